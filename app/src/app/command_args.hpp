@@ -1,0 +1,50 @@
+#pragma once
+
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/command_request.hpp"
+
+namespace velmarinx {
+
+// What a command reads from its call, in reading order. The application handle and the
+// calling window come from the call itself and cannot fail to be read.
+enum class ArgKind { Text, Bool, TextList, AppHandle, CallingWindow };
+
+struct ArgSpec {
+    std::string_view key;  // empty for AppHandle and CallingWindow
+    ArgKind kind;
+};
+
+using ArgValue = std::variant<std::string, bool, std::vector<std::string>>;
+
+// The arguments a task has read, by key. The accessors are only asked for keys the command's
+// table row declares, which the task has read before the body runs.
+class CommandArgs {
+  public:
+    void set(std::string_view key, ArgValue value);
+    const std::string& text(std::string_view key) const;
+    bool flag(std::string_view key) const;
+    const std::vector<std::string>& texts(std::string_view key) const;
+
+  private:
+    const ArgValue& at(std::string_view key) const;
+    std::map<std::string, ArgValue, std::less<>> values_;
+};
+
+// Either the arguments, or the rejection text of the first one that could not be read.
+struct ArgsReadResult {
+    CommandArgs args;
+    std::string rejection;
+    bool ok() const { return rejection.empty(); }
+};
+
+// Reads `specs` in order from the payload; stops at the first failure.
+ArgsReadResult read_args(std::string_view command, std::span<const ArgSpec> specs,
+                         const CommandPayload& payload);
+
+}  // namespace velmarinx

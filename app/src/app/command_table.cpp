@@ -1,0 +1,82 @@
+#include "app/command_table.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "commands/pending.hpp"
+
+namespace velmarinx {
+namespace {
+
+constexpr ArgSpec text(std::string_view key) {
+    return {key, ArgKind::Text};
+}
+constexpr ArgSpec flag(std::string_view key) {
+    return {key, ArgKind::Bool};
+}
+constexpr ArgSpec texts(std::string_view key) {
+    return {key, ArgKind::TextList};
+}
+constexpr ArgSpec app_handle() {
+    return {{}, ArgKind::AppHandle};
+}
+constexpr ArgSpec calling_window() {
+    return {{}, ArgKind::CallingWindow};
+}
+
+std::vector<CommandSpec> build_table() {
+    return {
+        {"open_url", {text("url")}, not_implemented("open_url")},
+        {"export_logs", {texts("logs")}, not_implemented("export_logs")},
+        {"check_environment", {text("checkId")}, not_implemented("check_environment")},
+        {"fetch_mirror_config", {}, not_implemented("fetch_mirror_config")},
+        {"test_mirror_latency", {text("url")}, not_implemented("test_mirror_latency")},
+        {"test_mirrors", {}, not_implemented("test_mirrors")},
+        {"check_app_update", {app_handle()}, not_implemented("check_app_update")},
+        {"install_node",
+         {text("mirror"), text("method"), app_handle(), calling_window()},
+         not_implemented("install_node")},
+        {"install_velmarin",
+         {text("mirror"), app_handle(), calling_window()},
+         not_implemented("install_velmarin")},
+        {"verify_node_npm", {}, not_implemented("verify_node_npm")},
+        {"update_velmarin", {}, not_implemented("update_velmarin")},
+        {"uninstall_components",
+         {flag("uninstallVelmarin"), flag("uninstallNode"), flag("uninstallGit")},
+         not_implemented("uninstall_components")},
+        {"reset_installation", {}, not_implemented("reset_installation")},
+        {"configure_api",
+         {text("provider"), text("apiKey"), text("baseUrl"), text("model")},
+         not_implemented("configure_api")},
+        {"test_api_connection",
+         {text("baseUrl"), text("apiKey"), text("model")},
+         not_implemented("test_api_connection")},
+        {"configure_feishu", {text("appId"), text("appSecret")}, not_implemented("configure_feishu")},
+        {"check_feishu_plugin", {}, not_implemented("check_feishu_plugin")},
+        {"install_feishu_plugin", {}, not_implemented("install_feishu_plugin")},
+        {"check_velmarin_status", {}, not_implemented("check_velmarin_status")},
+        {"launch_velmarin", {}, not_implemented("launch_velmarin")},
+        {"stop_velmarin_gateway", {}, not_implemented("stop_velmarin_gateway")},
+        {"restart_velmarin_gateway", {}, not_implemented("restart_velmarin_gateway")},
+        {"velmarin_dashboard", {}, not_implemented("velmarin_dashboard")},
+        {"velmarin_doctor", {}, not_implemented("velmarin_doctor")},
+        {"velmarin_health", {}, not_implemented("velmarin_health")},
+        {"repair_velmarin", {}, not_implemented("repair_velmarin")},
+    };
+}
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() {
+    static const std::vector<CommandSpec> table = build_table();
+    return table;
+}
+
+const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name) {
+    if (name.size() < kMinCommandNameLength || name.size() > kMaxCommandNameLength) return nullptr;
+    auto it =
+        std::find_if(table.begin(), table.end(), [&](const CommandSpec& spec) { return spec.name == name; });
+    return it == table.end() ? nullptr : &*it;
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/clock.hpp"
+
+namespace velmarinx {
+
+// The running application as a command sees it: never taken from a call's arguments.
+struct ApplicationHandle {
+    std::string version;
+    // Where the shipped archives live (resources/node, resources/git).
+    std::filesystem::path resources_dir;
+};
+
+// Time limits of waits and pauses. Production uses the limits as written; the test profile
+// scales them down so a test of a 600-second limit takes a moment.
+struct TimeLimits {
+    double scale = 1.0;
+
+    std::chrono::milliseconds scaled(std::chrono::milliseconds limit) const {
+        return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(limit.count()) * scale));
+    }
+};
+
+// Everything a command body depends on. Production fills it with the compiled-in constants and
+// the real OS layer; tests fill it with fakes and loopback addresses.
+struct CommandContext {
+    ApplicationHandle app;
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+    TimeLimits limits;
+};
+
+}  // namespace velmarinx

@@ -1,0 +1,20 @@
+#include "app/context_builder.hpp"
+
+#include "app/app_info.hpp"
+#include "app/test_profile.hpp"
+#include "platform/executable.hpp"
+
+namespace velmarinx {
+
+std::shared_ptr<const CommandContext> build_command_context() {
+    auto context = std::make_shared<CommandContext>();
+    context->app.version = kAppVersion;
+    context->app.resources_dir = executable_dir();
+
+    if (auto profile = load_test_profile()) {
+        context->limits.scale = profile->time_scale;
+    }
+    return context;
+}
+
+}  // namespace velmarinx

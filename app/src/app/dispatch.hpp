@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "app/command_request.hpp"
+#include "app/command_table.hpp"
+#include "app/context.hpp"
+
+namespace velmarinx {
+
+// Hands each accepted call of our own commands to a task of its own. Nothing queues or
+// serialises calls: every task runs on a detached thread, and dispatch never waits for one.
+class Dispatcher {
+  public:
+    Dispatcher(std::shared_ptr<const CommandContext> context, std::span<const CommandSpec> table);
+
+    // True when the name is one of the table's and its task was started. False when the name is
+    // unknown; the request is then dropped unanswered and the caller answers "Command {} not found".
+    bool dispatch_command(CommandRequest request) const;
+
+  private:
+    std::shared_ptr<const CommandContext> context_;
+    std::span<const CommandSpec> table_;
+};
+
+// The text a caller answers with after dispatch_command returned false.
+std::string command_not_found(std::string_view name);
+
+}  // namespace velmarinx

@@ -1,0 +1,48 @@
+#include "app/test_profile.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace velmarinx {
+
+TestProfile parse_test_profile(const std::string& text) {
+    Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_object()) throw std::runtime_error("test profile is not a JSON object");
+
+    TestProfile profile;
+    for (auto& [key, value] : doc.items()) {
+        if (key == "endpoints") {
+            if (!value.is_object()) throw std::runtime_error("test profile: endpoints must be an object");
+            profile.endpoints = value;
+        } else if (key == "caFile") {
+            profile.ca_file = value.get<std::string>();
+        } else if (key == "timeScale") {
+            if (!value.is_number() || value.get<double>() <= 0)
+                throw std::runtime_error("test profile: timeScale must be a positive number");
+            profile.time_scale = value.get<double>();
+        } else if (key == "openedUrlsFile") {
+            profile.opened_urls_file = value.get<std::string>();
+        } else {
+            profile.extra[key] = value;
+        }
+    }
+    return profile;
+}
+
+std::optional<TestProfile> load_test_profile() {
+#ifdef VELMARINX_TESTING
+    const char* path = std::getenv("VELMARINX_TEST_PROFILE");
+    if (path == nullptr || *path == '\0') return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(std::string("cannot read test profile ") + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_test_profile(text.str());
+#else
+    return std::nullopt;
+#endif
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmarinx::testing {
+
+struct ProgramRun {
+    int exit_code = -1;  // -1 when it ended by a signal
+    std::string out;
+    std::string err;
+};
+
+// Runs a program of ours to its end with the given arguments and extra environment, capturing
+// both outputs. Used by tests that check the real binaries.
+ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env = {});
+
+}  // namespace velmarinx::testing

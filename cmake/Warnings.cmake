@@ -1,0 +1,7 @@
+# Every target of ours compiles with the same strict warning set; warnings are errors.
+add_library(velmarinx_warnings INTERFACE)
+target_compile_options(velmarinx_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Werror
+  -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
+  -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+  -Wmisleading-indentation -Wduplicated-cond -Wduplicated-branches -Wlogical-op)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/clock.hpp"
+#include "platform/os_layer.hpp"
 
 namespace velmarinx {
 
@@ -32,6 +33,9 @@ struct CommandContext {
     ApplicationHandle app;
     std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
     TimeLimits limits;
+    // Environment (PATH), known folders, the stored Paths and the browser. Empty by default:
+    // production and each test say which ones a body gets.
+    OsLayer os;
 };
 
 }  // namespace velmarinx

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/export_logs.hpp"
+#include "commands/open_url.hpp"
 #include "commands/pending.hpp"
 
 namespace velmarinx {
@@ -26,8 +28,8 @@ constexpr ArgSpec calling_window() {
 
 std::vector<CommandSpec> build_table() {
     return {
-        {"open_url", {text("url")}, not_implemented("open_url")},
-        {"export_logs", {texts("logs")}, not_implemented("export_logs")},
+        {"open_url", {text("url")}, open_url},
+        {"export_logs", {texts("logs")}, export_logs},
         {"check_environment", {text("checkId")}, not_implemented("check_environment")},
         {"fetch_mirror_config", {}, not_implemented("fetch_mirror_config")},
         {"test_mirror_latency", {text("url")}, not_implemented("test_mirror_latency")},

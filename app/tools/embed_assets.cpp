@@ -156,14 +156,15 @@ int main(int argc, char** argv) {
             << "#include <array>\n#include <cstdint>\n\n#include \"framework/embedded_assets.hpp\"\n\n"
             << "namespace velmarinx {\nnamespace {\n\n";
 
-        std::map<Bytes, std::string> array_of_stored;  // identical files share one stored value
+        std::map<std::string, std::string> array_of_stored;  // identical files share one stored value
         std::vector<std::pair<std::string, std::string>> file_rows;
         std::vector<std::string> script_hashes;
         std::vector<std::string> pages;
         for (const auto& [key, plain] : plain_by_key) {
             Bytes stored = compress(plain);
             auto [it, added] =
-                array_of_stored.try_emplace(stored, "kStored" + std::to_string(array_of_stored.size()));
+                array_of_stored.try_emplace(std::string(stored.begin(), stored.end()),
+                                            "kStored" + std::to_string(array_of_stored.size()));
             if (added) write_array(out, it->second, stored);
             file_rows.emplace_back(key, it->second);
             if (key.ends_with(".js")) script_hashes.push_back(sha256_source(plain));

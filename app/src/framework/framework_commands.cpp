@@ -16,7 +16,7 @@ std::string invalid_args(std::string_view name, std::string_view key, std::strin
            "`: " + std::string(cause);
 }
 
-// A required argument, or the rejection text.
+// The argument under `key`, or nullptr when the call has none.
 const Json* argument(const Json& args, std::string_view key) {
     if (!args.is_object()) return nullptr;
     auto it = args.find(key);

@@ -1,7 +1,6 @@
 #include "framework/permission_grant.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace velmarinx {
 namespace {

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { waitForInterface } from "./support/app.mjs";
+import { invokeInPage, waitForInterface } from "./support/app.mjs";
 import { openApp, useDisplay } from "./support/fixture.mjs";
 
 const display = useDisplay();
@@ -9,6 +9,8 @@ test("the window opens titled VelmarinX with an 800 x 600 page", async (t) => {
   const { session } = await openApp(t, display);
   await waitForInterface(session);
 
+  // The window's own title, which the page's <title> does not set.
+  assert.deepEqual(await invokeInPage(session, "plugin:window|title", {}), { value: "VelmarinX" });
   assert.equal(await session.title(), "VelmarinX");
   const inner = await session.execute("return [window.innerWidth, window.innerHeight]");
   assert.deepEqual(inner, [800, 600]);
@@ -72,5 +74,4 @@ test("the policy keeps inline scripts from running", async (t) => {
   `);
   assert.equal(outcome.ran, false);
   assert.match(outcome.directive, /^script-src/);
-});
 });

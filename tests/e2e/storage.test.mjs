@@ -7,14 +7,24 @@ const display = useDisplay();
 
 test("the remembered language survives a restart", async (t) => {
   const sandbox = await createSandbox();
-  t.after(() => sandbox.remove());
+  const runs = [];
+  try {
+    const first = await openApp(t, display, { sandbox });
+    runs.push(first);
+    await first.session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
+    await first.session.execute("localStorage.setItem('app-language', 'en-US')");
+    await first.close();
 
-  const first = await openApp(t, display, { sandbox });
-  await first.session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
-  await first.session.execute("localStorage.setItem('app-language', 'en-US')");
-  await first.close();
-
-  const second = await openApp(t, display, { sandbox });
-  await second.session.waitForText(".welcome-subtitle", "Velmarin One-Click Installer");
-  assert.equal(await second.session.execute("return localStorage.getItem('app-language')"), "en-US");
+    const second = await openApp(t, display, { sandbox });
+    runs.push(second);
+    await second.session.waitForText(".welcome-subtitle", "Velmarin One-Click Installer");
+    assert.equal(await second.session.execute("return localStorage.getItem('app-language')"), "en-US");
+  } finally {
+    // Only once both runs have exited: a running program still writes into its data folder.
+    try {
+      for (const run of runs) await run.close();
+    } finally {
+      await sandbox.remove();
+    }
+  }
 });

@@ -1,4 +1,5 @@
 // Launches the real program in a WebDriver session and hands the test a driven window.
+import { readFile } from "node:fs/promises";
 import { startDriver } from "./driver.mjs";
 import { programPath } from "./paths.mjs";
 import { Session } from "./webdriver.mjs";
@@ -18,19 +19,52 @@ export async function launchApp({ display, sandbox, args = [] }) {
     error.message += `\n--- WebKitWebDriver output ---\n${driver.log()}`;
     throw error;
   }
+  const programPids = await driver.childPids();
   await session.setScriptTimeout(30000);
   return {
     session,
     driverLog: driver.log,
-    /** Ends the session (the program closes its window and exits), then the driver. */
+    /**
+     * Ends the session, which closes the window, and waits for the program to exit, so that
+     * nothing still writes into the sandbox and a restart finds the first run gone.
+     */
     async close() {
       try {
         await session.delete();
+        const lingering = await waitForExit(programPids);
+        if (lingering.length) {
+          throw new Error(`the program (${lingering.join(", ")}) still ran after its window closed`);
+        }
       } finally {
         await driver.stop();
       }
     },
   };
+}
+
+async function isRunning(pid) {
+  try {
+    // A zombie has exited; only its parent's reaping is missing.
+    const stat = await readFile(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+/** Waits for the processes to end; a guard kills and returns those still running after it. */
+async function waitForExit(pids, guardMs = 30000) {
+  const deadline = Date.now() + guardMs;
+  for (;;) {
+    const running = [];
+    for (const pid of pids) if (await isRunning(pid)) running.push(pid);
+    if (running.length === 0) return [];
+    if (Date.now() > deadline) {
+      for (const pid of running) process.kill(pid, "SIGKILL");
+      return running;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }
 
 /**

@@ -1,6 +1,7 @@
 // WebKitWebDriver as a child of the test. The program it launches inherits this process's
 // environment, so the sandbox's environment is given to the driver itself.
 import { spawn } from "node:child_process";
+import { readdir, readFile } from "node:fs/promises";
 import net from "node:net";
 
 const DRIVER = process.env.VELMARINX_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
@@ -53,6 +54,14 @@ export async function startDriver(env) {
     return {
       baseUrl,
       log: () => log,
+      /** The processes the driver has started, i.e. the program of the current session. */
+      async childPids() {
+        const tasks = await readdir(`/proc/${child.pid}/task`).catch(() => []);
+        const lists = await Promise.all(
+          tasks.map((task) => readFile(`/proc/${child.pid}/task/${task}/children`, "utf8").catch(() => "")),
+        );
+        return lists.flatMap((list) => list.split(" ").filter((pid) => pid !== "").map(Number));
+      },
       async stop() {
         if (child.exitCode !== null || child.signalCode !== null) return;
         const exited = new Promise((resolve) => child.once("exit", resolve));

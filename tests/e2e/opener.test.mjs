@@ -42,11 +42,13 @@ test("links leave for the browser and the window stays on its own page", async (
   await waitForInterface(session);
   const home = await session.url();
 
+  // Each refused link is followed by one that opens: waiting for that one to arrive also
+  // gives the refused click its time to do harm, without waiting for a fixed while.
   const links = [
-    { label: "a new-window https link", href: "https://example.com/blank", target: "_blank", opened: true },
-    { label: "a plain https link", href: "https://example.com/same-window", target: "", opened: true },
     { label: "a file link", href: "file:///etc/passwd", target: "", opened: false },
+    { label: "a new-window https link", href: "https://example.com/blank", target: "_blank", opened: true },
     { label: "a new-window file link", href: "file:///etc/hostname", target: "_blank", opened: false },
+    { label: "a plain https link", href: "https://example.com/same-window", target: "", opened: true },
   ];
   const expected = [];
   for (const { label, href, target, opened } of links) {

@@ -383,6 +383,17 @@ std::optional<Outcome> WebWindow::window_command(std::string_view name, const Js
     if (name == "plugin:window|is_enabled") return flag(gtk_widget_is_sensitive(window_));
     if (name == "plugin:window|is_minimizable" || name == "plugin:window|is_closable") return flag(true);
     if (name == "plugin:window|is_always_on_top") return flag(false);
+    if (name == "plugin:webview|internal_toggle_devtools") {
+        // Only a build whose web view has developer tools (the test build) can show them.
+        if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)))
+            return std::nullopt;
+        WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+        if (webkit_web_inspector_get_web_view(inspector) != nullptr)
+            webkit_web_inspector_close(inspector);
+        else
+            webkit_web_inspector_show(inspector);
+        return Outcome::null();
+    }
     if (name == "plugin:window|internal_toggle_maximize") {
         if (gtk_window_get_resizable(window)) {
             if (gtk_window_is_maximized(window))

@@ -1,6 +1,5 @@
 #include "run.hpp"
 
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -9,12 +8,10 @@
 #include "app/command_table.hpp"
 #include "app/context_builder.hpp"
 #include "app/dispatch.hpp"
-#include "app/test_profile.hpp"
 #include "framework/embedded_assets.hpp"
 #include "framework/gtk/application.hpp"
 #include "platform/process_exit.hpp"
 #include "platform/startup_thread.hpp"
-#include "platform/url_launcher.hpp"
 
 namespace velmarinx {
 namespace {
@@ -27,20 +24,11 @@ constexpr int kStartupFailure = 101;
     exit_process_now(kStartupFailure);
 }
 
-// The opener of the framework's plugin. A test build whose profile names a recorder file writes
-// each address there, one a line, instead of starting a browser.
-UrlOpener make_url_opener() {
-    std::optional<TestProfile> profile = load_test_profile();
-    if (profile && !profile->opened_urls_file.empty()) {
-        return [file = profile->opened_urls_file](const std::string& url) -> std::optional<std::string> {
-            std::ofstream out(file, std::ios::app);
-            out << url << "\n";
-            if (!out) return "Failed to open browser: cannot write " + file;
-            return std::nullopt;
-        };
-    }
-    return [](const std::string& url) -> std::optional<std::string> {
-        if (auto failure = launch_url_handler(url)) return "Failed to open browser: " + *failure;
+// The opener of the framework's plugin hands addresses to the same browser opener as our own
+// commands (a recorder in a test build whose profile names one).
+UrlOpener make_url_opener(const CommandContext& context) {
+    return [browser = context.os.browser](const std::string& url) -> std::optional<std::string> {
+        if (auto failure = browser->open(url)) return "Failed to open browser: " + *failure;
         return std::nullopt;
     };
 }
@@ -72,7 +60,7 @@ void run() {
     UrlOpener opener;
     try {
         command_context = build_command_context();
-        opener = make_url_opener();
+        opener = make_url_opener(*command_context);
     } catch (const std::exception& e) {
         fail_startup(std::string("failed to create the application context: ") + e.what());
     }

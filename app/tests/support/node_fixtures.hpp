@@ -1,0 +1,53 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmarinx::testing {
+
+// A stand-in Node.js archive built by tests/fixtures/node_archive.py.
+struct FixtureArchive {
+    std::filesystem::path file;
+    std::string sha256;
+};
+
+// Builds the archive at `file`; `with_node` false leaves bin/node out.
+FixtureArchive build_node_archive(const std::filesystem::path& file, bool with_node = true);
+
+// tests/fixtures/node_mirror.py serving `archive` on a loopback port, for as long as the object
+// lives.
+class NodeMirror {
+  public:
+    NodeMirror(const std::filesystem::path& archive, const std::filesystem::path& request_log);
+    ~NodeMirror();
+    NodeMirror(const NodeMirror&) = delete;
+    NodeMirror& operator=(const NodeMirror&) = delete;
+
+    // "http://127.0.0.1:PORT/ROUTE": a mirror base whose every path takes that route.
+    std::string base(const std::string& route) const;
+    // The paths requested so far, in order.
+    std::vector<std::string> requests() const;
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::filesystem::path request_log_;
+};
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+}  // namespace velmarinx::testing

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/clock.hpp"
+#include "support/curl_http_client.hpp"
+#include "support/http_client.hpp"
 
 namespace velmarinx {
 
@@ -32,6 +34,8 @@ struct CommandContext {
     ApplicationHandle app;
     std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
     TimeLimits limits;
+    // Makes the HTTP clients of the commands; the test profile adds its test CA.
+    std::shared_ptr<const HttpClientFactory> http = make_curl_http_client_factory();
 };
 
 }  // namespace velmarinx

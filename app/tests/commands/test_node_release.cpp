@@ -5,8 +5,8 @@
 
 #include "commands/node_release.hpp"
 #include "commands/powershell_scripts.hpp"
-#include "support/node_fixtures.hpp"
 #include "support/param_label.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {
@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ParamLabel());
 
 TEST(ShippedNodeArchive, FoundOnlyWhenTheFileIsThere) {
-    testing::TempFolder folder;
+    testing::TempDir folder;
     ApplicationHandle app{"1.0.0", folder.path()};
     EXPECT_EQ(shipped_node_archive(app), std::nullopt);
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/folder_removal.hpp"
-#include "support/node_fixtures.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FolderRemoval, RemovesTheTreeButNotWhatItsLinksPointAt) {
-    testing::TempFolder root;
+    testing::TempDir root;
     fs::path outside = root.path() / "outside";
     fs::create_directories(outside / "deep");
     std::ofstream(outside / "deep" / "keep.txt") << "keep";
@@ -28,7 +28,7 @@ TEST(FolderRemoval, RemovesTheTreeButNotWhatItsLinksPointAt) {
 }
 
 TEST(FolderRemoval, ALinkGivenAsTheFolderIsRemovedAloneAndAMissingFolderIsFine) {
-    testing::TempFolder root;
+    testing::TempDir root;
     fs::create_directories(root.path() / "real");
     std::ofstream(root.path() / "real" / "file") << "x";
     fs::create_directory_symlink(root.path() / "real", root.path() / "link");
@@ -39,7 +39,7 @@ TEST(FolderRemoval, ALinkGivenAsTheFolderIsRemovedAloneAndAMissingFolderIsFine) 
 }
 
 TEST(FolderRemoval, RefusesEmptyAndRelativePaths) {
-    testing::TempFolder root;
+    testing::TempDir root;
     fs::path here = fs::current_path();
     fs::current_path(root.path());
     fs::create_directories("Programs/nodejs");

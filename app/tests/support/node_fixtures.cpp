@@ -32,7 +32,7 @@ std::string trimmed(std::string text) {
 FixtureArchive build_node_archive(const std::filesystem::path& file, bool with_node) {
     std::vector<std::string> args{fixture_script("node_archive.py").string(), file.string()};
     if (!with_node) args.push_back("--without-node");
-    ProgramRun run = run_program("/usr/bin/python3", args);
+    ProgramRun run = run_program(VELMARINX_PYTHON3, args);
     if (run.exit_code != 0) throw std::runtime_error("node_archive.py failed: " + run.err);
     return {file, trimmed(run.out)};
 }
@@ -45,7 +45,7 @@ NodeMirror::NodeMirror(const std::filesystem::path& archive, const std::filesyst
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::string python = "/usr/bin/python3";
+    std::string python = VELMARINX_PYTHON3;
     std::string script = fixture_script("node_mirror.py").string();
     std::string archive_text = archive.string();
     std::string log_flag = "--request-log";
@@ -86,17 +86,6 @@ std::vector<std::string> NodeMirror::requests() const {
     for (std::string line; std::getline(in, line);)
         paths.push_back(line);
     return paths;
-}
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmarinx-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace velmarinx::testing

@@ -8,6 +8,7 @@
 #include "app/clock.hpp"
 #include "support/curl_http_client.hpp"
 #include "support/http_client.hpp"
+#include "platform/os_layer.hpp"
 
 namespace velmarinx {
 
@@ -36,6 +37,9 @@ struct CommandContext {
     TimeLimits limits;
     // Makes the HTTP clients of the commands; the test profile adds its test CA.
     std::shared_ptr<const HttpClientFactory> http = make_curl_http_client_factory();
+    // Environment (PATH), known folders, the stored Paths and the browser. Empty by default:
+    // production and each test say which ones a body gets.
+    OsLayer os;
 };
 
 }  // namespace velmarinx

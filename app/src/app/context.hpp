@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/clock.hpp"
@@ -40,6 +41,9 @@ struct CommandContext {
     // Environment (PATH), known folders, the stored Paths and the browser. Empty by default:
     // production and each test say which ones a body gets.
     OsLayer os;
+    // Test builds only: the SHA-256 a downloaded Node.js archive must have, in place of the
+    // pinned digest of the real release, so installs can be tested with a fixture archive.
+    std::optional<std::string> node_archive_sha256;
 };
 
 }  // namespace velmarinx

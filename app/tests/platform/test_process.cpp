@@ -13,6 +13,7 @@
 
 #include "platform/process.hpp"
 #include "support/param_label.hpp"
+#include "support/process_state.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text.hpp"
 
@@ -20,7 +21,9 @@ namespace velmarinx {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::is_reaped;
 using testing::TempDir;
+using testing::wait_until_ended;
 using testing::write_tool;
 
 // Fake tools live in their own folder, which only the children's PATH names.
@@ -38,28 +41,6 @@ class ProcessTest : public ::testing::Test {
         return command;
     }
 };
-
-// True while `pid` is a live process (a zombie counts as ended).
-bool process_alive(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return false;
-    std::string line;
-    std::getline(stat, line);
-    auto close_paren = line.rfind(')');
-    return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] != 'Z';
-}
-
-bool wait_until_ended(pid_t pid) {
-    for (int i = 0; i < 500 && process_alive(pid); ++i)
-        std::this_thread::sleep_for(20ms);
-    return !process_alive(pid);
-}
-
-bool is_reaped(pid_t pid) {
-    int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) < 0 && errno == ECHILD &&
-           !std::filesystem::exists("/proc/" + std::to_string(pid));
-}
 
 struct ArgumentCase {
     std::string label;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/node_install.hpp"
+#include "commands/node_verification.hpp"
 #include "commands/pending.hpp"
 
 namespace velmarinx {
@@ -33,13 +35,11 @@ std::vector<CommandSpec> build_table() {
         {"test_mirror_latency", {text("url")}, not_implemented("test_mirror_latency")},
         {"test_mirrors", {}, not_implemented("test_mirrors")},
         {"check_app_update", {app_handle()}, not_implemented("check_app_update")},
-        {"install_node",
-         {text("mirror"), text("method"), app_handle(), calling_window()},
-         not_implemented("install_node")},
+        {"install_node", {text("mirror"), text("method"), app_handle(), calling_window()}, install_node},
         {"install_velmarin",
          {text("mirror"), app_handle(), calling_window()},
          not_implemented("install_velmarin")},
-        {"verify_node_npm", {}, not_implemented("verify_node_npm")},
+        {"verify_node_npm", {}, verify_node_npm},
         {"update_velmarin", {}, not_implemented("update_velmarin")},
         {"uninstall_components",
          {flag("uninstallVelmarin"), flag("uninstallNode"), flag("uninstallGit")},

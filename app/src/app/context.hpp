@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/clock.hpp"
+#include "platform/os_layer.hpp"
 #include "support/curl_http_client.hpp"
 #include "support/http_client.hpp"
-#include "platform/os_layer.hpp"
 
 namespace velmarinx {
 

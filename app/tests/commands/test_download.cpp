@@ -27,7 +27,7 @@ class DownloadTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         shared_ = new Shared();
-        shared_->archive = testing::build_node_archive(shared_->dir / "node.tar.xz");
+        shared_->archive = testing::shared_node_archive();
         shared_->mirror =
             std::make_unique<testing::NodeMirror>(shared_->archive.file, shared_->dir / "requests.log");
     }

@@ -23,8 +23,8 @@ using namespace std::chrono_literals;
 // One good archive, one without bin/node, and a mirror, shared by the suite.
 struct NodeInstallFixtures {
     testing::TempDir temp;
-    testing::FixtureArchive archive = testing::build_node_archive(temp / "node.tar.xz");
-    testing::FixtureArchive without_node = testing::build_node_archive(temp / "no-node.tar.xz", false);
+    testing::FixtureArchive archive = testing::shared_node_archive();
+    testing::FixtureArchive without_node = testing::shared_node_archive(false);
     testing::NodeMirror mirror{archive.file, temp / "requests.log"};
 };
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "support/run_program.hpp"
+#include "support/sha256.hpp"
 
 extern char** environ;
 
@@ -35,6 +36,24 @@ FixtureArchive build_node_archive(const std::filesystem::path& file, bool with_n
     ProgramRun run = run_program(VELMARINX_PYTHON3, args);
     if (run.exit_code != 0) throw std::runtime_error("node_archive.py failed: " + run.err);
     return {file, trimmed(run.out)};
+}
+
+FixtureArchive shared_node_archive(bool with_node) {
+    std::filesystem::path folder = std::filesystem::path(VELMARINX_BIN_DIR).parent_path() / "test-fixtures";
+    std::filesystem::path file =
+        folder / (with_node ? "node-archive.tar.xz" : "node-archive-without-node.tar.xz");
+    if (!std::filesystem::exists(file)) {
+        // Built under a name of this process and renamed into place, so a parallel test process
+        // sees either no archive or a whole one.
+        std::filesystem::create_directories(folder);
+        std::filesystem::path partial = file;
+        partial += "." + std::to_string(getpid());
+        build_node_archive(partial, with_node);
+        std::filesystem::rename(partial, file);
+    }
+    auto digest = sha256_file_hex(file);
+    if (!digest) throw std::runtime_error("cannot read " + file.string());
+    return {file, *digest};
 }
 
 NodeMirror::NodeMirror(const std::filesystem::path& archive, const std::filesystem::path& request_log)

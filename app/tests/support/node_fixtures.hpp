@@ -17,6 +17,10 @@ struct FixtureArchive {
 // Builds the archive at `file`; `with_node` false leaves bin/node out.
 FixtureArchive build_node_archive(const std::filesystem::path& file, bool with_node = true);
 
+// The same archive, built once into the build folder and shared by every test process (the
+// builder's output is the same every time). Treat the file as read-only.
+FixtureArchive shared_node_archive(bool with_node = true);
+
 // tests/fixtures/node_mirror.py serving `archive` on a loopback port, for as long as the object
 // lives.
 class NodeMirror {

@@ -24,7 +24,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 // profile that points the install at a loopback mirror and a fixture archive.
 TEST(InvokeInstallNode, PrintsEveryEventInOrderThenNull) {
     testing::TempDir root;
-    testing::FixtureArchive archive = testing::build_node_archive(root / "node.tar.xz");
+    testing::FixtureArchive archive = testing::shared_node_archive();
     testing::NodeMirror mirror(archive.file, root / "requests.log");
 
     fs::path sysbin = root / "sysbin";

@@ -28,8 +28,7 @@ class DownloadTest : public ::testing::Test {
     static void SetUpTestSuite() {
         shared_ = new Shared();
         shared_->archive = testing::shared_node_archive();
-        shared_->mirror =
-            std::make_unique<testing::NodeMirror>(shared_->archive.file, shared_->dir / "requests.log");
+        shared_->mirror = std::make_unique<testing::NodeMirror>(shared_->archive.file);
     }
     static void TearDownTestSuite() {
         delete shared_;
@@ -68,8 +67,6 @@ class DownloadTest : public ::testing::Test {
     }
 
     struct Shared {
-        testing::TempDir temp;
-        fs::path dir = temp.path();
         testing::FixtureArchive archive;
         std::unique_ptr<testing::NodeMirror> mirror;
     };
@@ -78,7 +75,8 @@ class DownloadTest : public ::testing::Test {
     testing::TempDir temp_;
     fs::path dir_ = temp_.path();
     fs::path target_;
-    std::shared_ptr<const HttpClientFactory> http_ = make_curl_http_client_factory();
+    std::shared_ptr<const HttpClientFactory> http_ =
+        make_curl_http_client_factory(shared_->mirror->ca_file());
     testing::RecordingClock clock_;
     testing::RecordingSink window_;
 };
@@ -177,9 +175,10 @@ TEST_F(DownloadTest, ABrokenFirstAttemptIsRetriedFromTheStartOfTheRange) {
 }
 
 TEST_F(DownloadTest, ABodyPastTheOverallLimitFailsEveryAttempt) {
-    // 300 seconds scaled to 1.5: the drip delivers a few dozen KiB in that time.
-    std::string address = url("slow");
-    Outcome outcome = download(address, 0.005);
+    // 300 seconds scaled to 3: the drip delivers about 60 KiB in that time. Plain HTTP, so the
+    // connect limit (scaled to 0.3 s) covers only the loopback connection, never a handshake.
+    std::string address = shared_->mirror->http_base("slow") + "/v22.22.0/node.tar.xz";
+    Outcome outcome = download(address, 0.01);
     ASSERT_FALSE(outcome.ok());
     EXPECT_TRUE(outcome.error_text().starts_with("Download failed after 3 attempts: Download error: "))
         << outcome.error_text();

@@ -110,7 +110,7 @@ bool process_gone(pid_t pid) {
 
 TEST_F(LongStepTest, PastTheLimitTheWholeProcessGroupEnds) {
     fs::path pid_file = temp_.path() / "grandchild.pid";
-    // Ten minutes scaled to half a second.
+    // Ten minutes scaled to three seconds, time enough for the script to start its sleeper.
     Outcome outcome =
         run_script("sleep 300 &\necho $! > '" + pid_file.string() + "'\necho started\nwait\n", 0.5 / 600);
     ASSERT_FALSE(outcome.ok());

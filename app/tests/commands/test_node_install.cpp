@@ -6,6 +6,7 @@
 
 #include "app/command_args.hpp"
 #include "commands/node_install.hpp"
+#include "support/curl_http_client.hpp"
 #include "support/node_fixtures.hpp"
 #include "support/param_label.hpp"
 #include "support/recording_clock.hpp"
@@ -22,10 +23,9 @@ using namespace std::chrono_literals;
 
 // One good archive, one without bin/node, and a mirror, shared by the suite.
 struct NodeInstallFixtures {
-    testing::TempDir temp;
     testing::FixtureArchive archive = testing::shared_node_archive();
     testing::FixtureArchive without_node = testing::shared_node_archive(false);
-    testing::NodeMirror mirror{archive.file, temp / "requests.log"};
+    testing::NodeMirror mirror{archive.file};
 };
 
 // An event as the test compares it: "progress 75 Extracting Node.js..." or "log Some line".
@@ -55,7 +55,9 @@ class NodeInstallTest : public ::testing::Test {
             fs::create_symlink(fs::path("/usr/bin") / tool, sysbin_ / tool);
         context_ = std::make_unique<CommandContext>(testing::sandbox_context(root_.path(), sysbin_.string()));
         context_->clock = clock_;
-        context_->limits = TimeLimits{0.01};
+        context_->http = make_curl_http_client_factory(fixtures_->mirror.ca_file());
+        // Limits as in production: the clock only records pauses, and no test reaches a limit.
+        context_->limits = TimeLimits{1.0};
         context_->app.resources_dir = root_ / "app";
         context_->node_archive_sha256 = fixtures_->archive.sha256;
     }
@@ -160,7 +162,7 @@ TEST_F(NodeInstallTest, DownloadedArchiveReportsEveryStepInOrder) {
     for (auto it = lines.begin() + 4; it != tail_start - 1; ++it)
         EXPECT_TRUE(it->starts_with("progress ") && it->find(" Downloading... ") != std::string::npos) << *it;
 
-    EXPECT_EQ(fixtures_->mirror.requests().back(), "/good/v22.22.0/node-v22.22.0-linux-x64.tar.xz");
+    EXPECT_EQ(fixtures_->mirror.requests().back(), "/node/good/v22.22.0/node-v22.22.0-linux-x64.tar.xz");
     EXPECT_TRUE(fs::exists(node_folder() / "bin" / "node"));
     EXPECT_FALSE(fs::exists(temp_archive()));
 }
@@ -228,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NodeInstallTest, MissingNodeIsLookedForFiveTimes) {
     ship(fixtures_->without_node.file);
     ASSERT_FALSE(install("").ok());
-    EXPECT_EQ(clock_->pauses(), (std::vector<std::chrono::milliseconds>(4, 8ms)));
+    EXPECT_EQ(clock_->pauses(), (std::vector<std::chrono::milliseconds>(4, 800ms)));
 }
 
 TEST_F(NodeInstallTest, NvmRouteEndsWithoutDownloadingAnything) {

@@ -36,7 +36,8 @@ std::string read_first_line(int fd) {
 
 }  // namespace
 
-FixtureServer::FixtureServer(const Json& routes, double stall_seconds) {
+FixtureServer::FixtureServer(const Json& routes, double stall_seconds,
+                             const std::vector<std::string>& extra_args) {
     const std::string routes_file = (dir_ / "routes.json").string();
     std::ofstream(routes_file) << routes.dump();
 
@@ -46,6 +47,7 @@ FixtureServer::FixtureServer(const Json& routes, double stall_seconds) {
                                   "--routes",        routes_file,
                                   "--log",           (dir_ / "requests.log").string(),
                                   "--stall-seconds", std::to_string(stall_seconds)};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

@@ -20,7 +20,9 @@ namespace velmarinx::testing {
 //   server.https_url("/version.json")
 class FixtureServer {
   public:
-    explicit FixtureServer(const Json& routes = Json::object(), double stall_seconds = 60);
+    // `extra_args` go to the script as they are (e.g. "--node-archive", FILE).
+    explicit FixtureServer(const Json& routes = Json::object(), double stall_seconds = 60,
+                           const std::vector<std::string>& extra_args = {});
     ~FixtureServer();
     FixtureServer(const FixtureServer&) = delete;
     FixtureServer& operator=(const FixtureServer&) = delete;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/fixture_server.hpp"
 
 namespace velmarinx::testing {
 
@@ -21,24 +21,22 @@ FixtureArchive build_node_archive(const std::filesystem::path& file, bool with_n
 // builder's output is the same every time). Treat the file as read-only.
 FixtureArchive shared_node_archive(bool with_node = true);
 
-// tests/fixtures/node_mirror.py serving `archive` on a loopback port, for as long as the object
-// lives.
+// The fixture server with the Node.js mirror routes of tests/fixtures/node_mirror.py serving
+// `archive`, over HTTPS with the server's test CA.
 class NodeMirror {
   public:
-    NodeMirror(const std::filesystem::path& archive, const std::filesystem::path& request_log);
-    ~NodeMirror();
-    NodeMirror(const NodeMirror&) = delete;
-    NodeMirror& operator=(const NodeMirror&) = delete;
+    explicit NodeMirror(const std::filesystem::path& archive);
 
-    // "http://127.0.0.1:PORT/ROUTE": a mirror base whose every path takes that route.
+    // A mirror base whose every path takes that route ("good", "missing", "slow", ...).
     std::string base(const std::string& route) const;
+    // The same over plain HTTP.
+    std::string http_base(const std::string& route) const;
     // The paths requested so far, in order.
     std::vector<std::string> requests() const;
+    const std::string& ca_file() const { return server_.ca_file(); }
 
   private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    std::filesystem::path request_log_;
+    FixtureServer server_;
 };
 
 }  // namespace velmarinx::testing

@@ -25,7 +25,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 TEST(InvokeInstallNode, PrintsEveryEventInOrderThenNull) {
     testing::TempDir root;
     testing::FixtureArchive archive = testing::shared_node_archive();
-    testing::NodeMirror mirror(archive.file, root / "requests.log");
+    testing::NodeMirror mirror(archive.file);
 
     fs::path sysbin = root / "sysbin";
     fs::create_directories(sysbin);
@@ -34,8 +34,9 @@ TEST(InvokeInstallNode, PrintsEveryEventInOrderThenNull) {
     for (const char* tool : {"tar", "xz"})
         fs::create_symlink(fs::path("/usr/bin") / tool, sysbin / tool);
     testing::write_file(root / "etc" / "environment", "");
-    testing::write_file(root / "profile.json", R"({"timeScale": 0.01, "nodeArchiveSha256": ")" +
-                                                   archive.sha256 + R"(", "machineEnvironmentFile": ")" +
+    testing::write_file(root / "profile.json", R"({"timeScale": 1, "nodeArchiveSha256": ")" + archive.sha256 +
+                                                   R"(", "caFile": ")" + mirror.ca_file() +
+                                                   R"(", "machineEnvironmentFile": ")" +
                                                    (root / "etc" / "environment").string() + R"("})");
 
     std::string base = mirror.base("good");

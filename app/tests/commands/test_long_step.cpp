@@ -112,7 +112,7 @@ TEST_F(LongStepTest, PastTheLimitTheWholeProcessGroupEnds) {
     fs::path pid_file = temp_.path() / "grandchild.pid";
     // Ten minutes scaled to three seconds, time enough for the script to start its sleeper.
     Outcome outcome =
-        run_script("sleep 300 &\necho $! > '" + pid_file.string() + "'\necho started\nwait\n", 0.5 / 600);
+        run_script("sleep 300 &\necho $! > '" + pid_file.string() + "'\necho started\nwait\n", 3.0 / 600);
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error_text(), "Process timed out after 10 minutes");
     EXPECT_EQ(logs(), (std::vector<std::string>{"started"}));

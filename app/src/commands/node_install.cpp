@@ -83,6 +83,10 @@ class NodeInstall {
         } catch (const std::exception& error) {
             return Outcome::error("Failed to prepare the temporary folder: " + std::string(error.what()));
         }
+        // Known before anything is fetched: without a data folder there is nowhere to install to,
+        // and a relative one would point wherever the program happens to run.
+        auto folders = node_folders();
+        if (!folders) return Outcome::error("Failed to install Node.js: the user's data folder is unknown");
 
         if (auto shipped = shipped_node_archive(context_.app)) {
             log("Using bundled Node.js (offline)...");
@@ -101,9 +105,6 @@ class NodeInstall {
 
         progress(75, "Extracting Node.js...");
         log("Extracting portable Node.js (no admin required)...");
-
-        auto folders = node_folders();
-        if (!folders) return Outcome::error("Failed to install Node.js: the user's data folder is unknown");
 
         if (Outcome extracted = extract(archive, *folders); !extracted.ok()) {
             remove_folder_tree(folders->staging);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,22 @@ TEST_F(NodeInstallTest, ShippedArchiveInstallsWithoutAnyRequest) {
     EXPECT_TRUE(context_->os.environment->path().starts_with(bin + ":")) << context_->os.environment->path();
     EXPECT_NE(testing::read_file(root_ / "home/.config/environment.d/60-velmarinx.conf").find(bin),
               std::string::npos);
+}
+
+TEST_F(NodeInstallTest, TwoInstallsAtOnceRunOneAfterTheOther) {
+    ship(fixtures_->archive.file);
+    auto second = std::async(std::launch::async, [&] { return install("").ok(); });
+    EXPECT_TRUE(install("").ok());
+    EXPECT_TRUE(second.get());
+
+    // One window saw both: the events of one install never come between those of the other.
+    auto lines = describe(window_.events());
+    ASSERT_EQ(lines.size() % 2, 0u);
+    std::size_t half = lines.size() / 2;
+    EXPECT_EQ(lines[half - 1], "progress 100 Node.js installed successfully!");
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(half)),
+              std::vector<std::string>(lines.begin() + static_cast<long>(half), lines.end()));
+    EXPECT_TRUE(fs::exists(node_folder() / "bin" / "node"));
 }
 
 TEST_F(NodeInstallTest, DownloadedArchiveReportsEveryStepInOrder) {

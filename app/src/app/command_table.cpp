@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/export_logs.hpp"
 #include "commands/node_install.hpp"
 #include "commands/node_verification.hpp"
+#include "commands/open_url.hpp"
 #include "commands/pending.hpp"
 
 namespace velmarinx {
@@ -28,8 +30,8 @@ constexpr ArgSpec calling_window() {
 
 std::vector<CommandSpec> build_table() {
     return {
-        {"open_url", {text("url")}, not_implemented("open_url")},
-        {"export_logs", {texts("logs")}, not_implemented("export_logs")},
+        {"open_url", {text("url")}, open_url},
+        {"export_logs", {texts("logs")}, export_logs},
         {"check_environment", {text("checkId")}, not_implemented("check_environment")},
         {"fetch_mirror_config", {}, not_implemented("fetch_mirror_config")},
         {"test_mirror_latency", {text("url")}, not_implemented("test_mirror_latency")},

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/app_update.hpp"
+#include "commands/mirror.hpp"
 #include "commands/pending.hpp"
 
 namespace velmarinx {
@@ -29,10 +31,10 @@ std::vector<CommandSpec> build_table() {
         {"open_url", {text("url")}, not_implemented("open_url")},
         {"export_logs", {texts("logs")}, not_implemented("export_logs")},
         {"check_environment", {text("checkId")}, not_implemented("check_environment")},
-        {"fetch_mirror_config", {}, not_implemented("fetch_mirror_config")},
-        {"test_mirror_latency", {text("url")}, not_implemented("test_mirror_latency")},
-        {"test_mirrors", {}, not_implemented("test_mirrors")},
-        {"check_app_update", {app_handle()}, not_implemented("check_app_update")},
+        {"fetch_mirror_config", {}, fetch_mirror_config},
+        {"test_mirror_latency", {text("url")}, test_mirror_latency},
+        {"test_mirrors", {}, test_mirrors},
+        {"check_app_update", {app_handle()}, check_app_update},
         {"install_node",
          {text("mirror"), text("method"), app_handle(), calling_window()},
          not_implemented("install_node")},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/clock.hpp"
+#include "app/endpoints.hpp"
 #include "support/curl_http_client.hpp"
 #include "support/http_client.hpp"
 
@@ -36,6 +37,8 @@ struct CommandContext {
     TimeLimits limits;
     // Makes the HTTP clients of the commands; the test profile adds its test CA.
     std::shared_ptr<const HttpClientFactory> http = make_curl_http_client_factory();
+    // Where the network commands go: the maker's site, the speed-test sites.
+    Endpoints endpoints = default_endpoints();
 };
 
 }  // namespace velmarinx

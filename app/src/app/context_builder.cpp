@@ -14,6 +14,7 @@ std::shared_ptr<const CommandContext> build_command_context() {
     if (auto profile = load_test_profile()) {
         context->limits.scale = profile->time_scale;
         if (!profile->ca_file.empty()) context->http = make_curl_http_client_factory(profile->ca_file);
+        apply_endpoint_overrides(context->endpoints, profile->endpoints);
     }
     return context;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/app_update.hpp"
+#include "commands/environment.hpp"
 #include "commands/mirror.hpp"
 #include "commands/pending.hpp"
 
@@ -30,7 +31,7 @@ std::vector<CommandSpec> build_table() {
     return {
         {"open_url", {text("url")}, not_implemented("open_url")},
         {"export_logs", {texts("logs")}, not_implemented("export_logs")},
-        {"check_environment", {text("checkId")}, not_implemented("check_environment")},
+        {"check_environment", {text("checkId")}, check_environment},
         {"fetch_mirror_config", {}, fetch_mirror_config},
         {"test_mirror_latency", {text("url")}, test_mirror_latency},
         {"test_mirrors", {}, test_mirrors},

@@ -7,6 +7,8 @@
 
 #include "app/clock.hpp"
 #include "app/endpoints.hpp"
+#include "commands/tool_versions.hpp"
+#include "platform/system_info.hpp"
 #include "support/curl_http_client.hpp"
 #include "support/http_client.hpp"
 
@@ -39,6 +41,10 @@ struct CommandContext {
     std::shared_ptr<const HttpClientFactory> http = make_curl_http_client_factory();
     // Where the network commands go: the maker's site, the speed-test sites.
     Endpoints endpoints = default_endpoints();
+    // The OS version and the disks, for the environment checks.
+    std::shared_ptr<const SystemInfo> system_info = make_system_info();
+    // Version queries of node, npm, pnpm and git; none: every tool counts as missing.
+    std::shared_ptr<const ToolVersionProbe> tool_versions;
 };
 
 }  // namespace velmarinx

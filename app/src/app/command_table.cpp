@@ -5,7 +5,9 @@
 
 #include "commands/app_update.hpp"
 #include "commands/environment.hpp"
+#include "commands/export_logs.hpp"
 #include "commands/mirror.hpp"
+#include "commands/open_url.hpp"
 #include "commands/pending.hpp"
 
 namespace velmarinx {
@@ -29,8 +31,8 @@ constexpr ArgSpec calling_window() {
 
 std::vector<CommandSpec> build_table() {
     return {
-        {"open_url", {text("url")}, not_implemented("open_url")},
-        {"export_logs", {texts("logs")}, not_implemented("export_logs")},
+        {"open_url", {text("url")}, open_url},
+        {"export_logs", {texts("logs")}, export_logs},
         {"check_environment", {text("checkId")}, check_environment},
         {"fetch_mirror_config", {}, fetch_mirror_config},
         {"test_mirror_latency", {text("url")}, test_mirror_latency},

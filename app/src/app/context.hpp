@@ -7,7 +7,7 @@
 
 #include "app/clock.hpp"
 #include "app/endpoints.hpp"
-#include "commands/tool_versions.hpp"
+#include "platform/os_layer.hpp"
 #include "platform/system_info.hpp"
 #include "support/curl_http_client.hpp"
 #include "support/http_client.hpp"
@@ -37,14 +37,15 @@ struct CommandContext {
     ApplicationHandle app;
     std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
     TimeLimits limits;
+    // Environment (PATH), known folders, the stored Paths and the browser. Empty by default:
+    // production and each test say which ones a body gets.
+    OsLayer os;
     // Makes the HTTP clients of the commands; the test profile adds its test CA.
     std::shared_ptr<const HttpClientFactory> http = make_curl_http_client_factory();
     // Where the network commands go: the maker's site, the speed-test sites.
     Endpoints endpoints = default_endpoints();
     // The OS version and the disks, for the environment checks.
     std::shared_ptr<const SystemInfo> system_info = make_system_info();
-    // Version queries of node, npm, pnpm and git; none: every tool counts as missing.
-    std::shared_ptr<const ToolVersionProbe> tool_versions;
 };
 
 }  // namespace velmarinx

@@ -3,6 +3,7 @@
 #include "app/app_info.hpp"
 #include "app/test_profile.hpp"
 #include "platform/executable.hpp"
+#include "platform/os_layer.hpp"
 
 namespace velmarinx {
 
@@ -11,8 +12,14 @@ std::shared_ptr<const CommandContext> build_command_context() {
     context->app.version = kAppVersion;
     context->app.resources_dir = executable_dir();
 
+    context->os = make_system_os_layer();
+
     if (auto profile = load_test_profile()) {
         context->limits.scale = profile->time_scale;
+        if (auto file = profile->extra.find("machineEnvironmentFile"); file != profile->extra.end())
+            context->os = make_os_layer(context->os.environment, file->get<std::string>());
+        if (!profile->opened_urls_file.empty())
+            context->os.browser = std::make_shared<RecordingBrowser>(profile->opened_urls_file);
         if (!profile->ca_file.empty()) context->http = make_curl_http_client_factory(profile->ca_file);
         apply_endpoint_overrides(context->endpoints, profile->endpoints);
     }

@@ -4,7 +4,7 @@
 
 #include "commands/environment_checks.hpp"
 #include "commands/mirror_lists.hpp"
-#include "commands/tool_versions.hpp"
+#include "commands/tool_version.hpp"
 
 namespace velmarinx {
 namespace {
@@ -13,25 +13,20 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kNetworkCheckLimit = 5s;
 
-std::optional<std::string> probe(const CommandContext& context, const std::string& tool) {
-    if (!context.tool_versions) return std::nullopt;
-    return context.tool_versions->version_of(tool);
-}
-
 }  // namespace
 
 Outcome check_environment(const CommandCall& call) {
     const CommandContext& context = call.context;
     const std::string& id = call.args.text("checkId");
     if (id == "os") return Outcome::value(to_json(check_os(context.system_info->os_version())));
-    if (id == "node") return Outcome::value(to_json(check_node(probe(context, "node"))));
+    if (id == "node") return Outcome::value(to_json(check_node(tool_version(context, "node"))));
     if (id == "npm") {
         // One after the other: both always run.
-        auto npm = probe(context, "npm");
-        auto pnpm = probe(context, "pnpm");
+        auto npm = tool_version(context, "npm");
+        auto pnpm = tool_version(context, "pnpm");
         return Outcome::value(to_json(check_npm(npm, pnpm)));
     }
-    if (id == "git") return Outcome::value(to_json(check_git(probe(context, "git"))));
+    if (id == "git") return Outcome::value(to_json(check_git(tool_version(context, "git"))));
     if (id == "disk") return Outcome::value(to_json(check_disk(context.system_info->disks())));
     if (id == "network") {
         const NamedAddress* site = context.endpoints.speed_test_site(kNetworkCheckSite);

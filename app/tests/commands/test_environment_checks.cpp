@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
-#include <mutex>
+#include <sstream>
 
 #include "commands/environment.hpp"
 #include "commands/environment_checks.hpp"
@@ -10,6 +11,8 @@
 #include "support/curl_http_client.hpp"
 #include "support/fixture_server.hpp"
 #include "support/param_label.hpp"
+#include "support/sandbox_context.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {
@@ -144,91 +147,122 @@ INSTANTIATE_TEST_SUITE_P(
              R"j({"status":"warning","detail":"Could not determine primary disk","data":null})j")),
     testing::ParamLabel());
 
-// The check as the command runs it, with a fake machine and fake tools.
+// The check as the command runs it: a fake machine, and fake tools as real programs on a
+// controlled PATH with a temporary HOME.
 class FakeSystemInfo final : public SystemInfo {
   public:
     std::optional<std::string> os_version() const override { return "Debian GNU/Linux 12 (bookworm)"; }
     std::vector<DiskInfo> disks() const override { return {{"/", 8 * kGiB, 4 * kGiB}}; }
 };
 
-class FakeTools final : public ToolVersionProbe {
-  public:
-    explicit FakeTools(std::map<std::string, std::string> versions) : versions_(std::move(versions)) {}
-    std::optional<std::string> version_of(const std::string& tool) const override {
-        std::lock_guard lock(mutex_);
-        asked_.push_back(tool);
-        auto it = versions_.find(tool);
-        if (it == versions_.end()) return std::nullopt;
-        return it->second;
-    }
-    std::vector<std::string> asked() const {
-        std::lock_guard lock(mutex_);
-        return asked_;
-    }
-
-  private:
-    std::map<std::string, std::string> versions_;
-    mutable std::mutex mutex_;
-    mutable std::vector<std::string> asked_;
-};
-
 struct CommandCase {
     std::string label;
     std::string id;
+    std::map<std::string, std::string> tools;  // name -> shell script body
     bool ok;
-    std::string answer;  // JSON on success, the error text otherwise
-    std::vector<std::string> asked;
+    std::string answer;              // JSON on success, the error text otherwise
+    std::vector<std::string> asked;  // the tools asked for their version, in order
 };
 
 class CheckEnvironmentCommand : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CheckEnvironmentCommand, RunsTheNamedCheckOnly) {
     const auto& c = GetParam();
-    auto tools = std::make_shared<FakeTools>(
-        std::map<std::string, std::string>{{"node", "v22.16.0"}, {"pnpm", "9.0.0"}});
-    CommandContext context;
+    for (const char* tool : {"node", "npm", "pnpm", "git"}) {
+        // The system-wide folder comes before PATH on the search path.
+        if (std::filesystem::exists(std::filesystem::path("/usr/local/bin") / tool))
+            GTEST_SKIP() << "/usr/local/bin/" << tool << " would shadow the fake tools";
+    }
+    testing::TempDir root;
+    const auto bin = root / "bin";
+    const auto log = root / "asked.log";
+    std::filesystem::create_directories(bin);
+    for (const auto& [name, body] : c.tools)
+        testing::write_tool(bin, name, "echo \"" + name + " $*\" >> '" + log.string() + "'\n" + body);
+
+    CommandContext context = testing::sandbox_context(root.path(), bin.string());
     context.system_info = std::make_shared<FakeSystemInfo>();
-    context.tool_versions = tools;
     Outcome outcome = call_body(check_environment, context, {{"checkId", c.id}});
     ASSERT_EQ(outcome.ok(), c.ok);
     EXPECT_EQ(c.ok ? outcome.json().dump() : outcome.error_text(), c.answer);
-    EXPECT_EQ(tools->asked(), c.asked);
+
+    std::vector<std::string> asked;
+    std::istringstream lines(testing::read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 10 && line.substr(line.size() - 10) == " --version")
+            asked.push_back(line.substr(0, line.size() - 10));
+    }
+    EXPECT_EQ(asked, c.asked);
 }
+
+const std::map<std::string, std::string> kTools{{"node", "echo v22.16.0"},
+                                                {"npm", "exit 1"},
+                                                {"pnpm", "printf '  9.0.0 \\n\\n'"},
+                                                {"git", "echo 'git version 2.39.5'"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, CheckEnvironmentCommand,
     ::testing::Values(
         CommandCase{"os",
                     "os",
+                    kTools,
                     true,
                     R"j({"status":"passed","detail":"linux Debian GNU/Linux 12 (bookworm)",)j"
                     R"j("data":{"osType":"linux","osVersion":"Debian GNU/Linux 12 (bookworm)"}})j",
                     {}},
         CommandCase{"node",
                     "node",
+                    kTools,
                     true,
                     R"j({"status":"passed","detail":"Node.js v22.16.0","data":{"version":"v22.16.0"}})j",
                     {"node"}},
+        CommandCase{"node_failing",
+                    "node",
+                    {{"node", "echo v23.0.0; exit 3"}},
+                    true,
+                    R"j({"status":"failed","detail":"Node.js is not installed","data":null})j",
+                    {"node"}},
+        CommandCase{"node_printing_blanks",
+                    "node",
+                    {{"node", "printf ' \\n\\t'"}},
+                    true,
+                    R"j({"status":"failed","detail":"Node.js is not installed","data":null})j",
+                    {"node"}},
+        CommandCase{"node_missing",
+                    "node",
+                    {},
+                    true,
+                    R"j({"status":"failed","detail":"Node.js is not installed","data":null})j",
+                    {}},
         CommandCase{
             "npm_probes_both_in_order",
             "npm",
+            kTools,
             true,
             R"j({"status":"warning","detail":"npm not found, pnpm 9.0.0","data":{"pnpmVersion":"9.0.0"}})j",
             {"npm", "pnpm"}},
+        CommandCase{"git",
+                    "git",
+                    kTools,
+                    true,
+                    R"j({"status":"passed","detail":"Git 2.39.5","data":{"version":"2.39.5"}})j",
+                    {"git"}},
         CommandCase{
+            "git_missing",
             "git",
-            "git",
+            {},
             true,
             R"j({"status":"warning","detail":"Git is not installed (required by some npm packages)","data":null})j",
-            {"git"}},
+            {}},
         CommandCase{
             "disk",
             "disk",
+            kTools,
             true,
             R"j({"status":"passed","detail":"4.0GB available of 8.0GB","data":{"availableGb":4.0,"totalGb":8.0}})j",
             {}},
-        CommandCase{"other_case", "OS", false, "Unknown check id: OS", {}},
-        CommandCase{"empty", "", false, "Unknown check id: ", {}}),
+        CommandCase{"other_case", "OS", kTools, false, "Unknown check id: OS", {}},
+        CommandCase{"empty", "", kTools, false, "Unknown check id: ", {}}),
     testing::ParamLabel());
 
 // The network check against the test server.

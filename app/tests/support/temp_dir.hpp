@@ -1,25 +1,19 @@
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
+#include <map>
+#include <memory>
 #include <string>
-#include <system_error>
+
+#include "platform/environment.hpp"
 
 namespace velmarinx::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+// A fresh folder under the system's temporary folder, removed with everything in it when dropped.
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmarinx-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
+    TempDir();
+    ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
@@ -29,5 +23,20 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// Writes an executable script `name` into `folder` (created when missing) and returns its path.
+// `body` follows a "#!/bin/sh" line.
+std::filesystem::path write_tool(const std::filesystem::path& folder, const std::string& name,
+                                 const std::string& body);
+
+// Writes `content` to `file`, creating its folder.
+void write_file(const std::filesystem::path& file, const std::string& content);
+std::string read_file(const std::filesystem::path& file);
+
+// An environment for children and folders that never points at the real user's folders: HOME,
+// XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR inside `root`, PATH = `path` (the system's tools by
+// default), nothing else.
+std::shared_ptr<Environment> sandbox_environment(const std::filesystem::path& root,
+                                                 const std::string& path = "/usr/bin:/bin");
 
 }  // namespace velmarinx::testing

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/command_table.hpp"
+
+namespace velmarinx {
+
+// `open_url` {url}: opens an http:// or https:// address in the user's browser without waiting;
+// any other address fails with "Disallowed URL scheme: {url}".
+Outcome open_url(const CommandCall& call);
+
+}  // namespace velmarinx

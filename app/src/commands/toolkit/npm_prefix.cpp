@@ -1,0 +1,67 @@
+#include "commands/toolkit/npm_prefix.hpp"
+
+#include <mutex>
+
+#include "platform/process.hpp"
+#include "support/text.hpp"
+
+namespace velmarinx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// 30 checks 100 ms apart.
+constexpr std::chrono::milliseconds kQueryLimit = 3000ms;
+
+struct PrefixCache {
+    std::mutex mutex;
+    std::optional<std::string> prefix;
+};
+
+PrefixCache& cache() {
+    static PrefixCache instance;
+    return instance;
+}
+
+std::optional<std::string> ask_npm(const CommandContext& context) {
+    ChildCommand command;
+    command.program = "npm";
+    command.arguments = {"config", "get", "prefix"};
+    command.creation_flags = kCreateNoWindow;
+    command.stdout_setting = StreamSetting::Pipe;
+    command.stderr_setting = StreamSetting::Null;
+    RunResult result;
+    try {
+        result = run_and_capture(command, *context.os.environment,
+                                 RunOptions{context.limits.scaled(kQueryLimit), OnTimeout::KillTree});
+    } catch (const ProcessError&) {
+        return std::nullopt;
+    }
+    if (result.timed_out || !result.success() || !is_valid_utf8(result.out)) return std::nullopt;
+    std::string prefix = trim_unicode(result.out);
+    // npm prints warnings and errors on standard output too; they are no folder.
+    if (prefix.empty() || prefix.rfind("npm", 0) == 0) return std::nullopt;
+    return prefix;
+}
+
+}  // namespace
+
+std::optional<std::string> npm_global_prefix(const CommandContext& context) {
+    {
+        std::lock_guard lock(cache().mutex);
+        if (cache().prefix) return cache().prefix;
+    }
+    auto prefix = ask_npm(context);
+    if (prefix) {
+        std::lock_guard lock(cache().mutex);
+        cache().prefix = prefix;
+    }
+    return prefix;
+}
+
+void reset_npm_prefix_cache() {
+    std::lock_guard lock(cache().mutex);
+    cache().prefix.reset();
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/context.hpp"
+
+namespace velmarinx {
+
+// npm's global prefix folder (its commands live in <prefix>/bin). Asked of npm ("npm config get
+// prefix" on the current PATH, at most 3 seconds times the time scale; past that the whole child
+// tree is ended) whenever the process-wide cache is empty, and cached once npm gives a usable
+// answer: exit code 0, valid UTF-8, not empty after trimming, not beginning with "npm". The
+// cache's lock is held only while the value is read or stored, never while npm runs.
+std::optional<std::string> npm_global_prefix(const CommandContext& context);
+
+// Empties the cache, so the next npm_global_prefix asks npm again (after installing Node.js).
+void reset_npm_prefix_cache();
+
+}  // namespace velmarinx

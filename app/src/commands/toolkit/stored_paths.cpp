@@ -1,0 +1,62 @@
+#include "commands/toolkit/stored_paths.hpp"
+
+#include "support/path_lists.hpp"
+#include "support/text.hpp"
+
+namespace velmarinx {
+namespace {
+
+constexpr char kSeparator = ':';
+
+// A stored value as the refresh uses it: trimmed and expanded; none when it holds nothing.
+std::optional<std::string> usable_value(const StoredPath& stored, const Environment& environment) {
+    if (stored.state != StoredPath::State::Present) return std::nullopt;
+    std::string value = trim_unicode(stored.value);
+    if (value.empty()) return std::nullopt;
+    return expand_percent_references(value, [&](std::string_view name) {
+        auto found = environment.get(name);
+        if (found && !is_valid_utf8(*found)) return std::optional<std::string>();
+        return found;
+    });
+}
+
+}  // namespace
+
+void refresh_path_from_registry(const CommandContext& context) {
+    Environment& environment = *context.os.environment;
+    // Held from the reads to the write, so an edit or an installer's prepend is not lost.
+    auto lock = environment.lock_path_edits();
+    auto machine = usable_value(context.os.path_store->read_machine_path(), environment);
+    auto user = usable_value(context.os.path_store->read_user_path(), environment);
+    if (!machine && !user) return;
+
+    std::string current = environment.path();
+    if (!is_valid_utf8(current)) current.clear();
+    auto entries = merge_path_lists({machine.value_or(""), user.value_or(""), current}, kSeparator);
+    environment.set_path(join(entries, ":"));
+}
+
+void add_to_user_path(const CommandContext& context, const std::vector<std::string>& folders) {
+    auto lock = context.os.environment->lock_path_edits();
+    StoredPath stored = context.os.path_store->read_user_path();
+    // A value that could not be read is never overwritten.
+    if (stored.state == StoredPath::State::Unreadable) return;
+    std::string current = stored.state == StoredPath::State::Present ? stored.value : "";
+
+    auto missing = folders_not_in_path(current, folders, kSeparator);
+    if (missing.empty()) return;
+    std::string appended = join(missing, ":");
+    context.os.path_store->write_user_path(current.empty() ? appended : current + ":" + appended);
+}
+
+void remove_from_user_path(const CommandContext& context, const std::string& folder) {
+    auto lock = context.os.environment->lock_path_edits();
+    StoredPath stored = context.os.path_store->read_user_path();
+    if (stored.state != StoredPath::State::Present || stored.value.empty()) return;
+
+    std::string kept = path_entries_without_folder(stored.value, folder, kSeparator, "/");
+    if (kept == stored.value) return;
+    context.os.path_store->write_user_path(kept);
+}
+
+}  // namespace velmarinx

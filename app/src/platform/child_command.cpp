@@ -1,0 +1,56 @@
+#include <cstdio>
+
+#include "platform/process.hpp"
+#include "support/text.hpp"
+
+namespace velmarinx {
+
+std::string exit_code_text(std::uint32_t code) {
+    if (code < 0x80000000u) return "exit code: " + std::to_string(code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", code);
+    return std::string("exit code: 0x") + hex;
+}
+
+std::string ExitStatus::text() const {
+    if (kind == Kind::Signaled) return "signal: " + std::to_string(code);
+    return exit_code_text(static_cast<std::uint32_t>(code));
+}
+
+std::string RunResult::out_text() const {
+    return lossy_utf8(out);
+}
+
+std::string RunResult::err_text() const {
+    return lossy_utf8(err);
+}
+
+ChildCommand& ChildCommand::arg(std::string argument) {
+    arguments.push_back(std::move(argument));
+    return *this;
+}
+
+ChildCommand& ChildCommand::args(const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return *this;
+}
+
+ChildCommand& ChildCommand::env(std::string name, std::string value) {
+    for (auto& [existing, existing_value] : environment) {
+        if (existing == name) {
+            existing_value = std::move(value);
+            return *this;
+        }
+    }
+    environment.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+const std::string* ChildCommand::env_override(const std::string& name) const {
+    for (const auto& [existing, value] : environment) {
+        if (existing == name) return &value;
+    }
+    return nullptr;
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,50 @@
+#include "platform/environment.hpp"
+
+#include <algorithm>
+
+#include "support/text.hpp"
+
+namespace velmarinx {
+
+SnapshotEnvironment::SnapshotEnvironment(std::map<std::string, std::string> variables)
+    : variables_(variables.begin(), variables.end()) {}
+
+std::optional<std::string> SnapshotEnvironment::get(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    auto it = variables_.find(name);
+    if (it == variables_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string SnapshotEnvironment::path() const {
+    return get("PATH").value_or("");
+}
+
+void SnapshotEnvironment::set_path(std::string value) {
+    std::lock_guard lock(mutex_);
+    variables_.insert_or_assign("PATH", std::move(value));
+}
+
+std::map<std::string, std::string> SnapshotEnvironment::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return {variables_.begin(), variables_.end()};
+}
+
+std::shared_ptr<Environment> process_environment() {
+    static const std::shared_ptr<Environment> environment =
+        std::make_shared<SnapshotEnvironment>(read_process_environment());
+    return environment;
+}
+
+void prepend_to_path(Environment& environment, const std::vector<std::string>& folders) {
+    auto lock = environment.lock_path_edits();
+    std::vector<std::string> entries = folders;
+    for (auto& entry : split(environment.path(), ':')) {
+        // An empty entry would mean the current directory; it is not carried over.
+        if (entry.empty()) continue;
+        if (std::find(folders.begin(), folders.end(), entry) == folders.end()) entries.push_back(entry);
+    }
+    environment.set_path(join(entries, ":"));
+}
+
+}  // namespace velmarinx

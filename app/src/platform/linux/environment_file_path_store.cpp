@@ -1,0 +1,108 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <variant>
+
+#include "platform/path_store.hpp"
+#include "support/text.hpp"
+
+namespace velmarinx {
+namespace {
+
+// The file's content, or what to report when there is none to read.
+std::variant<std::string, StoredPath::State> read_file(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return ec ? StoredPath::State::Unreadable : StoredPath::State::Missing;
+    if (!std::filesystem::is_regular_file(file, ec)) return StoredPath::State::Unreadable;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return StoredPath::State::Unreadable;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return StoredPath::State::Unreadable;
+    return text.str();
+}
+
+// The first line that assigns PATH, without its line break; none when no line does.
+std::optional<std::string> path_line(const std::string& content) {
+    for (auto line : split(content, '\n')) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        line.erase(0, start);
+        if (line.rfind("PATH=", 0) == 0) return line;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+EnvironmentFilePathStore::EnvironmentFilePathStore(std::shared_ptr<const KnownFolders> folders,
+                                                   std::filesystem::path machine_file)
+    : folders_(std::move(folders)), machine_file_(std::move(machine_file)) {}
+
+std::optional<std::filesystem::path> EnvironmentFilePathStore::user_file() const {
+    auto config = folders_->config_dir();
+    if (!config) return std::nullopt;
+    return *config / "environment.d" / "60-velmarinx.conf";
+}
+
+StoredPath EnvironmentFilePathStore::read_user_path() const {
+    auto file = user_file();
+    if (!file) return {StoredPath::State::Unreadable, {}};
+    auto read = read_file(*file);
+    if (auto* state = std::get_if<StoredPath::State>(&read)) return {*state, {}};
+    const auto& content = std::get<std::string>(read);
+    if (!is_valid_utf8(content)) return {StoredPath::State::Unreadable, {}};
+    auto line = path_line(content);
+    if (!line) return {StoredPath::State::Missing, {}};
+    auto entries = entries_from_user_path_line(*line);
+    if (!entries) return {StoredPath::State::Unreadable, {}};
+    return {StoredPath::State::Present, *entries};
+}
+
+bool EnvironmentFilePathStore::write_user_path(const std::string& entries) {
+    auto file = user_file();
+    auto line = user_path_line(entries);
+    if (!file || !line) return false;
+
+    std::error_code ec;
+    std::filesystem::create_directories(file->parent_path(), ec);
+    if (ec) return false;
+    // Written beside the target and renamed over it, so a session never reads half a file.
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temporary = *file;
+    temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << *line << '\n';
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, *file, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+StoredPath EnvironmentFilePathStore::read_machine_path() const {
+    auto read = read_file(machine_file_);
+    if (auto* state = std::get_if<StoredPath::State>(&read)) return {*state, {}};
+    auto line = path_line(lossy_utf8(std::get<std::string>(read)));
+    if (!line) return {StoredPath::State::Missing, {}};
+    std::string value = line->substr(5);
+    // pam_env takes the value in double quotes when they surround it.
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    return {StoredPath::State::Present, value};
+}
+
+}  // namespace velmarinx

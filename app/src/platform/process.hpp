@@ -1,0 +1,153 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/environment.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace velmarinx {
+
+// Kept in every child description so the Windows layer can start children without a console
+// window; on Linux a child is hidden by nature and gets its own process group instead.
+inline constexpr std::uint32_t kCreateNoWindow = 0x08000000;
+
+// How one standard stream of a child is connected. `Default` takes the run mode's choice:
+// stdin is always /dev/null; stdout and stderr are pipes when output is captured or streamed,
+// and inherited when the child is merely started.
+enum class StreamSetting { Default, Inherit, Null, Pipe };
+
+// A child process that has not been started. The program is resolved only at start, on the
+// child's own PATH (the override below, else the program's PATH), never through a shell.
+struct ChildCommand {
+    std::string program;
+    std::vector<std::string> arguments;
+    // Variables set for the child on top of the program's environment, in order; a later
+    // override of the same name replaces the earlier one.
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::uint32_t creation_flags = 0;
+    StreamSetting stdin_setting = StreamSetting::Default;
+    StreamSetting stdout_setting = StreamSetting::Default;
+    StreamSetting stderr_setting = StreamSetting::Default;
+
+    ChildCommand& arg(std::string argument);
+    ChildCommand& args(const std::vector<std::string>& more);
+    ChildCommand& env(std::string name, std::string value);
+    // The override of `name`, if the description has one.
+    const std::string* env_override(const std::string& name) const;
+};
+
+// How a child ended.
+struct ExitStatus {
+    enum class Kind { Exited, Signaled };
+    Kind kind = Kind::Exited;
+    int code = 0;  // the exit code, or the signal number
+
+    bool success() const { return kind == Kind::Exited && code == 0; }
+    // "exit code: N" (see exit_code_text) or "signal: N".
+    std::string text() const;
+};
+
+// "exit code: " and the code: decimal below 0x80000000, else lower-case hex after "0x".
+std::string exit_code_text(std::uint32_t code);
+
+// A child could not be started; what() is the cause alone ("program not found", "nul byte found
+// in provided data", or the system's error text), for callers to put after their own words.
+class ProcessError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A started child, leader of its own process group. Dropping it does not end it: a child that
+// has not been waited for is reaped in the background, so it never lingers as a zombie.
+class Child {
+  public:
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    pid_t pid() const { return pid_; }
+
+    // The status once the child has ended (reaping it), none while it runs.
+    std::optional<ExitStatus> try_wait();
+    // Blocks until the child ends and reaps it.
+    ExitStatus wait();
+    // SIGKILL to the child's whole process group: the child and every descendant that stayed
+    // in it. Does not reap; follow with wait().
+    void kill_tree();
+
+    // Our ends of the pipes the description asked for (invalid for other settings).
+    UniqueFd& stdin_pipe() { return stdin_; }
+    UniqueFd& stdout_pipe() { return stdout_; }
+    UniqueFd& stderr_pipe() { return stderr_; }
+
+  private:
+    friend Child start_child(const ChildCommand&, const Environment&);
+    Child() = default;
+    void abandon();
+
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> status_;
+    UniqueFd stdin_, stdout_, stderr_;
+};
+
+// Starts `command` with the environment `base.snapshot()` plus the description's overrides.
+// Throws ProcessError when it cannot be started. Default streams: stdin /dev/null, stdout and
+// stderr inherited. Every descriptor of ours is closed in the child.
+Child start_child(const ChildCommand& command, const Environment& base);
+
+// What a run ended with.
+enum class OnTimeout {
+    KillTree,     // the child's process group is killed and the child reaped
+    LeaveRunning  // our pipes are closed and the child is left running (reaped when it ends)
+};
+
+struct RunOptions {
+    std::optional<std::chrono::milliseconds> time_limit;  // none: wait as long as it takes
+    OnTimeout on_timeout = OnTimeout::KillTree;
+};
+
+struct RunResult {
+    // How the child ended; none only when it was left running past its time limit.
+    std::optional<ExitStatus> status;
+    bool timed_out = false;
+    std::string out;  // raw bytes of standard output (capture only)
+    std::string err;  // raw bytes of standard error (capture only)
+
+    bool success() const { return status && status->success(); }
+    // The outputs as UTF-8 text, invalid bytes replaced by U+FFFD.
+    std::string out_text() const;
+    std::string err_text() const;
+};
+
+// Runs a child to its end, reading both outputs at once (no deadlock on large outputs). Streams
+// left at Default: stdin /dev/null, stdout and stderr piped. Once the child has ended, what is
+// left in the pipes is read; a descendant that keeps a pipe open but stays silent is not waited
+// for. Throws ProcessError when the child cannot be started.
+RunResult run_and_capture(const ChildCommand& command, const Environment& base,
+                          const RunOptions& options = {});
+
+enum class OutputStream { Out, Err };
+
+// One line of a child's output, without its line feed (and without a carriage return right
+// before it), decoded as UTF-8 with invalid bytes replaced. A last line without a line feed is
+// delivered too.
+using LineHandler = std::function<void(OutputStream stream, const std::string& line)>;
+
+// Like run_and_capture, but hands each output line to `on_line` as soon as it is complete
+// (called on the caller's thread, in arrival order) instead of keeping it; `out` and `err` of
+// the result stay empty.
+RunResult run_streaming(const ChildCommand& command, const Environment& base, const LineHandler& on_line,
+                        const RunOptions& options = {});
+
+}  // namespace velmarinx

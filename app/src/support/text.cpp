@@ -1,0 +1,187 @@
+#include "support/text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace velmarinx {
+namespace {
+
+struct FoldEntry {
+    char32_t from;
+    std::array<char32_t, 3> to;
+};
+
+constexpr FoldEntry kFoldTable[] = {
+#include "support/case_folding_table.inc"
+};
+
+// Length of the well-formed sequence at the start of `s`, or 0 when it is ill-formed; the
+// length of the maximal ill-formed subpart is returned through `bad` so it becomes one U+FFFD.
+std::size_t decode_one(std::string_view s, char32_t& cp, std::size_t& bad) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char b0 = byte(0);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        bad = 1;
+        return 0;
+    }
+    for (std::size_t i = 1; i <= need; ++i) {
+        if (i >= s.size()) {
+            bad = i;
+            return 0;
+        }
+        unsigned char b = byte(i);
+        unsigned char first_lo = i == 1 ? lo : 0x80;
+        unsigned char first_hi = i == 1 ? hi : 0xBF;
+        if (b < first_lo || b > first_hi) {
+            bad = i;
+            return 0;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return need + 1;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        char32_t cp = 0;
+        std::size_t bad = 0;
+        std::size_t n = decode_one(bytes, cp, bad);
+        if (n == 0) return false;
+        bytes.remove_prefix(n);
+    }
+    return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        char32_t cp = 0;
+        std::size_t bad = 0;
+        std::size_t n = decode_one(bytes, cp, bad);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            bytes.remove_prefix(bad);
+        } else {
+            out.append(bytes.data(), n);
+            bytes.remove_prefix(n);
+        }
+    }
+    return out;
+}
+
+bool is_unicode_space(char32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
+}
+
+std::string trim_unicode(std::string_view text) {
+    // Walk the code points once, remembering where the first and the last non-space one are.
+    std::size_t begin = text.size(), end = 0, pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = 0;
+        std::size_t bad = 0;
+        std::size_t n = decode_one(text.substr(pos), cp, bad);
+        bool space = n != 0 && is_unicode_space(cp);
+        std::size_t len = n != 0 ? n : bad;
+        if (!space) {
+            begin = std::min(begin, pos);
+            end = pos + len;
+        }
+        pos += len;
+    }
+    if (begin >= end) return {};
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string fold_case(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        char32_t cp = 0;
+        std::size_t bad = 0;
+        std::size_t n = decode_one(text, cp, bad);
+        if (n == 0) {
+            out.append(text.data(), bad);
+            text.remove_prefix(bad);
+            continue;
+        }
+        text.remove_prefix(n);
+        auto it = std::lower_bound(std::begin(kFoldTable), std::end(kFoldTable), cp,
+                                   [](const FoldEntry& e, char32_t c) { return e.from < c; });
+        if (it == std::end(kFoldTable) || it->from != cp) {
+            append_utf8(out, cp);
+            continue;
+        }
+        for (char32_t folded : it->to) {
+            if (folded != 0) append_utf8(out, folded);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            pieces.emplace_back(text.substr(start));
+            return pieces;
+        }
+        pieces.emplace_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+std::string join(const std::vector<std::string>& pieces, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i != 0) out += separator;
+        out += pieces[i];
+    }
+    return out;
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmarinx {
+
+// Text helpers for what children print and what users store: everything here works on UTF-8.
+
+// True when `bytes` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` as UTF-8 with each ill-formed sequence replaced by U+FFFD (maximal-subpart rule, as
+// browsers and most runtimes decode).
+std::string lossy_utf8(std::string_view bytes);
+
+// True for the code points Unicode gives the White_Space property.
+bool is_unicode_space(char32_t cp);
+
+// `text` without Unicode white space at either end. Ill-formed bytes count as non-space.
+std::string trim_unicode(std::string_view text);
+
+// Full Unicode case folding (one code point may fold to several), for caseless comparison.
+// Ill-formed bytes are kept as they are.
+std::string fold_case(std::string_view text);
+
+// Pieces of `text` between each `separator`; "" gives one empty piece.
+std::vector<std::string> split(std::string_view text, char separator);
+
+// `pieces` joined with `separator` between each pair.
+std::string join(const std::vector<std::string>& pieces, std::string_view separator);
+
+}  // namespace velmarinx

@@ -1,0 +1,14 @@
+#include "support/sandbox_context.hpp"
+
+#include "support/temp_dir.hpp"
+
+namespace velmarinx::testing {
+
+CommandContext sandbox_context(const std::filesystem::path& root, const std::string& path) {
+    CommandContext context;
+    context.os = make_os_layer(sandbox_environment(root, path), root / "etc/environment");
+    context.os.browser = std::make_shared<RecordingBrowser>(root / "opened-urls.txt");
+    return context;
+}
+
+}  // namespace velmarinx::testing

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/context.hpp"
+
+namespace velmarinx::testing {
+
+// A command context whose OS layer lives entirely inside `root`: HOME, XDG folders and TMPDIR
+// there (see sandbox_environment), the machine's Path read from <root>/etc/environment, and
+// opened addresses recorded in <root>/opened-urls.txt instead of reaching a browser.
+CommandContext sandbox_context(const std::filesystem::path& root, const std::string& path = "/usr/bin:/bin");
+
+}  // namespace velmarinx::testing

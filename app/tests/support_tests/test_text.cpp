@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "support/param_label.hpp"
+#include "support/text.hpp"
+
+namespace velmarinx {
+namespace {
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+struct LossyCase {
+    std::string label;
+    std::string bytes;
+    std::string text;
+    bool valid;
+};
+
+class LossyUtf8 : public ::testing::TestWithParam<LossyCase> {};
+
+TEST_P(LossyUtf8, ReplacesEachIllFormedSubpartOnce) {
+    EXPECT_EQ(lossy_utf8(GetParam().bytes), GetParam().text);
+    EXPECT_EQ(is_valid_utf8(GetParam().bytes), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LossyUtf8,
+    ::testing::Values(LossyCase{"Empty", "", "", true}, LossyCase{"Ascii", "npm 10.9", "npm 10.9", true},
+                      LossyCase{"Chinese", "\xE4\xBD\xA0\xE5\xA5\xBD", "\xE4\xBD\xA0\xE5\xA5\xBD", true},
+                      LossyCase{"FourByte", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", true},
+                      LossyCase{"LoneContinuation", "a\x80z", "a" + kReplacement + "z", false},
+                      LossyCase{"Latin1Byte", "caf\xE9!", "caf" + kReplacement + "!", false},
+                      LossyCase{"TruncatedAtEnd", "ab\xE2\x82", "ab" + kReplacement, false},
+                      LossyCase{"TruncatedBeforeAscii", "\xE2\x82x", kReplacement + "x", false},
+                      LossyCase{"Overlong", "\xC0\xAF", kReplacement + kReplacement, false},
+                      LossyCase{"Surrogate", "\xED\xA0\x80", kReplacement + kReplacement + kReplacement,
+                                false},
+                      LossyCase{"AboveMax", "\xF4\x90\x80\x80",
+                                kReplacement + kReplacement + kReplacement + kReplacement, false},
+                      LossyCase{"FF", "\xFF", kReplacement, false}),
+    testing::ParamLabel());
+
+struct TrimCase {
+    std::string label;
+    std::string text;
+    std::string trimmed;
+};
+
+class TrimUnicode : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimUnicode, DropsUnicodeWhiteSpaceAtBothEnds) {
+    EXPECT_EQ(trim_unicode(GetParam().text), GetParam().trimmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TrimUnicode,
+                         ::testing::Values(TrimCase{"Empty", "", ""}, TrimCase{"OnlySpace", " \t\r\n", ""},
+                                           TrimCase{"Ascii", "  /usr/bin \n", "/usr/bin"},
+                                           TrimCase{"NoBreakAndIdeographic", "\xC2\xA0/opt\xE3\x80\x80",
+                                                    "/opt"},
+                                           TrimCase{"NextLineAndLineSeparator", "\xC2\x85x\xE2\x80\xA8", "x"},
+                                           TrimCase{"InnerSpaceKept", " a b ", "a b"},
+                                           TrimCase{"ZeroWidthIsNotSpace", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},
+                                           TrimCase{"IllFormedKept", " \xFF ", "\xFF"}),
+                         testing::ParamLabel());
+
+struct FoldCase {
+    std::string label;
+    std::string a;
+    std::string b;
+    bool same;
+};
+
+class FoldCase_ : public ::testing::TestWithParam<FoldCase> {};
+
+TEST_P(FoldCase_, ComparesWithoutRegardToCase) {
+    EXPECT_EQ(fold_case(GetParam().a) == fold_case(GetParam().b), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FoldCase_,
+    ::testing::Values(FoldCase{"Ascii", "/Opt/Node", "/opt/NODE", true},
+                      FoldCase{"SharpS",
+                               "/Stra\xC3\x9F"
+                               "e",
+                               "/STRASSE", true},
+                      FoldCase{"FinalSigma", "\xCE\xA3\xCE\xB1\xCF\x82", "\xCF\x83\xCE\xB1\xCF\x83", true},
+                      FoldCase{"Ligature", "\xEF\xAC\x81le", "FILE", true},
+                      FoldCase{"Cyrillic", "\xD0\x9F\xD0\xB0\xD0\xBF", "\xD0\xBF\xD0\x90\xD0\x9F", true},
+                      FoldCase{"Different", "/opt/a", "/opt/b", false},
+                      FoldCase{"TrailingSlashDiffers", "/opt", "/opt/", false},
+                      FoldCase{"IllFormedKept", "A\xFF", "a\xFF", true}),
+    testing::ParamLabel());
+
+}  // namespace
+}  // namespace velmarinx

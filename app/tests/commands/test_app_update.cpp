@@ -46,7 +46,9 @@ FixtureServer& server() {
 
 struct UpdateCase {
     std::string label;
-    double scale;  // 1: the real 10-second limit; stalls use less
+    // 1: the real 10-second limit. A stalling head gets less; a stalling body gets enough for
+    // a loaded machine to send the head first.
+    double scale;
     // Either the answer (with SITE standing for the case's maker site) or the error:
     std::string answer;
     std::string error;         // exact
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UpdateCase{"server_error", 1, "",
                                  "Version check failed with status: 500 Internal Server Error", ""},
                       UpdateCase{"html", 1, "", "", "Failed to parse version JSON: "},
-                      UpdateCase{"body_stalls", 0.05, "", "", "Failed to parse version JSON: "},
+                      UpdateCase{"body_stalls", 0.5, "", "", "Failed to parse version JSON: "},
                       UpdateCase{"head_stalls", 0.05, "", "", "Failed to fetch version info: "},
                       UpdateCase{"closed_port", 1, "", "", "Failed to fetch version info: "}),
     testing::ParamLabel());

@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
         NetworkCase{"redirected_ok", "/redirect/2", 1, "passed", "Network OK (", R"j({"latencyMs":0})j"},
         NetworkCase{"not_found", "/status/404", 1, "warning", "Mirror returned HTTP 404 (",
                     R"j({"httpStatus":404,"latencyMs":0})j"},
-        NetworkCase{"body_never_read", "/stall-body", 0.2, "passed", "Network OK (", R"j({"latencyMs":0})j"},
+        NetworkCase{"body_never_read", "/stall-body", 1, "passed", "Network OK (", R"j({"latencyMs":0})j"},
         NetworkCase{"head_stalls", "/stall-head", 0.1, "failed",
                     "Network check failed: ", R"j({"errorType":"timeout"})j"},
         NetworkCase{"closed_port", "closed", 1, "failed",

@@ -5,5 +5,9 @@ namespace velmarinx {
 // The application's fixed identity.
 inline constexpr const char* kProductName = "VelmarinX";
 inline constexpr const char* kAppVersion = VELMARINX_VERSION;
+// The maker's web site origin, "https://" and a host, no trailing "/" (a build setting).
+inline constexpr const char* kMakerSite = VELMARINX_MAKER_SITE;
+// npm's official registry origin, no trailing "/" (npm's own default on the build machine).
+inline constexpr const char* kNpmOfficialRegistry = VELMARINX_NPM_REGISTRY;
 
 }  // namespace velmarinx

@@ -16,11 +16,12 @@ std::shared_ptr<const CommandContext> build_command_context() {
 
     if (auto profile = load_test_profile()) {
         context->limits.scale = profile->time_scale;
-        if (!profile->ca_file.empty()) context->http = make_curl_http_client_factory(profile->ca_file);
         if (auto file = profile->extra.find("machineEnvironmentFile"); file != profile->extra.end())
             context->os = make_os_layer(context->os.environment, file->get<std::string>());
         if (!profile->opened_urls_file.empty())
             context->os.browser = std::make_shared<RecordingBrowser>(profile->opened_urls_file);
+        if (!profile->ca_file.empty()) context->http = make_curl_http_client_factory(profile->ca_file);
+        apply_endpoint_overrides(context->endpoints, profile->endpoints);
         if (auto digest = profile->extra.find("nodeArchiveSha256"); digest != profile->extra.end())
             context->node_archive_sha256 = digest->get<std::string>();
     }

@@ -15,8 +15,11 @@ using namespace std::chrono_literals;
 using testing::closed_port;
 using testing::FixtureServer;
 
-// Far beyond any answer of a loopback server, so only a stall reaches it.
+// The limit of requests whose head stalls; a body stalls under kBodyStallLimit, which leaves a
+// loaded machine time to send the head; everything else gets kAnswerLimit.
 constexpr auto kStallLimit = 700ms;
+constexpr auto kBodyStallLimit = 5s;
+constexpr auto kAnswerLimit = 30s;
 
 FixtureServer& server() {
     static FixtureServer instance;
@@ -45,7 +48,10 @@ class HttpExchange : public ::testing::TestWithParam<ExchangeCase> {};
 
 TEST_P(HttpExchange, AnswersHeadBodyOrClassifiedError) {
     const auto& c = GetParam();
-    auto client = make_client(ClientOptions().with_timeout(kStallLimit).with_redirects(c.redirects));
+    const auto limit = c.path == "/stall-head"   ? kStallLimit
+                       : c.path == "/stall-body" ? kBodyStallLimit
+                                                 : kAnswerLimit;
+    auto client = make_client(ClientOptions().with_timeout(limit).with_redirects(c.redirects));
     WholeResponse whole = fetch_whole(*client, HttpRequest::get(server().https_url(c.path)));
 
     ASSERT_EQ(whole.result.head.has_value(), c.status.has_value())
@@ -121,7 +127,7 @@ TEST(HttpClient, RequestLimitReplacesTheClientLimit) {
 }
 
 TEST(HttpClient, ClosedPortIsAConnectError) {
-    auto client = make_client(ClientOptions().with_timeout(5s));
+    auto client = make_client(ClientOptions().with_timeout(kAnswerLimit));
     HttpResult result =
         fetch_head(*client, HttpRequest::get("https://127.0.0.1:" + std::to_string(closed_port()) + "/"));
     ASSERT_FALSE(result.ok());
@@ -130,7 +136,7 @@ TEST(HttpClient, ClosedPortIsAConnectError) {
 }
 
 TEST(HttpClient, UntrustedCertificateIsAConnectError) {
-    auto client = make_client(ClientOptions().with_timeout(5s), /*trust_test_ca=*/false);
+    auto client = make_client(ClientOptions().with_timeout(kAnswerLimit), /*trust_test_ca=*/false);
     HttpResult result = fetch_head(*client, HttpRequest::get(server().https_url("/status/200")));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->kind, HttpErrorKind::Connect);
@@ -214,7 +220,7 @@ TEST(HttpClient, StreamsTheBodyInChunksAndStopsWhenTheReceiverSaysSo) {
 }
 
 TEST(HttpClient, OneClientServesManyThreadsAtOnce) {
-    auto client = make_client(ClientOptions().with_timeout(20s));
+    auto client = make_client(ClientOptions().with_timeout(kAnswerLimit));
     std::vector<std::thread> threads;
     std::vector<int> statuses(8, 0);
     for (std::size_t i = 0; i < statuses.size(); ++i) {

@@ -124,8 +124,15 @@ class NodeInstall {
         return Outcome::null();
     }
 
+    std::string expected_digest() const {
+#ifdef VELMARINX_TESTING
+        if (context_.node_archive_sha256) return *context_.node_archive_sha256;
+#endif
+        return std::string(kNodeArchiveSha256);
+    }
+
     Outcome check_digest(const fs::path& archive) {
-        const std::string expected = context_.node_archive_sha256.value_or(std::string(kNodeArchiveSha256));
+        const std::string expected = expected_digest();
         std::optional<std::string> actual = sha256_file_hex(archive);
         if (actual == expected) return Outcome::null();
         // A file that does not match is never extracted nor kept.

@@ -18,7 +18,6 @@ class KeptErrorOutput {
   public:
     void add_line(std::string_view line);
     const std::string& text() const { return text_; }
-    std::string take() { return std::move(text_); }
 
   private:
     std::string text_;

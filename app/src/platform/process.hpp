@@ -131,9 +131,9 @@ struct RunResult {
 };
 
 // Runs a child to its end, reading both outputs at once (no deadlock on large outputs). Streams
-// left at Default: stdin /dev/null, stdout and stderr piped. Once the child has ended, what is
-// left in the pipes is read; a descendant that keeps a pipe open but stays silent is not waited
-// for. Throws ProcessError when the child cannot be started.
+// left at Default: stdin /dev/null, stdout and stderr piped; a piped stdin is closed at once. Once the child
+// has ended, what is left in the pipes is read; a descendant that keeps a pipe open but stays silent is not
+// waited for. Throws ProcessError when the child cannot be started.
 RunResult run_and_capture(const ChildCommand& command, const Environment& base,
                           const RunOptions& options = {});
 

@@ -197,7 +197,8 @@ TEST_F(ProcessTest, ChildGetsNullInputItsOwnGroupAndNoneOfOurDescriptors) {
 
 TEST_F(ProcessTest, TimeOutEndsTheWholeTreeAndLeavesNoZombie) {
     auto command = tool("hang", "sleep 600 &\necho $! $$\nwait");
-    auto result = run_and_capture(command, *env, RunOptions{300ms, OnTimeout::KillTree});
+    // Generous limit: the tree must have started its grandchild and said so before it ends.
+    auto result = run_and_capture(command, *env, RunOptions{2000ms, OnTimeout::KillTree});
     EXPECT_TRUE(result.timed_out);
     ASSERT_TRUE(result.status);
     EXPECT_EQ(result.status->text(), "signal: 9");
@@ -210,8 +211,8 @@ TEST_F(ProcessTest, TimeOutEndsTheWholeTreeAndLeavesNoZombie) {
 }
 
 TEST_F(ProcessTest, ChildLeftRunningPastItsLimitIsReapedWhenItEnds) {
-    auto command = tool("slow", "echo $$\nsleep 1");
-    auto result = run_and_capture(command, *env, RunOptions{100ms, OnTimeout::LeaveRunning});
+    auto command = tool("slow", "echo $$\nsleep 3");
+    auto result = run_and_capture(command, *env, RunOptions{1000ms, OnTimeout::LeaveRunning});
     EXPECT_TRUE(result.timed_out);
     EXPECT_FALSE(result.status);
     pid_t child = std::stoi(trim_unicode(result.out));

@@ -14,6 +14,10 @@
 namespace velmarinx {
 namespace {
 
+// The child was reaped by someone else (SIGCHLD ignored by a library, say): its status is lost,
+// and it must not count as a success.
+constexpr ExitStatus kStatusUnknown{ExitStatus::Kind::Exited, -1};
+
 ExitStatus status_from_wait(int raw) {
     if (WIFSIGNALED(raw)) return {ExitStatus::Kind::Signaled, WTERMSIG(raw)};
     return {ExitStatus::Kind::Exited, WEXITSTATUS(raw)};
@@ -116,6 +120,7 @@ std::optional<ExitStatus> Child::try_wait() {
     int raw = 0;
     pid_t done = ::waitpid(pid_, &raw, WNOHANG);
     if (done == pid_) status_ = status_from_wait(raw);
+    if (done < 0 && errno == ECHILD) status_ = kStatusUnknown;
     return status_;
 }
 
@@ -126,7 +131,7 @@ ExitStatus Child::wait() {
     do {
         done = ::waitpid(pid_, &raw, 0);
     } while (done < 0 && errno == EINTR);
-    status_ = done == pid_ ? status_from_wait(raw) : ExitStatus{ExitStatus::Kind::Signaled, SIGKILL};
+    status_ = done == pid_ ? status_from_wait(raw) : kStatusUnknown;
     return *status_;
 }
 

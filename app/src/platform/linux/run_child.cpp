@@ -32,6 +32,8 @@ RunResult pump(const ChildCommand& description, const Environment& base, const R
     command.stdout_setting = piped_unless_set(command.stdout_setting);
     command.stderr_setting = piped_unless_set(command.stderr_setting);
     Child child = start_child(command, base);
+    // These runs give the child no input: a piped stdin reads end-of-file at once.
+    child.stdin_pipe().reset();
 
     std::optional<SteadyClock::time_point> deadline;
     if (options.time_limit) deadline = SteadyClock::now() + *options.time_limit;

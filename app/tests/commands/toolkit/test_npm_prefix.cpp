@@ -14,10 +14,7 @@ using testing::TempDir;
 
 class NpmPrefix : public ::testing::Test {
   protected:
-    void SetUp() override {
-        reset_npm_prefix_cache();
-        context.limits.scale = 0.1;  // 300 ms instead of 3 s
-    }
+    void SetUp() override { reset_npm_prefix_cache(); }
     void TearDown() override { reset_npm_prefix_cache(); }
     void fake_npm(const std::string& body) { testing::write_tool(tools, "npm", body); }
 

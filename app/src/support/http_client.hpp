@@ -53,7 +53,8 @@ struct RedirectPolicy {
     static RedirectPolicy limited(long max_redirects) { return {true, max_redirects}; }
 };
 
-// Settings shared by every request of one client. Unset limits mean no limit of ours.
+// Settings shared by every request of one client. Without a timeout a request may take as long as
+// it takes; without a connect_timeout connecting gives up after libcurl's own 300 seconds.
 struct ClientOptions {
     // The whole request: connecting, every redirect, the head and the body.
     std::optional<std::chrono::milliseconds> timeout;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 #include <vector>
@@ -124,6 +127,27 @@ TEST(HttpClient, RequestLimitReplacesTheClientLimit) {
         fetch_head(*client, HttpRequest::get(server().http_url("/stall-head")).with_timeout(kStallLimit));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->kind, HttpErrorKind::Timeout);
+}
+
+TEST(HttpClient, ConnectLimitCoversTheTlsHandshake) {
+    // A listener that never accepts: the kernel completes the TCP handshake, the TLS one never
+    // comes. With no overall limit only the connect limit can end the wait.
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+
+    auto client = make_client(ClientOptions().with_connect_timeout(kStallLimit));
+    HttpResult result = fetch_head(
+        *client, HttpRequest::get("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"));
+    close(listener);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->kind, HttpErrorKind::Timeout) << result.error->text;
 }
 
 TEST(HttpClient, ClosedPortIsAConnectError) {

@@ -1,0 +1,409 @@
+#include "framework/gtk/web_window.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "app/app_info.hpp"
+#include "app/dispatch.hpp"
+#include "framework/asset_serving.hpp"
+#include "framework/bridge_message.hpp"
+#include "framework/navigation.hpp"
+#include "framework/page_policy.hpp"
+#include "framework/page_scripts.hpp"
+#include "platform/process_exit.hpp"
+
+namespace velmarinx {
+namespace {
+
+// The web view is the window's only child and carries the label `main` as well.
+constexpr const char* kWebviewLabel = "main";
+
+// The name WebKitWebDriver sessions ask for as browserName.
+[[maybe_unused]] constexpr const char* kAutomationName = "velmarinx";
+
+// Answers one page call on the main thread. Worker threads hold it and post the answer through
+// the main queue; the WebKit reply object is only touched on the main thread.
+class PageReply final : public ReplyChannel {
+  public:
+    PageReply(std::shared_ptr<MainQueue> queue, WebKitScriptMessageReply* reply, JSCContext* js)
+        : queue_(std::move(queue)),
+          reply_(webkit_script_message_reply_ref(reply)),
+          js_(JSC_CONTEXT(g_object_ref(js))) {}
+    PageReply(const PageReply&) = delete;
+    PageReply& operator=(const PageReply&) = delete;
+    ~PageReply() override {
+        if (reply_ != nullptr) answer(error_envelope("Internal error: the command ended without an answer"));
+    }
+
+    void succeed(std::string json_text) override { answer(value_envelope(json_text)); }
+    void fail(std::string error_text) override { answer(error_envelope(error_text)); }
+
+  private:
+    void answer(std::string envelope) {
+        WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
+        JSCContext* js = std::exchange(js_, nullptr);
+        if (reply == nullptr) return;
+        queue_->post([reply, js, envelope = std::move(envelope)] {
+            JSCValue* value = jsc_value_new_string(js, envelope.c_str());
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(js);
+        });
+    }
+
+    std::shared_ptr<MainQueue> queue_;
+    WebKitScriptMessageReply* reply_;
+    JSCContext* js_;
+};
+
+// The calling window as command bodies see it: events may come from any thread; they are turned
+// into text at once and cross to the main thread through the same queue as the replies.
+class WindowEvents final : public EventSink {
+  public:
+    WindowEvents(std::shared_ptr<MainQueue> queue, WebWindow& window)
+        : queue_(std::move(queue)), window_(window) {}
+    void emit(std::string_view event, const Json& payload) override {
+        std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+        queue_->post(
+            [this, name = std::string(event), text = std::move(text)] { window_.deliver(name, text); });
+    }
+
+  private:
+    std::shared_ptr<MainQueue> queue_;
+    WebWindow& window_;
+};
+
+std::filesystem::path app_folder(const char* base, const std::string& identifier) {
+    return std::filesystem::path(base) / identifier;
+}
+
+Json size_of(int width, int height) {
+    Json size = Json::object();
+    size["width"] = width;
+    size["height"] = height;
+    return size;
+}
+
+Json position_of(int x, int y) {
+    Json position = Json::object();
+    position["x"] = x;
+    position["y"] = y;
+    return position;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(AppContext context, CommandHandler handler, UrlOpener opener)
+    : context_(std::move(context)),
+      handler_(std::move(handler)),
+      opener_(std::move(opener)),
+      commands_(
+          AppIdentity{context_.package.name, context_.package.version.text(), context_.config.identifier},
+          context_.grant, *this) {
+    events_ = std::make_shared<WindowEvents>(queue_, *this);
+    const WindowSettings& settings = context_.config.windows.front();
+
+    // Storage persists under the user's data folder, so the interface finds its language again.
+    const std::string data_dir = app_folder(g_get_user_data_dir(), context_.config.identifier).string();
+    const std::string cache_dir = app_folder(g_get_user_cache_dir(), context_.config.identifier).string();
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    web_context_ = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+
+    const std::string scheme(kAppScheme);
+    webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), &WebWindow::on_app_scheme, this,
+                                           nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+    bool automated = false;
+#ifdef VELMARINX_TESTING
+    // Test builds only: WebKitWebDriver starts the program with its inspector address set, and
+    // the view must then be created as controlled by automation. Release builds open no port.
+    automated = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started", G_CALLBACK(&WebWindow::on_automation_started), this);
+#endif
+
+    content_manager_ = webkit_user_content_manager_new();
+    const std::string handler_name(kBridgeHandlerName);
+    g_signal_connect(content_manager_, ("script-message-with-reply-received::" + handler_name).c_str(),
+                     G_CALLBACK(&WebWindow::on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_,
+                                                                           handler_name.c_str(), nullptr);
+    add_user_scripts();
+
+    WebKitSettings* web_settings = webkit_settings_new();
+#ifdef VELMARINX_TESTING
+    webkit_settings_set_enable_developer_extras(web_settings, TRUE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(web_settings, TRUE);
+#else
+    webkit_settings_set_enable_developer_extras(web_settings, FALSE);
+#endif
+    webkit_settings_set_enable_javascript(web_settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(web_settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(web_settings, FALSE);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                         "user-content-manager", content_manager_, "settings", web_settings,
+                                         "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
+    g_object_unref(web_settings);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
+    g_signal_connect(view_, "close", G_CALLBACK(&WebWindow::on_view_close), this);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), settings.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), settings.width, settings.height);
+    gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable ? TRUE : FALSE);
+    gtk_window_set_decorated(GTK_WINDOW(window_), settings.decorated ? TRUE : FALSE);
+    if (context_.window_icon.size() == static_cast<std::size_t>(16 * 16 * 4)) {
+        GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                   16, 16, 16 * 4, nullptr, nullptr);
+        gtk_window_set_icon(GTK_WINDOW(window_), icon);
+        g_object_unref(icon);
+    }
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_window_destroy), this);
+
+    webkit_web_view_load_uri(view_, std::string(kAppRootUrl).c_str());
+}
+
+void WebWindow::show() {
+    gtk_widget_show_all(window_);
+    gtk_window_present(GTK_WINDOW(window_));
+}
+
+void WebWindow::add_user_scripts() {
+    // Only pages of the app origin get the bridge and the opener's script.
+    const std::string pattern = std::string(kAppOrigin) + "/*";
+    const char* allow[] = {pattern.c_str(), nullptr};
+    for (std::string_view source : {bridge_script(), link_click_script()}) {
+        const std::string text(source);
+        WebKitUserScript* script =
+            webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(content_manager_, script);
+        webkit_user_script_unref(script);
+    }
+}
+
+void WebWindow::on_app_scheme(WebKitURISchemeRequest* request, gpointer self) {
+    static_cast<WebWindow*>(self)->serve(request);
+}
+
+void WebWindow::serve(WebKitURISchemeRequest* request) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    std::optional<ServedAsset> served;
+    if (is_app_origin(uri))
+        served = serve_asset(context_.assets, url_path(uri), context_.config.security_policy);
+    if (!served) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", uri);
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    const auto length = static_cast<gint64>(served->body.size());
+    GBytes* bytes = g_bytes_new(served->body.data(), served->body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, served->content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", served->content_type.c_str());
+    if (served->security_policy)
+        soup_message_headers_append(headers, "Content-Security-Policy", served->security_policy->c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                               gpointer self) {
+    static_cast<WebWindow*>(self)->take_call(message, reply);
+    return TRUE;
+}
+
+void WebWindow::take_call(JSCValue* message, WebKitScriptMessageReply* raw_reply) {
+    auto reply = std::make_shared<PageReply>(queue_, raw_reply, jsc_value_get_context(message));
+
+    // Only the app origin's own pages reach commands; the window never leaves it, so this holds
+    // also for anything that manages to run in a page of another origin.
+    const char* page = webkit_web_view_get_uri(view_);
+    if (page == nullptr || !is_app_origin(page)) {
+        reply->fail("The command channel answers only the application's own pages");
+        return;
+    }
+    if (!jsc_value_is_string(message)) {
+        reply->fail("malformed command message");
+        return;
+    }
+    char* text = jsc_value_to_string(message);
+    auto parsed = parse_bridge_call(text);
+    g_free(text);
+    if (auto* problem = std::get_if<std::string>(&parsed)) {
+        reply->fail(*problem);
+        return;
+    }
+    BridgeCall call = std::move(std::get<BridgeCall>(parsed));
+
+    const CallOrigin origin{context_.config.windows.front().label, kWebviewLabel, true};
+    switch (admit_command(context_.grant, call.name, origin)) {
+        case Admission::Application: {
+            CommandRequest request{call.name, std::move(call.args), events_, reply};
+            if (!handler_(std::move(request))) reply->fail(command_not_found(call.name));
+            return;
+        }
+        case Admission::Admitted: {
+            Outcome outcome = commands_.call(call.name, call.args);
+            if (outcome.ok())
+                reply->succeed(outcome.json().dump(-1, ' ', false, Json::error_handler_t::replace));
+            else
+                reply->fail(outcome.error_text());
+            return;
+        }
+        case Admission::Refused:
+            reply->fail(command_refused(call.name));
+            return;
+    }
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* window = static_cast<WebWindow*>(self);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string url = uri == nullptr ? std::string() : std::string(uri);
+    switch (navigation_verdict(window->context_.grant, url,
+                               type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
+        case NavigationVerdict::Load:
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        case NavigationVerdict::OpenExternally:
+            webkit_policy_decision_ignore(decision);
+            window->open_url(url);
+            return TRUE;
+        case NavigationVerdict::Drop:
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    // A new document has no callbacks: the old page's subscriptions end with it.
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(self)->commands_.forget_listeners();
+}
+
+void WebWindow::on_view_close(WebKitWebView*, gpointer self) {
+    gtk_widget_destroy(static_cast<WebWindow*>(self)->window_);
+}
+
+void WebWindow::on_window_destroy(GtkWidget*, gpointer) {
+    // Closing the window ends the program at once; command tasks still running are not waited for.
+    exit_process_now(0);
+}
+
+void WebWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, kAutomationName);
+    const SemanticVersion& version = static_cast<WebWindow*>(self)->context_.package.version;
+    webkit_application_info_set_version(info, version.major, version.minor, version.patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&WebWindow::on_automation_create_view), self);
+}
+
+WebKitWebView* WebWindow::on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+    // The one window is the only browsing context a session gets.
+    return static_cast<WebWindow*>(self)->view_;
+}
+
+void WebWindow::deliver(const std::string& event, const std::string& payload_json) {
+    const std::string body(deliver_event_function());
+    for (const EventListeners::Listener& listener : commands_.listeners().listeners_for(event)) {
+        const std::string message = event_message(event, listener.id, payload_json);
+        GVariantBuilder args;
+        g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&args, "{sv}", "id",
+                              g_variant_new_double(static_cast<double>(listener.handler)));
+        g_variant_builder_add(&args, "{sv}", "message", g_variant_new_string(message.c_str()));
+        webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, g_variant_builder_end(&args),
+                                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+void WebWindow::emit(std::string_view event, const Json& payload) {
+    events_->emit(event, payload);
+}
+
+std::optional<std::string> WebWindow::open_url(const std::string& url) {
+    return opener_(url);
+}
+
+std::optional<Outcome> WebWindow::window_command(std::string_view name, const Json&) {
+    GtkWindow* window = GTK_WINDOW(window_);
+    GdkWindow* surface = gtk_widget_get_window(window_);
+    const GdkWindowState state = surface == nullptr ? GdkWindowState{} : gdk_window_get_state(surface);
+    const int scale = gtk_widget_get_scale_factor(window_);
+    const auto flag = [](bool value) { return std::optional<Outcome>(Outcome::value(value)); };
+
+    if (name == "plugin:window|title") return Outcome::value(std::string(gtk_window_get_title(window)));
+    if (name == "plugin:window|inner_size" || name == "plugin:webview|webview_size")
+        return Outcome::value(size_of(gtk_widget_get_allocated_width(GTK_WIDGET(view_)) * scale,
+                                      gtk_widget_get_allocated_height(GTK_WIDGET(view_)) * scale));
+    if (name == "plugin:window|outer_size") {
+        GdkRectangle frame{};
+        if (surface != nullptr) gdk_window_get_frame_extents(surface, &frame);
+        return Outcome::value(size_of(frame.width * scale, frame.height * scale));
+    }
+    if (name == "plugin:window|inner_position" || name == "plugin:window|outer_position") {
+        int x = 0;
+        int y = 0;
+        gtk_window_get_position(window, &x, &y);
+        return Outcome::value(position_of(x * scale, y * scale));
+    }
+    if (name == "plugin:window|scale_factor") return Outcome::value(static_cast<double>(scale));
+    if (name == "plugin:window|is_focused") return flag(gtk_window_is_active(window));
+    if (name == "plugin:window|is_maximized") return flag(gtk_window_is_maximized(window));
+    if (name == "plugin:window|is_minimized") return flag((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+    if (name == "plugin:window|is_fullscreen") return flag((state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+    if (name == "plugin:window|is_resizable" || name == "plugin:window|is_maximizable")
+        return flag(gtk_window_get_resizable(window));
+    if (name == "plugin:window|is_decorated") return flag(gtk_window_get_decorated(window));
+    if (name == "plugin:window|is_visible") return flag(gtk_widget_is_visible(window_));
+    if (name == "plugin:window|is_enabled") return flag(gtk_widget_is_sensitive(window_));
+    if (name == "plugin:window|is_minimizable" || name == "plugin:window|is_closable") return flag(true);
+    if (name == "plugin:window|is_always_on_top") return flag(false);
+    if (name == "plugin:webview|internal_toggle_devtools") {
+        // Only a build whose web view has developer tools (the test build) can show them.
+        if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)))
+            return std::nullopt;
+        WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+        if (webkit_web_inspector_get_web_view(inspector) != nullptr)
+            webkit_web_inspector_close(inspector);
+        else
+            webkit_web_inspector_show(inspector);
+        return Outcome::null();
+    }
+    if (name == "plugin:window|internal_toggle_maximize") {
+        if (gtk_window_get_resizable(window)) {
+            if (gtk_window_is_maximized(window))
+                gtk_window_unmaximize(window);
+            else
+                gtk_window_maximize(window);
+        }
+        return Outcome::null();
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace velmarinx {
+
+// Flushes the standard streams and ends the process at once: running command threads are not
+// waited for and no static destructor runs under them.
+[[noreturn]] void exit_process_now(int code);
+
+}  // namespace velmarinx

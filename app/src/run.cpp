@@ -1,0 +1,89 @@
+#include "run.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/app_context.hpp"
+#include "app/command_table.hpp"
+#include "app/context_builder.hpp"
+#include "app/dispatch.hpp"
+#include "app/test_profile.hpp"
+#include "framework/embedded_assets.hpp"
+#include "framework/gtk/application.hpp"
+#include "platform/process_exit.hpp"
+#include "platform/startup_thread.hpp"
+#include "platform/url_launcher.hpp"
+
+namespace velmarinx {
+namespace {
+
+constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
+constexpr int kStartupFailure = 101;
+
+[[noreturn]] void fail_startup(const std::string& line) {
+    std::cerr << line << "\n";
+    exit_process_now(kStartupFailure);
+}
+
+// The opener of the framework's plugin. A test build whose profile names a recorder file writes
+// each address there, one a line, instead of starting a browser.
+UrlOpener make_url_opener() {
+    std::optional<TestProfile> profile = load_test_profile();
+    if (profile && !profile->opened_urls_file.empty()) {
+        return [file = profile->opened_urls_file](const std::string& url) -> std::optional<std::string> {
+            std::ofstream out(file, std::ios::app);
+            out << url << "\n";
+            if (!out) return "Failed to open browser: cannot write " + file;
+            return std::nullopt;
+        };
+    }
+    return [](const std::string& url) -> std::optional<std::string> {
+        if (auto failure = launch_url_handler(url)) return "Failed to open browser: " + *failure;
+        return std::nullopt;
+    };
+}
+
+}  // namespace
+
+void run() {
+    // The front end and its page hashes, compiled in; the context takes them over.
+    AssetTable assets = embedded_asset_table();
+
+    std::optional<AppContext> context;
+    std::string context_failure;
+    std::optional<std::string> thread_failure;
+    try {
+        thread_failure = run_on_thread_with_stack(kStartupStackBytes, "startup", [&] {
+            try {
+                context = build_app_context(std::move(assets));
+            } catch (const std::exception& e) {
+                context_failure = e.what();
+            }
+        });
+    } catch (...) {
+        context_failure = "unknown fault";
+    }
+    if (thread_failure) fail_startup("unable to create thread with 8MiB stack: " + *thread_failure);
+    if (!context) fail_startup("failed to create the application context: " + context_failure);
+
+    std::shared_ptr<const CommandContext> command_context;
+    UrlOpener opener;
+    try {
+        command_context = build_command_context();
+        opener = make_url_opener();
+    } catch (const std::exception& e) {
+        fail_startup(std::string("failed to create the application context: ") + e.what());
+    }
+
+    auto dispatcher = std::make_shared<Dispatcher>(command_context, command_table());
+    CommandHandler handler = [dispatcher](CommandRequest request) {
+        return dispatcher->dispatch_command(std::move(request));
+    };
+
+    std::string failure = run_application(std::move(*context), std::move(handler), std::move(opener));
+    fail_startup("failed to run the application: " + failure);
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,77 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { invokeInPage, waitForInterface } from "./support/app.mjs";
+import { openApp, useDisplay } from "./support/fixture.mjs";
+
+const display = useDisplay();
+
+const REFUSED = [
+  "file:///etc/passwd",
+  "javascript:alert(document.domain)",
+  "JAVASCRIPT:alert(1)",
+  "example.com/no-scheme",
+  "ftp://127.0.0.1/file",
+];
+
+const OPENED = [
+  "https://example.com/path?q=1&r=%20x",
+  "http://127.0.0.1:18789/#token=abc",
+  "mailto:someone@example.com",
+  "tel:+10000000000",
+];
+
+test("the opener refuses other schemes and opens web, mail and phone addresses", async (t) => {
+  const { session, sandbox } = await openApp(t, display);
+  await waitForInterface(session);
+
+  for (const url of REFUSED) {
+    const outcome = await invokeInPage(session, "plugin:opener|open_url", { url });
+    assert.equal(typeof outcome.error, "string", `${url}: ${JSON.stringify(outcome)}`);
+    assert.notEqual(outcome.error, "", url);
+  }
+  assert.deepEqual(await sandbox.openedUrls(), []);
+
+  for (const url of OPENED) {
+    assert.deepEqual(await invokeInPage(session, "plugin:opener|open_url", { url }), { value: null }, url);
+  }
+  assert.deepEqual(await sandbox.openedUrls(), OPENED);
+});
+
+test("links leave for the browser and the window stays on its own page", async (t) => {
+  const { session, sandbox } = await openApp(t, display);
+  await waitForInterface(session);
+  const home = await session.url();
+
+  // Each refused link is followed by one that opens: waiting for that one to arrive also
+  // gives the refused click its time to do harm, without waiting for a fixed while.
+  const links = [
+    { label: "a file link", href: "file:///etc/passwd", target: "", opened: false },
+    { label: "a new-window https link", href: "https://example.com/blank", target: "_blank", opened: true },
+    { label: "a new-window file link", href: "file:///etc/hostname", target: "_blank", opened: false },
+    { label: "a plain https link", href: "https://example.com/same-window", target: "", opened: true },
+  ];
+  const expected = [];
+  for (const { label, href, target, opened } of links) {
+    await session.execute(
+      `const [href, target] = arguments;
+       document.getElementById("e2e-link")?.remove();
+       const a = document.createElement("a");
+       a.id = "e2e-link"; a.href = href; a.textContent = "link";
+       if (target) a.target = target;
+       document.body.prepend(a);`,
+      href,
+      target,
+    );
+    await (await session.findElement("#e2e-link")).click();
+    if (opened) {
+      expected.push(href);
+      await session.waitFor(
+        async () => ((await sandbox.openedUrls()).length === expected.length ? true : undefined),
+        { what: `${label} to be opened` },
+      );
+    }
+    assert.equal(await session.url(), home, `${label}: the window stayed`);
+    assert.equal(await session.execute("return document.getElementById('e2e-link') !== null"), true, label);
+  }
+  assert.deepEqual(await sandbox.openedUrls(), expected);
+});

@@ -1,0 +1,92 @@
+// Launches the real program in a WebDriver session and hands the test a driven window.
+import { readFile } from "node:fs/promises";
+import { startDriver } from "./driver.mjs";
+import { programPath } from "./paths.mjs";
+import { Session } from "./webdriver.mjs";
+
+export const APP_NAME = "velmarinx";
+
+export async function launchApp({ display, sandbox, args = [] }) {
+  const driver = await startDriver(sandbox.env({ display }));
+  let session;
+  try {
+    session = await Session.create(driver.baseUrl, {
+      browserName: APP_NAME,
+      "webkitgtk:browserOptions": { binary: programPath, args },
+    });
+  } catch (error) {
+    await driver.stop();
+    error.message += `\n--- WebKitWebDriver output ---\n${driver.log()}`;
+    throw error;
+  }
+  const programPids = await driver.childPids();
+  await session.setScriptTimeout(30000);
+  return {
+    session,
+    driverLog: driver.log,
+    /**
+     * Ends the session, which closes the window, and waits for the program to exit, so that
+     * nothing still writes into the sandbox and a restart finds the first run gone.
+     */
+    async close() {
+      try {
+        await session.delete();
+        const lingering = await waitForExit(programPids);
+        if (lingering.length) {
+          throw new Error(`the program (${lingering.join(", ")}) still ran after its window closed`);
+        }
+      } finally {
+        await driver.stop();
+      }
+    },
+  };
+}
+
+async function isRunning(pid) {
+  try {
+    // A zombie has exited; only its parent's reaping is missing.
+    const stat = await readFile(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+/** Waits for the processes to end; a guard kills and returns those still running after it. */
+async function waitForExit(pids, guardMs = 30000) {
+  const deadline = Date.now() + guardMs;
+  for (;;) {
+    const running = [];
+    for (const pid of pids) if (await isRunning(pid)) running.push(pid);
+    if (running.length === 0) return [];
+    if (Date.now() > deadline) {
+      for (const pid of running) process.kill(pid, "SIGKILL");
+      return running;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+/**
+ * Calls a command from inside the page, through the channel the framework injects, and
+ * reports how it settled: { value } or { error } with the rejection as the page received it.
+ */
+export function invokeInPage(session, name, args) {
+  return session.executeAsync(
+    `const [name, args, done] = arguments;
+     window.__VELMARINX_IPC__.invoke(name, args).then(
+       (value) => done({ value: value === undefined ? null : value }),
+       (error) => done({ error: typeof error === "string" ? error : { notAString: String(error) } }),
+     );`,
+    name,
+    args,
+  );
+}
+
+/** Waits until the page has mounted the interface into #root. */
+export function waitForInterface(session) {
+  return session.waitFor(
+    async () => ((await session.execute("return document.querySelector('#root > *') !== null")) ? true : undefined),
+    { what: "the interface to mount" },
+  );
+}

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/app_update.hpp"
+#include "commands/environment.hpp"
 #include "commands/export_logs.hpp"
+#include "commands/mirror.hpp"
+#include "commands/node_install.hpp"
+#include "commands/node_verification.hpp"
 #include "commands/open_url.hpp"
 #include "commands/pending.hpp"
 
@@ -30,18 +35,16 @@ std::vector<CommandSpec> build_table() {
     return {
         {"open_url", {text("url")}, open_url},
         {"export_logs", {texts("logs")}, export_logs},
-        {"check_environment", {text("checkId")}, not_implemented("check_environment")},
-        {"fetch_mirror_config", {}, not_implemented("fetch_mirror_config")},
-        {"test_mirror_latency", {text("url")}, not_implemented("test_mirror_latency")},
-        {"test_mirrors", {}, not_implemented("test_mirrors")},
-        {"check_app_update", {app_handle()}, not_implemented("check_app_update")},
-        {"install_node",
-         {text("mirror"), text("method"), app_handle(), calling_window()},
-         not_implemented("install_node")},
+        {"check_environment", {text("checkId")}, check_environment},
+        {"fetch_mirror_config", {}, fetch_mirror_config},
+        {"test_mirror_latency", {text("url")}, test_mirror_latency},
+        {"test_mirrors", {}, test_mirrors},
+        {"check_app_update", {app_handle()}, check_app_update},
+        {"install_node", {text("mirror"), text("method"), app_handle(), calling_window()}, install_node},
         {"install_velmarin",
          {text("mirror"), app_handle(), calling_window()},
          not_implemented("install_velmarin")},
-        {"verify_node_npm", {}, not_implemented("verify_node_npm")},
+        {"verify_node_npm", {}, verify_node_npm},
         {"update_velmarin", {}, not_implemented("update_velmarin")},
         {"uninstall_components",
          {flag("uninstallVelmarin"), flag("uninstallNode"), flag("uninstallGit")},

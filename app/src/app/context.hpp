@@ -3,10 +3,15 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/clock.hpp"
+#include "app/endpoints.hpp"
 #include "platform/os_layer.hpp"
+#include "platform/system_info.hpp"
+#include "support/curl_http_client.hpp"
+#include "support/http_client.hpp"
 
 namespace velmarinx {
 
@@ -36,6 +41,15 @@ struct CommandContext {
     // Environment (PATH), known folders, the stored Paths and the browser. Empty by default:
     // production and each test say which ones a body gets.
     OsLayer os;
+    // Makes the HTTP clients of the commands; the test profile adds its test CA.
+    std::shared_ptr<const HttpClientFactory> http = make_curl_http_client_factory();
+    // Where the network commands go: the maker's site, the speed-test sites.
+    Endpoints endpoints = default_endpoints();
+    // The OS version and the disks, for the environment checks.
+    std::shared_ptr<const SystemInfo> system_info = make_system_info();
+    // Test builds only: the SHA-256 a downloaded Node.js archive must have, in place of the
+    // pinned digest of the real release, so installs can be tested with a fixture archive.
+    std::optional<std::string> node_archive_sha256;
 };
 
 }  // namespace velmarinx

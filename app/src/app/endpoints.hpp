@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.hpp"
+
+namespace velmarinx {
+
+struct NamedAddress {
+    std::string name;
+    std::string url;
+};
+
+// The outside addresses the network commands reach. Production uses the built-in ones; the test
+// profile points them at loopback servers.
+struct Endpoints {
+    std::string maker_site;                      // origin of the maker's web site, no trailing "/"
+    std::string version_document;                // the maker's version document
+    std::vector<NamedAddress> speed_test_sites;  // the combined speed test's sites, in order
+
+    // The site of that name, or nullptr.
+    const NamedAddress* speed_test_site(std::string_view name) const;
+};
+
+Endpoints default_endpoints();
+
+// Applies a test profile's "endpoints" object: "makerSite" (also moves the version document to
+// its "/version.json"), "versionDocument", and "speedTestSite.NAME" for each speed-test site.
+// Keys that name no address of these are left to the rest of the program. Throws
+// std::runtime_error for a value that is not text or a site name that does not exist.
+void apply_endpoint_overrides(Endpoints& endpoints, const Json& overrides);
+
+}  // namespace velmarinx

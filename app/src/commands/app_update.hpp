@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "app/command_table.hpp"
+#include "support/json.hpp"
+
+namespace velmarinx {
+
+struct AppUpdateInfo {
+    bool has_update = false;
+    std::string current_version;
+    std::string latest_version;
+    std::string download_url;
+    std::string release_notes;
+};
+
+Json to_json(const AppUpdateInfo& info);
+
+// Reads the maker's version document (any JSON value) against the running version. Members
+// that are missing or not text fall back: no latest version, the site as download address.
+AppUpdateInfo update_info_from_document(const Json& document, const std::string& current_version,
+                                        const std::string& maker_site);
+
+Outcome check_app_update(const CommandCall& call);
+
+}  // namespace velmarinx

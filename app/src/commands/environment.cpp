@@ -1,0 +1,41 @@
+#include "commands/environment.hpp"
+
+#include <chrono>
+
+#include "commands/environment_checks.hpp"
+#include "commands/mirror_lists.hpp"
+#include "commands/tool_version.hpp"
+
+namespace velmarinx {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kNetworkCheckLimit = 5s;
+
+}  // namespace
+
+Outcome check_environment(const CommandCall& call) {
+    const CommandContext& context = call.context;
+    const std::string& id = call.args.text("checkId");
+    if (id == "os") return Outcome::value(to_json(check_os(context.system_info->os_version())));
+    if (id == "node") return Outcome::value(to_json(check_node(tool_version(context, "node"))));
+    if (id == "npm") {
+        // One after the other: both always run.
+        auto npm = tool_version(context, "npm");
+        auto pnpm = tool_version(context, "pnpm");
+        return Outcome::value(to_json(check_npm(npm, pnpm)));
+    }
+    if (id == "git") return Outcome::value(to_json(check_git(tool_version(context, "git"))));
+    if (id == "disk") return Outcome::value(to_json(check_disk(context.system_info->disks())));
+    if (id == "network") {
+        const NamedAddress* site = context.endpoints.speed_test_site(kNetworkCheckSite);
+        NetworkCheck network = check_network(*context.http, *context.clock, site ? site->url : std::string(),
+                                             context.limits.scaled(kNetworkCheckLimit));
+        if (!network.result) return Outcome::error(network.error);
+        return Outcome::value(to_json(*network.result));
+    }
+    return Outcome::error("Unknown check id: " + id);
+}
+
+}  // namespace velmarinx

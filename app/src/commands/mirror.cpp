@@ -1,0 +1,157 @@
+#include "commands/mirror.hpp"
+
+#include <algorithm>
+#include <future>
+#include <thread>
+
+#include "app/app_info.hpp"
+
+namespace velmarinx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each probe, and the latency test of one mirror, gives up after this long.
+constexpr std::chrono::milliseconds kProbeLimit = 5s;
+constexpr long kProbeRedirectLimit = 3;
+constexpr std::string_view kHttpsScheme = "https://";
+
+Json optional_text(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json();
+}
+
+ClientOptions probe_client_options(const CommandContext& context) {
+    return ClientOptions()
+        .with_timeout(context.limits.scaled(kProbeLimit))
+        .with_redirects(RedirectPolicy::limited(kProbeRedirectLimit));
+}
+
+}  // namespace
+
+Json to_json(const MirrorEntry& entry) {
+    Json json = Json::object();
+    json["name"] = entry.name;
+    json["url"] = entry.url;
+    json["enabled"] = entry.enabled;
+    return json;
+}
+
+Json to_json(const MirrorConfig& config) {
+    Json json = Json::object();
+    json["version"] = config.version;
+    json["updated_at"] = config.updated_at;
+    json["node_mirrors"] = Json::array();
+    for (const auto& entry : config.node_mirrors)
+        json["node_mirrors"].push_back(to_json(entry));
+    json["npm_mirrors"] = Json::array();
+    for (const auto& entry : config.npm_mirrors)
+        json["npm_mirrors"].push_back(to_json(entry));
+    json["nvm_install_script"] = optional_text(config.nvm_install_script);
+    json["node_version"] = optional_text(config.node_version);
+    return json;
+}
+
+Json to_json(const MirrorTestResult& result) {
+    Json json = Json::object();
+    json["name"] = result.name;
+    json["url"] = result.url;
+    json["latency_ms"] = result.latency_ms ? Json(*result.latency_ms) : Json();
+    json["reachable"] = result.reachable;
+    return json;
+}
+
+std::vector<MirrorEntry> mirror_entries_from_table(std::span<const MirrorRow> table) {
+    std::vector<MirrorEntry> entries;
+    for (const auto& row : table)
+        entries.push_back({std::string(row.name), std::string(row.url), true});
+    return entries;
+}
+
+MirrorConfig default_mirror_config() {
+    MirrorConfig config;
+    config.node_mirrors = mirror_entries_from_table(kNodeMirrors);
+    config.npm_mirrors = mirror_entries_from_table(kNpmMirrorRegistries);
+    config.npm_mirrors.push_back({std::string(kOfficialNpmRegistryName), kNpmOfficialRegistry, true});
+    config.nvm_install_script = std::string(kNvmInstallScript);
+    return config;
+}
+
+std::uint64_t whole_milliseconds(std::chrono::steady_clock::time_point start,
+                                 std::chrono::steady_clock::time_point end) {
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+    return elapsed < 0 ? 0 : static_cast<std::uint64_t>(elapsed);
+}
+
+MirrorTestResult probe_mirror(const HttpClient& client, const Clock& clock, const std::string& name,
+                              const std::string& url) {
+    const auto start = clock.steady_now();
+    HttpResult result = fetch_head(client, HttpRequest::head(url));
+    const auto latency = whole_milliseconds(start, clock.steady_now());
+    const bool reachable =
+        result.ok() && result.head &&
+        ((result.head->status >= 200 && result.head->status <= 399) || result.head->status == 405);
+    return {name, url, reachable ? std::optional<std::uint64_t>(latency) : std::nullopt, reachable};
+}
+
+void order_mirror_results(std::vector<MirrorTestResult>& results) {
+    std::stable_sort(results.begin(), results.end(),
+                     [](const MirrorTestResult& a, const MirrorTestResult& b) {
+                         if (!a.latency_ms) return false;
+                         return !b.latency_ms || *a.latency_ms < *b.latency_ms;
+                     });
+}
+
+Outcome fetch_mirror_config(const CommandCall&) {
+    return Outcome::value(to_json(default_mirror_config()));
+}
+
+Outcome test_mirror_latency(const CommandCall& call) {
+    const std::string& url = call.args.text("url");
+    if (url.compare(0, kHttpsScheme.size(), kHttpsScheme) != 0 || url.size() < kHttpsScheme.size())
+        return Outcome::error("Only https:// URLs are allowed for mirror testing");
+
+    const Clock& clock = *call.context.clock;
+    const auto start = clock.steady_now();
+    MadeClient made = call.context.http->create(probe_client_options(call.context));
+    if (!made) return Outcome::error(made.error);
+    HttpResult result = fetch_head(*made.client, HttpRequest::head(url));
+    if (!result.ok()) return Outcome::error(result.error->text);
+    return Outcome::value(whole_milliseconds(start, clock.steady_now()));
+}
+
+Outcome test_mirrors(const CommandCall& call) {
+    MadeClient made = call.context.http->create(probe_client_options(call.context));
+    if (!made) return Outcome::error("Failed to build HTTP client: " + made.error);
+
+    // Every probe starts before any is awaited. A probe not awaited (after a failed one) runs on
+    // to its end on its own thread; what it holds is its own.
+    std::vector<std::future<MirrorTestResult>> probes;
+    try {
+        for (const auto& site : call.context.endpoints.speed_test_sites) {
+            std::packaged_task<MirrorTestResult()> probe(
+                [client = made.client, clock = call.context.clock, name = site.name, url = site.url] {
+                    return probe_mirror(*client, *clock, name, url);
+                });
+            probes.push_back(probe.get_future());
+            std::thread(std::move(probe)).detach();
+        }
+    } catch (const std::exception& e) {
+        return Outcome::error(std::string("Mirror test task failed: ") + e.what());
+    }
+
+    std::vector<MirrorTestResult> results;
+    for (auto& probe : probes) {
+        try {
+            results.push_back(probe.get());
+        } catch (const std::exception& e) {
+            return Outcome::error(std::string("Mirror test task failed: ") + e.what());
+        }
+    }
+    order_mirror_results(results);
+    Json reply = Json::array();
+    for (const auto& result : results)
+        reply.push_back(to_json(result));
+    return Outcome::value(std::move(reply));
+}
+
+}  // namespace velmarinx

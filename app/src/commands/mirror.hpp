@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/clock.hpp"
+#include "app/command_table.hpp"
+#include "commands/mirror_lists.hpp"
+#include "support/http_client.hpp"
+#include "support/json.hpp"
+
+namespace velmarinx {
+
+struct MirrorEntry {
+    std::string name;  // a key of the interface's dictionaries
+    std::string url;
+    bool enabled = true;
+};
+
+struct MirrorConfig {
+    std::uint32_t version = 1;
+    std::string updated_at;
+    std::vector<MirrorEntry> node_mirrors;
+    std::vector<MirrorEntry> npm_mirrors;
+    std::optional<std::string> nvm_install_script;
+    std::optional<std::string> node_version;
+};
+
+struct MirrorTestResult {
+    std::string name;  // the site's short name
+    std::string url;
+    std::optional<std::uint64_t> latency_ms;  // none whenever unreachable
+    bool reachable = false;
+};
+
+// Records serialise field by field in declared order.
+Json to_json(const MirrorEntry& entry);
+Json to_json(const MirrorConfig& config);
+Json to_json(const MirrorTestResult& result);
+
+std::vector<MirrorEntry> mirror_entries_from_table(std::span<const MirrorRow> table);
+
+// The built-in configuration, built afresh on every call.
+MirrorConfig default_mirror_config();
+
+// Whole milliseconds from `start` to `end`, fractions dropped.
+std::uint64_t whole_milliseconds(std::chrono::steady_clock::time_point start,
+                                 std::chrono::steady_clock::time_point end);
+
+// One site of the combined speed test: a HEAD request, timed until the head arrived. A status of
+// 200 to 399, or 405, counts as reachable.
+MirrorTestResult probe_mirror(const HttpClient& client, const Clock& clock, const std::string& name,
+                              const std::string& url);
+
+// Fastest first; unreachable results last; ties and the unreachable keep their order.
+void order_mirror_results(std::vector<MirrorTestResult>& results);
+
+Outcome fetch_mirror_config(const CommandCall& call);
+Outcome test_mirror_latency(const CommandCall& call);
+Outcome test_mirrors(const CommandCall& call);
+
+}  // namespace velmarinx

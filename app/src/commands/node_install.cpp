@@ -1,0 +1,237 @@
+#include "commands/node_install.hpp"
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "commands/download.hpp"
+#include "commands/install_events.hpp"
+#include "commands/install_lock.hpp"
+#include "commands/long_step.hpp"
+#include "commands/node_release.hpp"
+#include "commands/node_verification.hpp"
+#include "commands/toolkit/augmented_path.hpp"
+#include "commands/toolkit/npm_prefix.hpp"
+#include "commands/toolkit/stored_paths.hpp"
+#include "platform/executable_search.hpp"
+#include "platform/folder_removal.hpp"
+#include "platform/process.hpp"
+#include "support/sha256.hpp"
+
+namespace velmarinx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kStage = kNodeInstallStage;
+constexpr int kRemovalAttempts = 3;
+constexpr std::chrono::milliseconds kRemovalPause = 1500ms;
+constexpr int kNodeLooks = 5;
+constexpr std::chrono::milliseconds kNodeLookPause = 800ms;
+
+// Where the installed Node.js and its two work folders live. Staging and retired folders sit
+// beside the Node.js folder so that swapping them is a rename on one file system.
+struct NodeFolders {
+    fs::path node;
+    fs::path staging;
+    fs::path retired;
+
+    fs::path bin() const { return node / "bin"; }
+};
+
+bool exists_no_follow(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
+class NodeInstall {
+  public:
+    NodeInstall(const CommandContext& context, EventSink& window) : context_(context), window_(window) {}
+
+    Outcome run(const std::string& mirror, const std::string& method) {
+        progress(0, "Starting Node.js installation...");
+        if (method == "nvm") return nvm_route();
+        progress(5, "Preparing direct installation...");
+        return direct_route(mirror);
+    }
+
+  private:
+    void progress(std::uint32_t percent, std::string_view message) {
+        emit_progress(window_, kStage, percent, message);
+    }
+    void log(std::string_view line) { emit_log(window_, kStage, line); }
+    void pause(std::chrono::milliseconds duration) {
+        context_.clock->sleep_for(context_.limits.scaled(duration));
+    }
+    Environment& environment() const { return *context_.os.environment; }
+
+    // nvm is installed by running a downloaded script, which this program never does.
+    Outcome nvm_route() {
+        progress(5, "Checking prerequisites...");
+        if (!find_executable("curl", environment().path()))
+            return Outcome::error("curl is not installed. Please install curl first.");
+        progress(10, "Installing nvm...");
+        log("Installing nvm (Node Version Manager)...");
+        return Outcome::error("nvm installation is not supported on linux");
+    }
+
+    Outcome direct_route(const std::string& mirror) {
+        fs::path archive;
+        try {
+            archive = context_.os.folders->private_temp_dir() / "node-installer.tar.xz";
+        } catch (const std::exception& error) {
+            return Outcome::error("Failed to prepare the temporary folder: " + std::string(error.what()));
+        }
+        // Known before anything is fetched: without a data folder there is nowhere to install to,
+        // and a relative one would point wherever the program happens to run.
+        auto folders = node_folders();
+        if (!folders) return Outcome::error("Failed to install Node.js: the user's data folder is unknown");
+
+        if (auto shipped = shipped_node_archive(context_.app)) {
+            log("Using bundled Node.js (offline)...");
+            progress(10, "Copying bundled Node.js...");
+            std::error_code error;
+            fs::copy_file(*shipped, archive, fs::copy_options::overwrite_existing, error);
+            if (error) return Outcome::error("Failed to copy bundled Node.js: " + error.message());
+        } else {
+            std::string url = node_download_url(mirror);
+            log("Node.js download URL: " + url);
+            DownloadServices services{*context_.http, *context_.clock, context_.limits};
+            Outcome downloaded = download_with_progress(services, window_, {url, archive, 5, 70, kStage});
+            if (!downloaded.ok()) return downloaded;
+            if (Outcome checked = check_digest(archive); !checked.ok()) return checked;
+        }
+
+        progress(75, "Extracting Node.js...");
+        log("Extracting portable Node.js (no admin required)...");
+
+        if (Outcome extracted = extract(archive, *folders); !extracted.ok()) {
+            remove_folder_tree(folders->staging);
+            return extracted;
+        }
+        if (Outcome swapped = swap_in(*folders); !swapped.ok()) return swapped;
+
+        put_on_paths(folders->bin().string());
+        std::error_code ignored;
+        fs::remove(archive, ignored);
+        reset_npm_prefix_cache();
+
+        progress(90, "Verifying Node.js...");
+        if (Outcome verified = verify_node_after_install(context_, window_, kStage); !verified.ok())
+            return verified;
+        progress(100, "Node.js installed successfully!");
+        return Outcome::null();
+    }
+
+    std::string expected_digest() const {
+#ifdef VELMARINX_TESTING
+        if (context_.node_archive_sha256) return *context_.node_archive_sha256;
+#endif
+        return std::string(kNodeArchiveSha256);
+    }
+
+    Outcome check_digest(const fs::path& archive) {
+        const std::string expected = expected_digest();
+        std::optional<std::string> actual = sha256_file_hex(archive);
+        if (actual == expected) return Outcome::null();
+        // A file that does not match is never extracted nor kept.
+        std::error_code ignored;
+        fs::remove(archive, ignored);
+        return Outcome::error("Node.js archive checksum mismatch: expected SHA-256 " + expected + ", got " +
+                              actual.value_or("an unreadable file") +
+                              ". The download may be corrupt or tampered with.");
+    }
+
+    std::optional<NodeFolders> node_folders() const {
+        std::optional<fs::path> programs = portable_programs_dir(context_);
+        if (!programs || programs->empty() || programs->is_relative()) return std::nullopt;
+        return NodeFolders{*programs / "nodejs", *programs / ".nodejs-staging",
+                           *programs / ".nodejs-retired"};
+    }
+
+    // Unpacks the archive into the staging folder and waits for node to show up there.
+    Outcome extract(const fs::path& archive, const NodeFolders& folders) {
+        remove_folder_tree(folders.staging);
+        std::error_code ignored;
+        fs::create_directories(folders.staging, ignored);
+
+        ChildCommand tar;
+        tar.program = "tar";
+        tar.args({"-xf", archive.string(), "-C", folders.staging.string(), "--strip-components=1"});
+        try {
+            Outcome ran = run_child_with_timeout(tar, environment(), window_, kStage, context_.limits);
+            if (!ran.ok()) return ran;
+        } catch (const ProcessError& error) {
+            return Outcome::error("Failed to extract Node.js: tar could not be started: " +
+                                  std::string(error.what()));
+        }
+
+        fs::path node = folders.staging / "bin" / "node";
+        for (int look = 1; !exists_no_follow(node); ++look) {
+            if (look == kNodeLooks) {
+                return Outcome::error("Node.js extraction failed: bin/node not found in " +
+                                      folders.staging.string() +
+                                      ". The archive may be corrupt — please retry.");
+            }
+            pause(kNodeLookPause);
+        }
+        return Outcome::null();
+    }
+
+    // Replaces the old Node.js folder with the staging folder; the old one is kept whenever the
+    // new one cannot be put in place.
+    Outcome swap_in(const NodeFolders& folders) {
+        bool had_old = exists_no_follow(folders.node);
+        std::error_code error;
+        if (had_old) {
+            remove_folder_tree(folders.retired);
+            fs::rename(folders.node, folders.retired, error);
+            if (error) {
+                remove_folder_tree(folders.staging);
+                return Outcome::error("Failed to replace the old Node.js folder: " + error.message());
+            }
+        }
+        fs::rename(folders.staging, folders.node, error);
+        if (error) {
+            std::error_code ignored;
+            if (had_old) fs::rename(folders.retired, folders.node, ignored);
+            remove_folder_tree(folders.staging);
+            return Outcome::error("Failed to replace the old Node.js folder: " + error.message());
+        }
+        if (had_old) remove_retired(folders.retired);
+        return Outcome::null();
+    }
+
+    void remove_retired(const fs::path& retired) {
+        for (int attempt = 1; attempt <= kRemovalAttempts; ++attempt) {
+            if (remove_folder_tree(retired).empty()) return;
+            if (attempt < kRemovalAttempts) {
+                log("Directory cleanup attempt " + std::to_string(attempt) +
+                    "/3 failed (file lock?), retrying...");
+                pause(kRemovalPause);
+            }
+        }
+        if (exists_no_follow(retired))
+            log("Warning: could not fully remove old nodejs dir; proceeding anyway.");
+    }
+
+    void put_on_paths(const std::string& bin) {
+        prepend_to_path(environment(), {bin});
+        add_to_user_path(context_, {bin});
+    }
+
+    const CommandContext& context_;
+    EventSink& window_;
+};
+
+}  // namespace
+
+Outcome install_node(const CommandCall& call) {
+    // One install or uninstall at a time: they share the Node.js folder, the temporary archive
+    // and the PATH. A second call waits here until the first has ended.
+    auto operations = lock_install_operations();
+    return NodeInstall(call.context, call.window).run(call.args.text("mirror"), call.args.text("method"));
+}
+
+}  // namespace velmarinx

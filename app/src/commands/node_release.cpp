@@ -1,0 +1,26 @@
+#include "commands/node_release.hpp"
+
+#include <system_error>
+
+namespace velmarinx {
+
+std::optional<std::filesystem::path> shipped_resource_path(const ApplicationHandle& app,
+                                                           std::string_view folder, std::string_view file) {
+    if (app.resources_dir.empty()) return std::nullopt;
+    std::filesystem::path candidate = app.resources_dir / "resources" / folder / file;
+    std::error_code error;
+    if (!std::filesystem::exists(candidate, error) || error) return std::nullopt;
+    return candidate;
+}
+
+std::optional<std::filesystem::path> shipped_node_archive(const ApplicationHandle& app) {
+    return shipped_resource_path(app, "node", kNodeArchiveName);
+}
+
+std::string node_download_url(std::string_view mirror_base) {
+    while (mirror_base.ends_with('/'))
+        mirror_base.remove_suffix(1);
+    return std::string(mirror_base) + "/" + std::string(kNodeVersion) + "/" + std::string(kNodeArchiveName);
+}
+
+}  // namespace velmarinx

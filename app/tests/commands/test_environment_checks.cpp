@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "commands/environment.hpp"
+#include "commands/environment_checks.hpp"
+#include "support/command_call.hpp"
+#include "support/curl_http_client.hpp"
+#include "support/fixture_server.hpp"
+#include "support/param_label.hpp"
+#include "support/sandbox_context.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmarinx {
+namespace {
+
+using testing::call_body;
+
+std::optional<std::string> none() {
+    return std::nullopt;
+}
+
+struct VerdictCase {
+    std::string label;
+    std::function<EnvironmentCheckResult()> check;
+    std::string expected;  // the reply's JSON
+};
+
+class EnvironmentVerdict : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(EnvironmentVerdict, AnswersStatusDetailAndData) {
+    EXPECT_EQ(to_json(GetParam().check()).dump(), GetParam().expected);
+}
+
+VerdictCase node(std::string label, std::optional<std::string> probe, std::string expected) {
+    return {std::move(label), [probe] { return check_node(probe); }, std::move(expected)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Node, EnvironmentVerdict,
+    ::testing::Values(
+        node("required_version", "v22.16.0",
+             R"j({"status":"passed","detail":"Node.js v22.16.0","data":{"version":"v22.16.0"}})j"),
+        node("one_minor_short", "v22.15.1",
+             R"j({"status":"failed","detail":"Node.js v22.15.1 is too old (requires >= v22.16.0)",)j"
+             R"j("data":{"version":"v22.15.1"}})j"),
+        node("next_major", "v23.0.0",
+             R"j({"status":"passed","detail":"Node.js v23.0.0","data":{"version":"v23.0.0"}})j"),
+        node("far_major", "v100.0.0",
+             R"j({"status":"passed","detail":"Node.js v100.0.0","data":{"version":"v100.0.0"}})j"),
+        node("without_v", "22.16.0",
+             R"j({"status":"passed","detail":"Node.js 22.16.0","data":{"version":"22.16.0"}})j"),
+        node(
+            "major_only", "v22",
+            R"j({"status":"failed","detail":"Node.js v22 is too old (requires >= v22.16.0)","data":{"version":"v22"}})j"),
+        node("pre_release", "v24.0.0-rc.1",
+             R"j({"status":"failed","detail":"Node.js v24.0.0-rc.1 is too old (requires >= v22.16.0)",)j"
+             R"j("data":{"version":"v24.0.0-rc.1"}})j"),
+        node("plus_signs_read", "v+22.+16",
+             R"j({"status":"passed","detail":"Node.js v+22.+16","data":{"version":"v+22.+16"}})j"),
+        node(
+            "minor_not_digits_reads_zero", "v22.x",
+            R"j({"status":"failed","detail":"Node.js v22.x is too old (requires >= v22.16.0)","data":{"version":"v22.x"}})j"),
+        node(
+            "major_past_64_bits_reads_zero", "v18446744073709551616.0",
+            R"j({"status":"failed","detail":"Node.js v18446744073709551616.0 is too old (requires >= v22.16.0)",)j"
+            R"j("data":{"version":"v18446744073709551616.0"}})j"),
+        node("missing", none(), R"j({"status":"failed","detail":"Node.js is not installed","data":null})j")),
+    testing::ParamLabel());
+
+VerdictCase npm(std::string label, std::optional<std::string> n, std::optional<std::string> p,
+                std::string expected) {
+    return {std::move(label), [n, p] { return check_npm(n, p); }, std::move(expected)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Npm, EnvironmentVerdict,
+    ::testing::Values(
+        npm("neither", none(), none(),
+            R"j({"status":"failed","detail":"Neither npm nor pnpm is installed","data":null})j"),
+        npm("pnpm_only", none(), "9.1.0",
+            R"j({"status":"warning","detail":"npm not found, pnpm 9.1.0","data":{"pnpmVersion":"9.1.0"}})j"),
+        npm("npm_only", "10.9.2", none(),
+            R"j({"status":"passed","detail":"npm 10.9.2","data":{"npmVersion":"10.9.2"}})j"),
+        npm("both", "10.9.2", "9.1.0",
+            R"j({"status":"passed","detail":"npm 10.9.2 / pnpm 9.1.0","data":{"npmVersion":"10.9.2","pnpmVersion":"9.1.0"}})j")),
+    testing::ParamLabel());
+
+VerdictCase git(std::string label, std::optional<std::string> probe, std::string expected) {
+    return {std::move(label), [probe] { return check_git(probe); }, std::move(expected)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Git, EnvironmentVerdict,
+    ::testing::Values(
+        git("prefix_removed", "git version 2.47.1.windows.2",
+            R"j({"status":"passed","detail":"Git 2.47.1.windows.2","data":{"version":"2.47.1.windows.2"}})j"),
+        git("other_case_kept_whole", "Git version 2.39.5",
+            R"j({"status":"passed","detail":"Git Git version 2.39.5","data":{"version":"Git version 2.39.5"}})j"),
+        git("missing_is_only_a_warning", none(),
+            R"j({"status":"warning","detail":"Git is not installed (required by some npm packages)","data":null})j")),
+    testing::ParamLabel());
+
+INSTANTIATE_TEST_SUITE_P(
+    Os, EnvironmentVerdict,
+    ::testing::Values(
+        VerdictCase{"pretty_name", [] { return check_os("Debian GNU/Linux 12 (bookworm)"); },
+                    R"j({"status":"passed","detail":"linux Debian GNU/Linux 12 (bookworm)",)j"
+                    R"j("data":{"osType":"linux","osVersion":"Debian GNU/Linux 12 (bookworm)"}})j"},
+        VerdictCase{
+            "unreadable", [] { return check_os(none()); },
+            R"j({"status":"passed","detail":"linux unknown","data":{"osType":"linux","osVersion":"unknown"}})j"}),
+    testing::ParamLabel());
+
+constexpr std::uint64_t kGiB = 1ull << 30;
+
+VerdictCase disk(std::string label, std::vector<DiskInfo> disks, std::string expected) {
+    return {std::move(label), [disks] { return check_disk(disks); }, std::move(expected)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disk, EnvironmentVerdict,
+    ::testing::Values(
+        disk("just_under_one_gib", {{"/", 100 * kGiB, static_cast<std::uint64_t>(0.96 * kGiB)}},
+             R"j({"status":"failed","detail":"Only 1.0GB available, at least 1.0GB required",)j"
+             R"j("data":{"availableGb":1.0,"totalGb":100.0}})j"),
+        disk(
+            "exactly_one_gib", {{"/", 3 * kGiB / 2, kGiB}},
+            R"j({"status":"passed","detail":"1.0GB available of 1.5GB","data":{"availableGb":1.0,"totalGb":1.5}})j"),
+        disk(
+            "tenths_round_half_away", {{"/", kGiB * 1005 / 100 + 1, kGiB * 25 / 100 + kGiB * 2}},
+            R"j({"status":"passed","detail":"2.2GB available of 10.1GB","data":{"availableGb":2.3,"totalGb":10.1}})j"),
+        disk(
+            "root_wins_wherever_listed", {{"/home", 900 * kGiB, 800 * kGiB}, {"/", 20 * kGiB, 5 * kGiB}},
+            R"j({"status":"passed","detail":"5.0GB available of 20.0GB","data":{"availableGb":5.0,"totalGb":20.0}})j"),
+        disk("only_disk_without_root", {{"/data", 2 * kGiB, kGiB / 2}},
+             R"j({"status":"failed","detail":"Only 0.5GB available, at least 1.0GB required",)j"
+             R"j("data":{"availableGb":0.5,"totalGb":2.0}})j"),
+        disk(
+            "largest_of_equals_is_the_later",
+            {{"/a", 10 * kGiB, 1 * kGiB}, {"/b", 10 * kGiB, 7 * kGiB}, {"/c", 4 * kGiB, 3 * kGiB}},
+            R"j({"status":"passed","detail":"7.0GB available of 10.0GB","data":{"availableGb":7.0,"totalGb":10.0}})j"),
+        disk("none", {},
+             R"j({"status":"warning","detail":"Could not determine primary disk","data":null})j")),
+    testing::ParamLabel());
+
+// The check as the command runs it: a fake machine, and fake tools as real programs on a
+// controlled PATH with a temporary HOME.
+class FakeSystemInfo final : public SystemInfo {
+  public:
+    std::optional<std::string> os_version() const override { return "Debian GNU/Linux 12 (bookworm)"; }
+    std::vector<DiskInfo> disks() const override { return {{"/", 8 * kGiB, 4 * kGiB}}; }
+};
+
+struct CommandCase {
+    std::string label;
+    std::string id;
+    std::map<std::string, std::string> tools;  // name -> shell script body
+    bool ok;
+    std::string answer;              // JSON on success, the error text otherwise
+    std::vector<std::string> asked;  // the tools asked for their version, in order
+};
+
+class CheckEnvironmentCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CheckEnvironmentCommand, RunsTheNamedCheckOnly) {
+    const auto& c = GetParam();
+    for (const char* tool : {"node", "npm", "pnpm", "git"}) {
+        // The system-wide folder comes before PATH on the search path.
+        if (std::filesystem::exists(std::filesystem::path("/usr/local/bin") / tool))
+            GTEST_SKIP() << "/usr/local/bin/" << tool << " would shadow the fake tools";
+    }
+    testing::TempDir root;
+    const auto bin = root / "bin";
+    const auto log = root / "asked.log";
+    std::filesystem::create_directories(bin);
+    for (const auto& [name, body] : c.tools)
+        testing::write_tool(bin, name, "echo \"" + name + " $*\" >> '" + log.string() + "'\n" + body);
+
+    CommandContext context = testing::sandbox_context(root.path(), bin.string());
+    context.system_info = std::make_shared<FakeSystemInfo>();
+    Outcome outcome = call_body(check_environment, context, {{"checkId", c.id}});
+    ASSERT_EQ(outcome.ok(), c.ok);
+    EXPECT_EQ(c.ok ? outcome.json().dump() : outcome.error_text(), c.answer);
+
+    std::vector<std::string> asked;
+    std::istringstream lines(testing::read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 10 && line.substr(line.size() - 10) == " --version")
+            asked.push_back(line.substr(0, line.size() - 10));
+    }
+    EXPECT_EQ(asked, c.asked);
+}
+
+const std::map<std::string, std::string> kTools{{"node", "echo v22.16.0"},
+                                                {"npm", "exit 1"},
+                                                {"pnpm", "printf '  9.0.0 \\n\\n'"},
+                                                {"git", "echo 'git version 2.39.5'"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, CheckEnvironmentCommand,
+    ::testing::Values(
+        CommandCase{"os",
+                    "os",
+                    kTools,
+                    true,
+                    R"j({"status":"passed","detail":"linux Debian GNU/Linux 12 (bookworm)",)j"
+                    R"j("data":{"osType":"linux","osVersion":"Debian GNU/Linux 12 (bookworm)"}})j",
+                    {}},
+        CommandCase{"node",
+                    "node",
+                    kTools,
+                    true,
+                    R"j({"status":"passed","detail":"Node.js v22.16.0","data":{"version":"v22.16.0"}})j",
+                    {"node"}},
+        CommandCase{"node_failing",
+                    "node",
+                    {{"node", "echo v23.0.0; exit 3"}},
+                    true,
+                    R"j({"status":"failed","detail":"Node.js is not installed","data":null})j",
+                    {"node"}},
+        CommandCase{"node_printing_blanks",
+                    "node",
+                    {{"node", "printf ' \\n\\t'"}},
+                    true,
+                    R"j({"status":"failed","detail":"Node.js is not installed","data":null})j",
+                    {"node"}},
+        CommandCase{"node_missing",
+                    "node",
+                    {},
+                    true,
+                    R"j({"status":"failed","detail":"Node.js is not installed","data":null})j",
+                    {}},
+        CommandCase{
+            "npm_probes_both_in_order",
+            "npm",
+            kTools,
+            true,
+            R"j({"status":"warning","detail":"npm not found, pnpm 9.0.0","data":{"pnpmVersion":"9.0.0"}})j",
+            {"npm", "pnpm"}},
+        CommandCase{"git",
+                    "git",
+                    kTools,
+                    true,
+                    R"j({"status":"passed","detail":"Git 2.39.5","data":{"version":"2.39.5"}})j",
+                    {"git"}},
+        CommandCase{
+            "git_missing",
+            "git",
+            {},
+            true,
+            R"j({"status":"warning","detail":"Git is not installed (required by some npm packages)","data":null})j",
+            {}},
+        CommandCase{
+            "disk",
+            "disk",
+            kTools,
+            true,
+            R"j({"status":"passed","detail":"4.0GB available of 8.0GB","data":{"availableGb":4.0,"totalGb":8.0}})j",
+            {}},
+        CommandCase{"other_case", "OS", kTools, false, "Unknown check id: OS", {}},
+        CommandCase{"empty", "", kTools, false, "Unknown check id: ", {}}),
+    testing::ParamLabel());
+
+// The network check against the test server.
+struct NetworkCase {
+    std::string label;
+    std::string path;  // on the test server; "closed" for a refused port
+    double scale;
+    std::string status;
+    std::string detail_prefix;
+    std::string data_keys;  // the data with latencies blanked
+};
+
+class NetworkCheck : public ::testing::TestWithParam<NetworkCase> {};
+
+testing::FixtureServer& server() {
+    static testing::FixtureServer instance;
+    return instance;
+}
+
+TEST_P(NetworkCheck, ClassifiesTheMirrorsAnswer) {
+    const auto& c = GetParam();
+    CommandContext context;
+    context.http = make_curl_http_client_factory(server().ca_file());
+    context.limits.scale = c.scale;
+    context.endpoints.speed_test_sites = {
+        {"aliyun", c.path == "closed" ? "https://127.0.0.1:" + std::to_string(testing::closed_port())
+                                      : server().https_url(c.path)}};
+    Outcome outcome = call_body(check_environment, context, {{"checkId", "network"}});
+    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    Json reply = outcome.json();
+    EXPECT_EQ(reply["status"], c.status);
+    EXPECT_EQ(reply["detail"].get<std::string>().rfind(c.detail_prefix, 0), 0u) << reply.dump();
+    if (reply["data"].contains("latencyMs")) {
+        EXPECT_TRUE(reply["data"]["latencyMs"].is_number_unsigned());
+        reply["data"]["latencyMs"] = 0;
+    }
+    EXPECT_EQ(reply["data"].dump(), c.data_keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NetworkCheck,
+    ::testing::Values(
+        NetworkCase{"ok", "/status/200", 1, "passed", "Network OK (", R"j({"latencyMs":0})j"},
+        NetworkCase{"redirected_ok", "/redirect/2", 1, "passed", "Network OK (", R"j({"latencyMs":0})j"},
+        NetworkCase{"not_found", "/status/404", 1, "warning", "Mirror returned HTTP 404 (",
+                    R"j({"httpStatus":404,"latencyMs":0})j"},
+        NetworkCase{"body_never_read", "/stall-body", 1, "passed", "Network OK (", R"j({"latencyMs":0})j"},
+        NetworkCase{"head_stalls", "/stall-head", 0.1, "failed",
+                    "Network check failed: ", R"j({"errorType":"timeout"})j"},
+        NetworkCase{"closed_port", "closed", 1, "failed",
+                    "Network check failed: ", R"j({"errorType":"connect"})j"},
+        NetworkCase{"too_many_redirects", "/redirect/11", 1, "failed",
+                    "Network check failed: ", R"j({"errorType":"other"})j"}),
+    testing::ParamLabel());
+
+TEST(EnvironmentNetworkCheck, BuiltInAddressIsTheFirstSpeedTestSite) {
+    EXPECT_EQ(default_endpoints().speed_test_site("aliyun")->url, "https://npmmirror.com");
+}
+
+}  // namespace
+}  // namespace velmarinx

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_args.hpp"
+#include "commands/node_verification.hpp"
+#include "commands/toolkit/stored_paths.hpp"
+#include "support/param_label.hpp"
+#include "support/recording_clock.hpp"
+#include "support/recording_sink.hpp"
+#include "support/sandbox_context.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmarinx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A fake tool that prints `out` for --version and exits with `code`; no script at all when
+// `out` is null.
+struct FakeTool {
+    const char* out;
+    int code;
+};
+
+struct StatusCase {
+    std::string label;
+    FakeTool node;
+    FakeTool npm;
+    std::string reply;
+};
+
+class VerifyNodeNpm : public ::testing::TestWithParam<StatusCase> {
+  protected:
+    void install(const char* name, const FakeTool& tool) {
+        if (tool.out == nullptr) return;
+        testing::write_tool(tools_, name,
+                            "[ \"$1\" = --version ] || exit 0\nprintf '" + std::string(tool.out) +
+                                "'\nexit " + std::to_string(tool.code) + "\n");
+    }
+
+    testing::TempDir root_;
+    fs::path tools_ = root_ / "tools";
+    CommandContext context_ = testing::sandbox_context(root_.path(), tools_.string());
+};
+
+TEST_P(VerifyNodeNpm, AnswersWhatTheVersionQueriesGave) {
+    install("node", GetParam().node);
+    install("npm", GetParam().npm);
+    CommandArgs args;
+    testing::RecordingSink window;
+    Outcome outcome = verify_node_npm(CommandCall{context_, args, window});
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.json().dump(), GetParam().reply);
+    EXPECT_TRUE(window.events().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, VerifyNodeNpm,
+    ::testing::Values(
+        StatusCase{
+            "both_run",
+            {"v22.22.0\\n", 0},
+            {" 10.9.4\\r\\n", 0},
+            R"({"node_available":true,"npm_available":true,"node_version":"v22.22.0","npm_version":"10.9.4"})"},
+        StatusCase{
+            "node_missing_npm_still_asked",
+            {nullptr, 0},
+            {"10.9.4\\n", 0},
+            R"({"node_available":false,"npm_available":true,"node_version":null,"npm_version":"10.9.4"})"},
+        StatusCase{"only_white_space_is_no_version",
+                   {" \\n\\t", 0},
+                   {nullptr, 0},
+                   R"({"node_available":true,"npm_available":false,"node_version":null,"npm_version":null})"},
+        StatusCase{
+            "a_version_with_a_failure_is_unavailable",
+            {"v22.22.0\\n", 1},
+            {"10.9.4\\n", 3},
+            R"({"node_available":false,"npm_available":false,"node_version":null,"npm_version":null})"}),
+    testing::ParamLabel());
+
+TEST(VerifyNodeNpmPath, FindsANodeThatOnlyTheStoredUserPathNames) {
+    testing::TempDir root;
+    CommandContext context = testing::sandbox_context(root.path(), (root / "empty").string());
+    fs::path folder = root / "elsewhere";
+    testing::write_tool(folder, "node", "echo v22.22.0\n");
+    add_to_user_path(context, {folder.string()});
+
+    CommandArgs args;
+    testing::RecordingSink window;
+    Outcome outcome = verify_node_npm(CommandCall{context, args, window});
+    EXPECT_EQ(outcome.json()["node_version"], "v22.22.0");
+}
+
+TEST(VerifyAfterInstall, RetriesUntilNpmRuns) {
+    testing::TempDir root;
+    fs::path tools = root / "tools";
+    CommandContext context = testing::sandbox_context(root.path(), tools.string());
+    auto clock = std::make_shared<testing::RecordingClock>();
+    context.clock = clock;
+    testing::write_tool(tools, "node", "echo v22.22.0\n");
+    // npm runs from its third version query on.
+    fs::path count = root / "npm-count";
+    testing::write_tool(tools, "npm",
+                        "[ \"$1\" = --version ] || exit 0\necho x >> '" + count.string() +
+                            "'\nn=0\nwhile read line; do n=$((n+1)); done < '" + count.string() +
+                            "'\n[ $n -ge 3 ] || exit 1\necho 10.9.4\n");
+
+    testing::RecordingSink window;
+    Outcome outcome = verify_node_after_install(context, window, "node-install");
+    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    std::vector<std::string> lines;
+    for (const auto& [name, payload] : window.events())
+        lines.push_back(name + " " + payload.get<std::string>());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "node-install-log Verifying Node.js installation...",
+                         "node-install-log Verification attempt 1/5: node=ok, npm=not found. Retrying...",
+                         "node-install-log Verification attempt 2/5: node=ok, npm=not found. Retrying...",
+                         "node-install-log Node.js and npm verified successfully.",
+                     }));
+    EXPECT_EQ(clock->pauses(), (std::vector<std::chrono::milliseconds>{2s, 2s}));
+}
+
+TEST(VerifyAfterInstall, GivesUpAfterFiveAttempts) {
+    testing::TempDir root;
+    CommandContext context = testing::sandbox_context(root.path(), (root / "empty").string());
+    auto clock = std::make_shared<testing::RecordingClock>();
+    context.clock = clock;
+    testing::RecordingSink window;
+    Outcome outcome = verify_node_after_install(context, window, "node-install");
+    EXPECT_EQ(outcome.error_text(),
+              "Node.js or npm is not available after installation. Please restart the app and try again.");
+    EXPECT_EQ(window.events().size(), 5u);  // the opening line and attempts 1 to 4
+    EXPECT_EQ(window.events().back().second,
+              "Verification attempt 4/5: node=not found, npm=not found. Retrying...");
+    EXPECT_EQ(clock->pauses().size(), 4u);
+}
+
+}  // namespace
+}  // namespace velmarinx

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fixture_server.hpp"
+
+namespace velmarinx::testing {
+
+// A stand-in Node.js archive built by tests/fixtures/node_archive.py.
+struct FixtureArchive {
+    std::filesystem::path file;
+    std::string sha256;
+};
+
+// Builds the archive at `file`; `with_node` false leaves bin/node out.
+FixtureArchive build_node_archive(const std::filesystem::path& file, bool with_node = true);
+
+// The same archive, built once into the build folder and shared by every test process (the
+// builder's output is the same every time). Treat the file as read-only.
+FixtureArchive shared_node_archive(bool with_node = true);
+
+// The fixture server with the Node.js mirror routes of tests/fixtures/node_mirror.py serving
+// `archive`, over HTTPS with the server's test CA.
+class NodeMirror {
+  public:
+    explicit NodeMirror(const std::filesystem::path& archive);
+
+    // A mirror base whose every path takes that route ("good", "missing", "slow", ...).
+    std::string base(const std::string& route) const;
+    // The same over plain HTTP.
+    std::string http_base(const std::string& route) const;
+    // The paths requested so far, in order.
+    std::vector<std::string> requests() const;
+    const std::string& ca_file() const { return server_.ca_file(); }
+
+  private:
+    FixtureServer server_;
+};
+
+}  // namespace velmarinx::testing

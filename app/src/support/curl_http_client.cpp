@@ -170,7 +170,9 @@ class Transfer {
         }
         if (trim_blanks(line).empty()) return end_of_head() ? taken : abort_answer(taken);
         if ((line.front() == ' ' || line.front() == '\t') && !pending_.headers.empty()) {
-            pending_.headers.back().value += " " + std::string(trim_blanks(line));
+            std::string& value = pending_.headers.back().value;
+            value += ' ';
+            value += trim_blanks(line);
             return taken;
         }
         auto colon = line.find(':');

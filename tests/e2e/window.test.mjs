@@ -18,6 +18,19 @@ test("the window opens titled VelmarinX with an 800 x 600 page", async (t) => {
   assert.ok(rect.width >= 800 && rect.height >= 600, `window rect ${JSON.stringify(rect)}`);
 });
 
+test("the page fills the window exactly, without scroll bars", async (t) => {
+  const { session } = await openApp(t, display);
+  await waitForInterface(session);
+
+  const extent = await session.execute(
+    "const e = document.documentElement; return [e.scrollWidth, e.scrollHeight, innerWidth, innerHeight];",
+  );
+  assert.deepEqual(extent, [800, 600, 800, 600]);
+  // What the window draws is the page at that size (PNG width and height, big-endian at 16).
+  const png = await session.screenshot();
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [800, 600]);
+});
+
 test("the welcome page shows the application's version", async (t) => {
   const { session } = await openApp(t, display);
   const line = await session.waitForText(".welcome-version", "v0.4.5");

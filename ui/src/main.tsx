@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import { I18nextProvider } from "react-i18next";
 import { App } from "./App";
 import { createI18n } from "./i18n";
+import "./styles/base.css";
 
 const i18n = createI18n();
 

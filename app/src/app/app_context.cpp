@@ -1,5 +1,7 @@
 #include "app/app_context.hpp"
 
+#include "app/app_info.hpp"
+
 #include <charconv>
 #include <stdexcept>
 
@@ -40,15 +42,11 @@ SemanticVersion parse_semantic_version(const std::string& text) {
                            parse_number(all.substr(second + 1), text)};
 }
 
-std::string maker_site_origin() {
-    return VELMARINX_SITE_ORIGIN;
-}
-
 AppContext build_app_context(AssetTable assets) {
     AppContext context;
     AppConfiguration& config = context.config;
     config.windows.push_back(WindowSettings{});
-    config.security_policy = page_security_policy(maker_site_origin());
+    config.security_policy = page_security_policy(kMakerSite);
     check_url(config.dev_url);
     config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                            "icons/icon.ico"};

@@ -60,8 +60,6 @@ struct AppContext {
     AssetTable assets;
 };
 
-// The maker's web site origin, a build setting (https, no path).
-std::string maker_site_origin();
 
 // Builds the context from the compiled-in constants and the embedded files; throws on an
 // internal fault (a constant that does not parse).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app_context.hpp"
+#include "app/app_info.hpp"
 #include "framework/asset_serving.hpp"
 #include "framework/embedded_assets.hpp"
 #include "framework/page_policy.hpp"
@@ -38,7 +39,7 @@ class EmbeddedFrontEnd : public ::testing::Test {
     }
 
     const AssetTable table = embedded_asset_table();
-    const std::string policy = page_security_policy(maker_site_origin());
+    const std::string policy = page_security_policy(std::string(kMakerSite));
     std::vector<std::string> scripts;
     std::vector<std::string> styles;
 };
@@ -58,8 +59,8 @@ TEST_F(EmbeddedFrontEnd, PageCarriesThePolicyWithTheServedScriptsHash) {
         EXPECT_EQ(page->content_type, "text/html");
         EXPECT_EQ(page->security_policy,
                   "default-src 'self'; script-src 'self' " + hash +
-                      "; style-src 'self' 'unsafe-inline'; img-src 'self' " + maker_site_origin() +
-                      "; connect-src 'self' ipc: velmarinx://ipc " + maker_site_origin())
+                      "; style-src 'self' 'unsafe-inline'; img-src 'self' " + std::string(kMakerSite) +
+                      "; connect-src 'self' ipc: velmarinx://ipc " + std::string(kMakerSite))
             << path;
     }
 }

@@ -133,6 +133,24 @@ export class Session {
     );
   }
 
+  /**
+   * A PNG of the page. WebKitGTK takes it at the page's next frame, and an idle page draws
+   * none, so one is asked for (a change of nothing visible) until the picture arrives.
+   */
+  async screenshot() {
+    let done = false;
+    const shot = this.command("GET", "/screenshot").finally(() => (done = true));
+    while (!done) {
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      if (!done) {
+        await this.execute(
+          "const s = document.documentElement.style; s.opacity = s.opacity === '0.999' ? '' : '0.999';",
+        );
+      }
+    }
+    return Buffer.from(await shot, "base64");
+  }
+
   async delete() {
     await request(this.baseUrl, "DELETE", `/session/${this.id}`);
   }

@@ -8,19 +8,18 @@
 #include "framework/asset_serving.hpp"
 #include "framework/embedded_assets.hpp"
 #include "framework/page_policy.hpp"
+#include "support/sha256.hpp"
 
 namespace velmarinx {
 namespace {
 
+// Computed apart from the embedder (our own SHA-256, not GLib's), so a wrong hash in the build
+// step cannot agree with itself here.
 std::string sha256_source(const std::string& bytes) {
-    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()),
-                      static_cast<gssize>(bytes.size()));
-    guint8 digest[32];
-    gsize length = sizeof digest;
-    g_checksum_get_digest(checksum, digest, &length);
-    g_checksum_free(checksum);
-    gchar* encoded = g_base64_encode(digest, length);
+    Sha256 hasher;
+    hasher.update(bytes);
+    const Sha256::Digest digest = hasher.finish();
+    gchar* encoded = g_base64_encode(digest.data(), digest.size());
     std::string source = std::string("'sha256-") + encoded + "'";
     g_free(encoded);
     return source;

@@ -221,6 +221,25 @@ TEST_F(ProcessTest, ChildLeftRunningPastItsLimitIsReapedWhenItEnds) {
     EXPECT_TRUE(is_reaped(child));
 }
 
+TEST_F(ProcessTest, LimitHoldsWhenADescendantKeepsThePipeBusyAfterTheChildEnded) {
+    // The child ends at once; what it left behind writes a line every 50 ms and never pauses
+    // long enough for the pipe to count as quiet.
+    auto command = tool("spewing", "( while :; do echo tick; sleep 0.05; done ) &\necho $!");
+    std::packaged_task<RunResult()> run([&] {
+        return run_and_capture(command, *env, RunOptions{1000ms, OnTimeout::KillTree});
+    });
+    auto finished = run.get_future();
+    std::thread(std::move(run)).detach();
+    // Far beyond the limit: the call must come back, not run for as long as the writer writes.
+    ASSERT_EQ(finished.wait_for(60s), std::future_status::ready);
+    auto result = finished.get();
+    EXPECT_TRUE(result.timed_out);
+    ASSERT_TRUE(result.status);
+    EXPECT_TRUE(result.status->success());
+    pid_t writer = std::stoi(split(result.out, '\n').front());
+    ::kill(writer, SIGKILL);
+}
+
 TEST_F(ProcessTest, DescendantHoldingThePipeHangsNeitherItsCallNorAnUnrelatedOne) {
     auto holder = tool("daemonish", "sleep 600 &\necho $!");
     auto quick = tool("quick", "echo done");

@@ -59,6 +59,12 @@ RunResult pump(const ChildCommand& description, const Environment& base, const R
         if (ended &&
             (count == 0 || SteadyClock::now() - std::max(last_activity, *ended_at) >= kQuietAfterExit))
             break;
+        // A pipe that something the child left behind keeps busy is given up on once the limit
+        // has passed: the limit bounds the whole run, and our ends close on return.
+        if (ended && deadline && SteadyClock::now() - *deadline >= kQuietAfterExit) {
+            result.timed_out = true;
+            break;
+        }
 
         if (!ended && deadline && SteadyClock::now() >= *deadline) {
             result.timed_out = true;

@@ -14,7 +14,7 @@ class KnownFolders {
   public:
     virtual ~KnownFolders() = default;
 
-    // The user's home folder: $HOME, else the password database; none when neither gives one.
+    // The user's home folder: $HOME (absolute), else the password database; none when neither gives one.
     virtual std::optional<std::filesystem::path> home() const = 0;
     // Per-user data: $XDG_DATA_HOME (absolute), else ~/.local/share.
     virtual std::optional<std::filesystem::path> data_dir() const = 0;

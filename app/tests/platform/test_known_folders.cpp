@@ -28,10 +28,13 @@ TEST(KnownFolders, FollowTheEnvironmentThenTheHomeFolder) {
 }
 
 TEST(KnownFolders, HomeFallsBackToThePasswordDatabase) {
-    auto folders = folders_with({{"HOME", ""}});
-    auto home = folders.home();
-    ASSERT_TRUE(home);
-    EXPECT_TRUE(home->is_absolute());
+    // Empty, or relative: a relative one would put the data folder and the tool folders wherever
+    // the program happens to run.
+    for (const char* value : {"", "relative/home", "."}) {
+        auto home = folders_with({{"HOME", value}}).home();
+        ASSERT_TRUE(home) << value;
+        EXPECT_TRUE(home->is_absolute()) << value;
+    }
 }
 
 class PrivateTempDir : public ::testing::Test {

@@ -30,7 +30,7 @@ SystemFolders::SystemFolders(std::shared_ptr<const Environment> environment)
 
 std::optional<std::filesystem::path> SystemFolders::home() const {
     auto home = environment_->get("HOME");
-    if (home && !home->empty()) return std::filesystem::path(*home);
+    if (home && !home->empty() && home->front() == '/') return std::filesystem::path(*home);
     return home_from_password_database();
 }
 

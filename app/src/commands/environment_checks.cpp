@@ -1,7 +1,7 @@
 #include "commands/environment_checks.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "commands/mirror.hpp"
 
@@ -32,10 +32,11 @@ std::uint64_t version_piece(std::string_view piece) {
     return value;
 }
 
+// One digit after the point, whatever locale the window toolkit has set.
 std::string one_decimal(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
 }
 
 double nearest_tenth(double value) {

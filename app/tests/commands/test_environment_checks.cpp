@@ -1,6 +1,9 @@
+#include <locale.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -11,6 +14,7 @@
 #include "support/curl_http_client.hpp"
 #include "support/fixture_server.hpp"
 #include "support/param_label.hpp"
+#include "support/run_program.hpp"
 #include "support/sandbox_context.hpp"
 #include "support/temp_dir.hpp"
 
@@ -146,6 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
         disk("none", {},
              R"j({"status":"warning","detail":"Could not determine primary disk","data":null})j")),
     testing::ParamLabel());
+
+// The window toolkit takes the user's locale for numbers; the detail keeps its decimal point.
+TEST(DiskDetail, KeepsTheDecimalPointWhateverTheLocale) {
+    testing::TempDir locales;
+    auto built = testing::run_program("/usr/bin/localedef",
+                                      {"-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()});
+    ASSERT_TRUE(std::filesystem::exists(locales / "de_DE.UTF-8" / "LC_NUMERIC")) << built.err;
+    ::setenv("LOCPATH", locales.path().c_str(), 1);
+    locale_t german = ::newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", locale_t{});
+    ::unsetenv("LOCPATH");
+    ASSERT_NE(german, locale_t{});
+    // Only this thread's numbers change, as a worker would see them under that global locale.
+    locale_t previous = ::uselocale(german);
+    auto passed = check_disk({{"/", 3 * kGiB / 2, kGiB}});
+    auto failed = check_disk({{"/", 2 * kGiB, kGiB / 2}});
+    ::uselocale(previous);
+    ::freelocale(german);
+    EXPECT_EQ(passed.detail, "1.0GB available of 1.5GB");
+    EXPECT_EQ(failed.detail, "Only 0.5GB available, at least 1.0GB required");
+}
 
 // The check as the command runs it: a fake machine, and fake tools as real programs on a
 // controlled PATH with a temporary HOME.

@@ -222,22 +222,27 @@ TEST_F(ProcessTest, ChildLeftRunningPastItsLimitIsReapedWhenItEnds) {
 }
 
 TEST_F(ProcessTest, LimitHoldsWhenADescendantKeepsThePipeBusyAfterTheChildEnded) {
-    // The child ends at once; what it left behind writes a line every 50 ms and never pauses
-    // long enough for the pipe to count as quiet.
-    auto command = tool("spewing", "( while :; do echo tick; sleep 0.05; done ) &\necho $!");
-    std::packaged_task<RunResult()> run([&] {
-        return run_and_capture(command, *env, RunOptions{1000ms, OnTimeout::KillTree});
+    // The child ends at once; what it left behind writes without a pause, so the pipe never
+    // counts as quiet. It tells its process id on standard error.
+    auto command = tool("spewing", "( while :; do echo tick; done ) &\necho $! >&2");
+    // Owns all it uses: should the call never come back, the test ends without it.
+    std::packaged_task<std::pair<RunResult, std::string>()> run([command, env = env] {
+        std::string err;
+        auto on_line = [&err](OutputStream stream, const std::string& line) {
+            if (stream == OutputStream::Err) err += line;
+        };
+        auto result = run_streaming(command, *env, on_line, RunOptions{1000ms, OnTimeout::KillTree});
+        return std::pair(result, err);
     });
     auto finished = run.get_future();
     std::thread(std::move(run)).detach();
     // Far beyond the limit: the call must come back, not run for as long as the writer writes.
     ASSERT_EQ(finished.wait_for(60s), std::future_status::ready);
-    auto result = finished.get();
+    auto [result, err] = finished.get();
     EXPECT_TRUE(result.timed_out);
     ASSERT_TRUE(result.status);
     EXPECT_TRUE(result.status->success());
-    pid_t writer = std::stoi(split(result.out, '\n').front());
-    ::kill(writer, SIGKILL);
+    ::kill(std::stoi(trim_unicode(err)), SIGKILL);
 }
 
 TEST_F(ProcessTest, DescendantHoldingThePipeHangsNeitherItsCallNorAnUnrelatedOne) {

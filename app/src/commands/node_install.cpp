@@ -170,9 +170,9 @@ class NodeInstall {
         fs::path node = folders.staging / "bin" / "node";
         for (int look = 1; !exists_no_follow(node); ++look) {
             if (look == kNodeLooks) {
+                // Named after the folder the user will look in; the staging folder is removed.
                 return Outcome::error("Node.js extraction failed: bin/node not found in " +
-                                      folders.staging.string() +
-                                      ". The archive may be corrupt — please retry.");
+                                      folders.node.string() + ". The archive may be corrupt — please retry.");
             }
             pause(kNodeLookPause);
         }

@@ -224,7 +224,8 @@ TEST_P(NodeExtractionFailure, KeepsTheOldInstallAndLeavesNoStaging) {
     ASSERT_FALSE(outcome.ok());
     std::string staging = (node_folder().parent_path() / ".nodejs-staging").string();
     std::string expected = param.error_start;
-    if (auto at = expected.find("{staging}"); at != std::string::npos) expected.replace(at, 9, staging);
+    if (auto at = expected.find("{node}"); at != std::string::npos)
+        expected.replace(at, 6, node_folder().string());
     EXPECT_TRUE(outcome.error_text().starts_with(expected)) << outcome.error_text();
     EXPECT_TRUE(old_install_intact());
     EXPECT_FALSE(fs::exists(staging));
@@ -240,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "Process exited with status: exit code: 2. Output: "},
         FailedExtraction{
             "archive_without_node", true, false, false,
-            "Node.js extraction failed: bin/node not found in {staging}. The archive may be corrupt "
+            "Node.js extraction failed: bin/node not found in {node}. The archive may be corrupt "
             "— please retry."}),
     testing::ParamLabel());
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "platform/executable_search.hpp"
@@ -105,12 +106,16 @@ void Child::abandon() {
     stdout_.reset();
     stderr_.reset();
     if (pid_ > 0 && !status_) {
-        // Not ended, only let go of: a waiter of its own reaps it whenever it ends.
-        std::thread([pid = pid_] {
-            int raw = 0;
-            while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        // Not ended, only let go of: a waiter of its own reaps it whenever it ends. Without a
+        // thread to spare it stays a zombie, which is better than ending the program here.
+        try {
+            std::thread([pid = pid_] {
+                int raw = 0;
+                while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+        }
     }
     pid_ = -1;
 }

@@ -22,13 +22,20 @@ function accepts(port) {
   });
 }
 
-async function childNames(pid) {
+/** Names of every process below `pid`: WebKit may start its web process inside a sandbox. */
+async function descendantNames(pid) {
   const tasks = await readdir(`/proc/${pid}/task`).catch(() => []);
   const lists = await Promise.all(
     tasks.map((task) => readFile(`/proc/${pid}/task/${task}/children`, "utf8").catch(() => "")),
   );
-  const pids = lists.flatMap((list) => list.split(" ").filter((child) => child !== ""));
-  return Promise.all(pids.map((child) => readFile(`/proc/${child}/comm`, "utf8").catch(() => "")));
+  const children = lists.flatMap((list) => list.split(" ").filter((child) => child !== ""));
+  const names = await Promise.all(
+    children.map(async (child) => [
+      (await readFile(`/proc/${child}/comm`, "utf8").catch(() => "")).trim(),
+      ...(await descendantNames(child)),
+    ]),
+  );
+  return names.flat();
 }
 
 // WebKit opens a remote inspector on the address either variable names; through it any local
@@ -53,7 +60,7 @@ for (const variable of ["WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER
     // WebKit binds the inspector's address when the web context is made, before it starts the
     // page's web process: once that process runs, the port would already be taken.
     const deadline = Date.now() + 30000;
-    while (!(await childNames(child.pid)).some((name) => name.startsWith("WebKitWebProces"))) {
+    while (!(await descendantNames(child.pid)).some((name) => name.startsWith("WebKitWebProces"))) {
       assert.equal(child.exitCode, null, "the program ended before its page loaded");
       assert.ok(Date.now() < deadline, "the page's web process never started");
       await new Promise((resolve) => setTimeout(resolve, 50));

@@ -75,3 +75,41 @@ test("links leave for the browser and the window stays on its own page", async (
   }
   assert.deepEqual(await sandbox.openedUrls(), expected);
 });
+
+test("a script's new window goes to the browser and opens no second window", async (t) => {
+  const { session, sandbox } = await openApp(t, display);
+  await waitForInterface(session);
+  const home = await session.url();
+
+  // Each refused address is followed by one that opens, as with the links above.
+  const opens = [
+    { label: "a file address", url: "file:///etc/hostname", opened: false },
+    { label: "an https address", url: "https://example.com/new-window", opened: true },
+    { label: "a page of the app", url: "/dashboard", opened: false },
+    { label: "a mail address", url: "mailto:someone@example.com", opened: true },
+  ];
+  const expected = [];
+  for (const { label, url, opened } of opens) {
+    await session.execute(
+      `const [url] = arguments;
+       document.getElementById("e2e-open")?.remove();
+       const button = document.createElement("button");
+       button.id = "e2e-open"; button.textContent = "open";
+       button.addEventListener("click", () => { window.__opened = window.open(url, "_blank"); });
+       document.body.prepend(button);`,
+      url,
+    );
+    await (await session.findElement("#e2e-open")).click();
+    if (opened) {
+      expected.push(url);
+      await session.waitFor(
+        async () => ((await sandbox.openedUrls()).length === expected.length ? true : undefined),
+        { what: `${label} to be opened` },
+      );
+    }
+    assert.equal(await session.execute("return window.__opened"), null, `${label}: no window object`);
+    assert.equal(await session.url(), home, `${label}: the window stayed`);
+  }
+  assert.deepEqual(await sandbox.openedUrls(), expected);
+  assert.equal((await session.command("GET", "/window/handles")).length, 1);
+});

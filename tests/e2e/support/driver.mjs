@@ -6,7 +6,7 @@ import net from "node:net";
 
 const DRIVER = process.env.VELMARINX_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.once("error", reject);

@@ -6,3 +6,6 @@ export const repoRoot = path.resolve(import.meta.dirname, "../../..");
 export const programPath = path.resolve(
   process.env.VELMARINX_BIN ?? path.join(repoRoot, "build", "bin", "velmarinx"),
 );
+
+/** The release program, which `scripts/test` builds before the suites run. */
+export const releaseProgramPath = path.join(repoRoot, "build-release", "bin", "velmarinx");

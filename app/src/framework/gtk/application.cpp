@@ -9,6 +9,13 @@
 namespace velmarinx {
 
 std::string run_application(AppContext context, CommandHandler handler, UrlOpener opener) {
+#ifndef VELMARINX_TESTING
+    // WebKit serves its remote inspector on the address either variable names, and through it
+    // any process could run script in the page and so call every command. Only a test build may
+    // be driven from outside. No other thread runs yet, so the environment may still change.
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+#endif
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
     // The window lives until the process ends, which happens when it is closed.
     static std::unique_ptr<WebWindow> window;

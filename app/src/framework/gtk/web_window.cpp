@@ -153,6 +153,7 @@ WebWindow::WebWindow(AppContext context, CommandHandler handler, UrlOpener opene
                                          "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
     g_object_unref(web_settings);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
     g_signal_connect(view_, "close", G_CALLBACK(&WebWindow::on_view_close), this);
 
@@ -296,6 +297,17 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
             return TRUE;
     }
     return FALSE;
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    // A script's window.open asks here, not through decide-policy: the address goes where a
+    // new-window link would send it, and no second view is ever made.
+    auto* window = static_cast<WebWindow*>(self);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string url = uri == nullptr ? std::string() : std::string(uri);
+    if (navigation_verdict(window->context_.grant, url, true) == NavigationVerdict::OpenExternally)
+        window->open_url(url);
+    return nullptr;
 }
 
 void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

@@ -38,6 +38,7 @@ class WebWindow final : public FrameworkHost {
                                WebKitScriptMessageReply* reply, gpointer self);
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);
+    static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_view_close(WebKitWebView* view, gpointer self);
     static void on_window_destroy(GtkWidget* widget, gpointer self);

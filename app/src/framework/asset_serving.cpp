@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "framework/page_policy.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -14,50 +15,6 @@ int hex_value(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Length of the valid UTF-8 sequence at `i`, or 0 when the bytes there are not one.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    return length;
-}
-
-std::string replace_invalid_utf8(std::string_view raw) {
-    std::string text;
-    text.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size();) {
-        std::size_t n = utf8_sequence_length(raw, i);
-        if (n == 0) {
-            text += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            text.append(raw.substr(i, n));
-            i += n;
-        }
-    }
-    return text;
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -158,7 +115,7 @@ std::string decode_path(std::string_view path) {
             raw += path[i];
         }
     }
-    return replace_invalid_utf8(raw);
+    return lossy_utf8(raw);
 }
 
 std::string content_type_for(std::string_view requested_path, std::string_view bytes) {

@@ -28,7 +28,7 @@ constexpr int kStartupFailure = 101;
 // commands (a recorder in a test build whose profile names one).
 UrlOpener make_url_opener(const CommandContext& context) {
     return [browser = context.os.browser](const std::string& url) -> std::optional<std::string> {
-        if (auto failure = browser->open(url)) return "Failed to open browser: " + *failure;
+        if (auto opened = browser->open(url); !opened) return "Failed to open browser: " + opened.error();
         return std::nullopt;
     };
 }
@@ -41,9 +41,9 @@ void run() {
 
     std::optional<AppContext> context;
     std::string context_failure;
-    std::optional<std::string> thread_failure;
+    Result<void> started;
     try {
-        thread_failure = run_on_thread_with_stack(kStartupStackBytes, "startup", [&] {
+        started = run_on_thread_with_stack(kStartupStackBytes, "startup", [&] {
             try {
                 context = build_app_context(std::move(assets));
             } catch (const std::exception& e) {
@@ -53,7 +53,7 @@ void run() {
     } catch (...) {
         context_failure = "unknown fault";
     }
-    if (thread_failure) fail_startup("unable to create thread with 8MiB stack: " + *thread_failure);
+    if (!started) fail_startup("unable to create thread with 8MiB stack: " + started.error());
     if (!context) fail_startup("failed to create the application context: " + context_failure);
 
     std::shared_ptr<const CommandContext> command_context;

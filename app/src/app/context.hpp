@@ -10,7 +10,6 @@
 #include "app/endpoints.hpp"
 #include "platform/os_layer.hpp"
 #include "platform/system_info.hpp"
-#include "support/curl_http_client.hpp"
 #include "support/http_client.hpp"
 
 namespace velmarinx {
@@ -38,11 +37,12 @@ struct CommandContext {
     ApplicationHandle app;
     std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
     TimeLimits limits;
-    // Environment (PATH), known folders, the stored Paths and the browser. Empty by default:
-    // production and each test say which ones a body gets.
+    // Environment (PATH), known folders, the stored Paths, the browser, the process runner and
+    // the platform's profile. Empty but for the profile by default: production and each test
+    // say which ones a body gets.
     OsLayer os;
     // Makes the HTTP clients of the commands; the test profile adds its test CA.
-    std::shared_ptr<const HttpClientFactory> http = make_curl_http_client_factory();
+    std::shared_ptr<const HttpClientFactory> http = make_system_http_client_factory();
     // Where the network commands go: the maker's site, the speed-test sites.
     Endpoints endpoints = default_endpoints();
     // The OS version and the disks, for the environment checks.

@@ -20,7 +20,7 @@ std::shared_ptr<const CommandContext> build_command_context() {
             context->os = make_os_layer(context->os.environment, file->get<std::string>());
         if (!profile->opened_urls_file.empty())
             context->os.browser = std::make_shared<RecordingBrowser>(profile->opened_urls_file);
-        if (!profile->ca_file.empty()) context->http = make_curl_http_client_factory(profile->ca_file);
+        if (!profile->ca_file.empty()) context->http = make_system_http_client_factory(profile->ca_file);
         apply_endpoint_overrides(context->endpoints, profile->endpoints);
         if (auto digest = profile->extra.find("nodeArchiveSha256"); digest != profile->extra.end())
             context->node_archive_sha256 = digest->get<std::string>();

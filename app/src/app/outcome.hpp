@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "support/json.hpp"
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -14,6 +15,8 @@ class Outcome {
     static Outcome value(Json v) { return Outcome(std::move(v), std::nullopt); }
     static Outcome null() { return value(Json()); }
     static Outcome error(std::string message) { return Outcome(Json(), std::move(message)); }
+    // Null for a step that succeeded, else the step's error text as the command's.
+    static Outcome of(const Result<void>& step) { return step.ok() ? null() : error(step.error()); }
 
     bool ok() const { return !error_.has_value(); }
     const Json& json() const { return value_; }

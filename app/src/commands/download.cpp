@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include "commands/install_events.hpp"
+#include "platform/file_handle.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 namespace {
@@ -45,24 +47,19 @@ std::string os_error_text(int error) {
     return std::generic_category().message(error);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // One attempt: a new client, a new request, a new file.
 class Attempt {
   public:
     Attempt(const DownloadServices& services, EventSink& window, const DownloadRequest& request)
         : services_(services), window_(window), request_(request), last_percent_(request.start_percent) {}
 
-    // The attempt's error, or none when the whole body is in the file.
-    std::optional<std::string> run() {
+    // Succeeds when the whole body is in the file.
+    Result<void> run() {
         ClientOptions options;
         options.timeout = services_.limits.scaled(kRequestLimit);
         options.connect_timeout = services_.limits.scaled(kConnectLimit);
         MadeClient made = services_.http.create(options);
-        if (!made) return "Failed to build HTTP client: " + made.error;
+        if (!made) return Failure{"Failed to build HTTP client: " + made.error};
 
         HttpRequest get;
         get.url = request_.url;
@@ -71,20 +68,20 @@ class Attempt {
         handler.on_chunk = [this](std::string_view chunk) { return store_chunk(chunk); };
         HttpResult result = made.client->send(get, handler);
 
-        if (error_) return error_;
+        if (error_) return Failure{*error_};
         if (!result.ok()) {
-            if (!result.head) return "Failed to connect: " + result.error->text;
-            return "Download error: " + result.error->text;
+            if (!result.head) return Failure{"Failed to connect: " + result.error->text};
+            return Failure{"Download error: " + result.error->text};
         }
-        if (!file_) return "Download error: no response body";
-        if (std::fflush(file_.get()) != 0) return "Flush error: " + os_error_text(errno);
+        if (!file_) return Failure{"Download error: no response body"};
+        if (std::fflush(file_.get()) != 0) return Failure{"Flush error: " + os_error_text(errno)};
         file_.reset();
         if (received_ < kSmallestArchive) {
-            return "Download produced only " + std::to_string(received_) +
-                   " bytes (expected at least 1 MB). The server may have returned an error page or the "
-                   "transfer was truncated.";
+            return Failure{"Download produced only " + std::to_string(received_) +
+                           " bytes (expected at least 1 MB). The server may have returned an error page or the "
+                           "transfer was truncated."};
         }
-        return std::nullopt;
+        return {};
     }
 
     std::uint64_t received() const { return received_; }
@@ -104,11 +101,12 @@ class Attempt {
             return false;
         }
         announced_ = head.content_length().value_or(0);
-        file_.reset(std::fopen(request_.target.c_str(), "wb"));
-        if (!file_) {
-            error_ = "Failed to create file " + request_.target.string() + ": " + os_error_text(errno);
+        auto created = create_file_for_writing(request_.target);
+        if (!created) {
+            error_ = "Failed to create file " + utf8_from_path(request_.target) + ": " + created.error();
             return false;
         }
+        file_ = std::move(created).value();
         return true;
     }
 
@@ -135,7 +133,7 @@ class Attempt {
     std::uint32_t last_percent_;
     std::uint64_t announced_ = 0;
     std::uint64_t received_ = 0;
-    File file_;
+    FileHandle file_;
     std::optional<std::string> error_;
 };
 
@@ -150,8 +148,8 @@ std::uint32_t download_percent(std::uint32_t start, std::uint32_t end, std::uint
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(percent, 0xFFFFFFFFu));
 }
 
-Outcome download_with_progress(const DownloadServices& services, EventSink& window,
-                               const DownloadRequest& request) {
+Result<void> download_with_progress(const DownloadServices& services, EventSink& window,
+                                    const DownloadRequest& request) {
     std::string last_error;
     for (int n = 1; n <= kAttempts; ++n) {
         if (n > 1) {
@@ -162,18 +160,18 @@ Outcome download_with_progress(const DownloadServices& services, EventSink& wind
         emit_log(window, request.stage, "Downloading from " + request.url);
 
         Attempt attempt(services, window, request);
-        std::optional<std::string> error = attempt.run();
-        if (!error) {
+        Result<void> attempted = attempt.run();
+        if (attempted) {
             emit_log(window, request.stage, "Download complete: " + megabytes(attempt.received()) + "MB");
-            return Outcome::null();
+            return {};
         }
-        emit_log(window, request.stage, "Download attempt " + std::to_string(n) + " failed: " + *error);
-        last_error = *error;
+        emit_log(window, request.stage, "Download attempt " + std::to_string(n) + " failed: " + attempted.error());
+        last_error = attempted.error();
         attempt.close_file();
         std::error_code ignored;
         std::filesystem::remove(request.target, ignored);
     }
-    return Outcome::error("Download failed after " + std::to_string(kAttempts) + " attempts: " + last_error);
+    return Failure{"Download failed after " + std::to_string(kAttempts) + " attempts: " + last_error};
 }
 
 }  // namespace velmarinx

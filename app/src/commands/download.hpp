@@ -8,8 +8,8 @@
 #include "app/clock.hpp"
 #include "app/context.hpp"
 #include "app/event_sink.hpp"
-#include "app/outcome.hpp"
 #include "support/http_client.hpp"
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -31,9 +31,9 @@ struct DownloadRequest {
 
 // Fetches an archive into `target` in up to three attempts, refusing HTML pages and bodies
 // under 1 MiB, moving the caller's progress bar through its range and logging each attempt.
-// Answers null, or "Download failed after 3 attempts: {last attempt's error}".
-Outcome download_with_progress(const DownloadServices& services, EventSink& window,
-                               const DownloadRequest& request);
+// Fails with "Download failed after 3 attempts: {last attempt's error}".
+Result<void> download_with_progress(const DownloadServices& services, EventSink& window,
+                                    const DownloadRequest& request);
 
 // The bar's position after `received` of `announced` bytes (announced > 0).
 std::uint32_t download_percent(std::uint32_t start, std::uint32_t end, std::uint64_t received,

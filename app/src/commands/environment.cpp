@@ -18,7 +18,8 @@ constexpr std::chrono::milliseconds kNetworkCheckLimit = 5s;
 Outcome check_environment(const CommandCall& call) {
     const CommandContext& context = call.context;
     const std::string& id = call.args.text("checkId");
-    if (id == "os") return Outcome::value(to_json(check_os(context.system_info->os_version())));
+    const PlatformProfile& platform = *context.os.profile;
+    if (id == "os") return Outcome::value(to_json(check_os(context.system_info->os_version(), platform.os_type())));
     if (id == "node") return Outcome::value(to_json(check_node(tool_version(context, "node"))));
     if (id == "npm") {
         // One after the other: both always run.
@@ -27,7 +28,8 @@ Outcome check_environment(const CommandCall& call) {
         return Outcome::value(to_json(check_npm(npm, pnpm)));
     }
     if (id == "git") return Outcome::value(to_json(check_git(tool_version(context, "git"))));
-    if (id == "disk") return Outcome::value(to_json(check_disk(context.system_info->disks())));
+    if (id == "disk")
+        return Outcome::value(to_json(check_disk(context.system_info->disks(), platform.primary_disk())));
     if (id == "network") {
         const NamedAddress* site = context.endpoints.speed_test_site(kNetworkCheckSite);
         NetworkCheck network = check_network(*context.http, *context.clock, site ? site->url : std::string(),

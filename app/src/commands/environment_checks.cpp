@@ -11,7 +11,6 @@ namespace {
 constexpr std::uint64_t kRequiredNodeMajor = 22;
 constexpr std::uint64_t kRequiredNodeMinor = 16;
 constexpr double kRequiredFreeGb = 1.0;
-constexpr std::string_view kPrimaryMountPoint = "/";
 constexpr std::string_view kGitVersionPrefix = "git version ";
 
 EnvironmentCheckResult result(std::string status, std::string detail, SortedJson data = nullptr) {
@@ -53,9 +52,10 @@ Json to_json(const EnvironmentCheckResult& check) {
     return json;
 }
 
-EnvironmentCheckResult check_os(const std::optional<std::string>& os_version) {
+EnvironmentCheckResult check_os(const std::optional<std::string>& os_version, std::string_view os_type) {
     const std::string version = os_version.value_or("unknown");
-    return result("passed", "linux " + version, {{"osType", "linux"}, {"osVersion", version}});
+    const std::string type(os_type);
+    return result("passed", type + " " + version, {{"osType", type}, {"osVersion", version}});
 }
 
 bool node_version_meets_requirement(std::string_view version) {
@@ -97,9 +97,9 @@ EnvironmentCheckResult check_git(const std::optional<std::string>& git) {
     return result("passed", "Git " + version, {{"version", version}});
 }
 
-std::optional<DiskInfo> choose_primary_disk(const std::vector<DiskInfo>& disks) {
+std::optional<DiskInfo> choose_primary_disk(const std::vector<DiskInfo>& disks, std::string_view primary_disk) {
     for (const auto& disk : disks) {
-        if (disk.mount_point == kPrimaryMountPoint) return disk;
+        if (disk.mount_point == primary_disk) return disk;
     }
     if (disks.empty()) return std::nullopt;
     const DiskInfo* largest = &disks.front();
@@ -109,8 +109,8 @@ std::optional<DiskInfo> choose_primary_disk(const std::vector<DiskInfo>& disks) 
     return *largest;
 }
 
-EnvironmentCheckResult check_disk(const std::vector<DiskInfo>& disks) {
-    auto primary = choose_primary_disk(disks);
+EnvironmentCheckResult check_disk(const std::vector<DiskInfo>& disks, std::string_view primary_disk) {
+    auto primary = choose_primary_disk(disks, primary_disk);
     if (!primary) return result("warning", "Could not determine primary disk");
     const double gib = std::ldexp(1.0, -30);
     const double available = static_cast<double>(primary->available_bytes) * gib;

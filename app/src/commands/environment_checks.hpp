@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/clock.hpp"
+#include "platform/platform_profile.hpp"
 #include "platform/system_info.hpp"
 #include "support/http_client.hpp"
 #include "support/json.hpp"
@@ -23,19 +24,24 @@ struct EnvironmentCheckResult {
 Json to_json(const EnvironmentCheckResult& result);
 
 // The verdicts of the six checks from what was measured; each probe is the trimmed version text
-// of the tool, none when the tool is missing, failed or printed nothing.
-EnvironmentCheckResult check_os(const std::optional<std::string>& os_version);
+// of the tool, none when the tool is missing, failed or printed nothing. The OS type and the
+// primary disk are the platform's (PlatformProfile).
+EnvironmentCheckResult check_os(const std::optional<std::string>& os_version,
+                                std::string_view os_type = system_platform_profile()->os_type());
 EnvironmentCheckResult check_node(const std::optional<std::string>& node);
 EnvironmentCheckResult check_npm(const std::optional<std::string>& npm,
                                  const std::optional<std::string>& pnpm);
 EnvironmentCheckResult check_git(const std::optional<std::string>& git);
-EnvironmentCheckResult check_disk(const std::vector<DiskInfo>& disks);
+EnvironmentCheckResult check_disk(const std::vector<DiskInfo>& disks,
+                                  std::string_view primary_disk = system_platform_profile()->primary_disk());
 
 // Node.js 22.16 or later, with no pre-release part.
 bool node_version_meets_requirement(std::string_view version);
 
-// The disk mounted at "/"; else the only disk; else the largest (the last of equals); else none.
-std::optional<DiskInfo> choose_primary_disk(const std::vector<DiskInfo>& disks);
+// The disk mounted at `primary_disk`; else the only disk; else the largest (the last of equals);
+// else none.
+std::optional<DiskInfo> choose_primary_disk(const std::vector<DiskInfo>& disks,
+                                            std::string_view primary_disk = system_platform_profile()->primary_disk());
 
 // Either the verdict of the network check or, when its client cannot be made, the command's
 // error text.

@@ -5,6 +5,7 @@
 #include "commands/toolkit/tools.hpp"
 #include "platform/files.hpp"
 #include "support/text.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 
@@ -25,9 +26,9 @@ Outcome export_logs(const CommandCall& call) {
 
     std::filesystem::path file =
         log_dir / ("install-log-" + unix_timestamp_secs(*call.context.clock) + ".txt");
-    if (auto error = write_whole_file(file, join(call.args.texts("logs"), "\n")))
-        return Outcome::error("Failed to write log file: " + *error);
-    return Outcome::value(lossy_utf8(file.string()));
+    if (auto written = write_whole_file(file, join(call.args.texts("logs"), "\n")); !written)
+        return Outcome::error("Failed to write log file: " + written.error());
+    return Outcome::value(utf8_from_path(file));
 }
 
 }  // namespace velmarinx

@@ -1,15 +1,22 @@
 #include "commands/long_step.hpp"
 
 #include <string>
-#include <system_error>
 
 #include "commands/install_events.hpp"
 #include "commands/step_failure.hpp"
 
 namespace velmarinx {
+namespace {
 
-Outcome run_child_with_timeout(const ChildCommand& command, const Environment& environment, EventSink& window,
-                               std::string_view stage, const TimeLimits& limits) {
+Failure<LongStepFailure> step_failed(std::string text) {
+    return {{LongStepFailure::Kind::Failed, std::move(text)}};
+}
+
+}  // namespace
+
+Result<void, LongStepFailure> run_child_with_timeout(const ProcessRunner& processes, const ChildCommand& command,
+                                                     EventSink& window, std::string_view stage,
+                                                     const TimeLimits& limits) {
     ChildCommand piped = command;
     piped.creation_flags |= kCreateNoWindow;
     piped.stdout_setting = StreamSetting::Pipe;
@@ -24,18 +31,17 @@ Outcome run_child_with_timeout(const ChildCommand& command, const Environment& e
     options.time_limit = limits.scaled(kLongStepLimit);
     options.on_timeout = OnTimeout::KillTree;
 
-    RunResult result;
-    try {
-        result = run_streaming(piped, environment, on_line, options);
-    } catch (const ProcessError&) {
-        throw;
-    } catch (const std::system_error& error) {
-        return Outcome::error("Failed to wait for process: " + std::string(error.what()));
+    auto ran = processes.stream(piped, on_line, options);
+    if (!ran) {
+        if (ran.error().kind == ProcessFailure::Kind::NotStarted)
+            return Failure<LongStepFailure>{{LongStepFailure::Kind::NotStarted, ran.error().text}};
+        return step_failed("Failed to wait for process: " + ran.error().text);
     }
-    if (result.timed_out) return Outcome::error(std::string(kStepTimedOutError));
-    if (!result.status) return Outcome::error("Failed to wait for process: the child's end was not seen");
-    if (result.status->success()) return Outcome::null();
-    return Outcome::error(step_exit_error(result.status->text(), kept.text()));
+    const RunResult& result = ran.value();
+    if (result.timed_out) return step_failed(std::string(kStepTimedOutError));
+    if (!result.status) return step_failed("Failed to wait for process: the child's end was not seen");
+    if (result.status->success()) return {};
+    return step_failed(step_exit_error(result.status->text(), kept.text()));
 }
 
 }  // namespace velmarinx

@@ -17,6 +17,7 @@
 #include "platform/folder_removal.hpp"
 #include "platform/process.hpp"
 #include "support/sha256.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 namespace {
@@ -36,8 +37,7 @@ struct NodeFolders {
     fs::path node;
     fs::path staging;
     fs::path retired;
-
-    fs::path bin() const { return node / "bin"; }
+    fs::path bin;
 };
 
 bool exists_no_follow(const fs::path& path) {
@@ -65,6 +65,8 @@ class NodeInstall {
         context_.clock->sleep_for(context_.limits.scaled(duration));
     }
     Environment& environment() const { return *context_.os.environment; }
+    const PlatformProfile& profile() const { return *context_.os.profile; }
+    const NodeDistribution& distribution() const { return profile().node_distribution(); }
 
     // nvm is installed by running a downloaded script, which this program never does.
     Outcome nvm_route() {
@@ -73,46 +75,43 @@ class NodeInstall {
             return Outcome::error("curl is not installed. Please install curl first.");
         progress(10, "Installing nvm...");
         log("Installing nvm (Node Version Manager)...");
-        return Outcome::error("nvm installation is not supported on linux");
+        return Outcome::error("nvm installation is not supported on " + std::string(profile().os_type()));
     }
 
     Outcome direct_route(const std::string& mirror) {
-        fs::path archive;
-        try {
-            archive = context_.os.folders->private_temp_dir() / "node-installer.tar.xz";
-        } catch (const std::exception& error) {
-            return Outcome::error("Failed to prepare the temporary folder: " + std::string(error.what()));
-        }
+        auto temp = context_.os.folders->private_temp_dir();
+        if (!temp) return Outcome::error("Failed to prepare the temporary folder: " + temp.error());
+        const fs::path archive = temp.value() / distribution().download_name;
         // Known before anything is fetched: without a data folder there is nowhere to install to,
         // and a relative one would point wherever the program happens to run.
         auto folders = node_folders();
         if (!folders) return Outcome::error("Failed to install Node.js: the user's data folder is unknown");
 
-        if (auto shipped = shipped_node_archive(context_.app)) {
+        if (auto shipped = shipped_node_archive(context_.app, distribution())) {
             log("Using bundled Node.js (offline)...");
             progress(10, "Copying bundled Node.js...");
             std::error_code error;
             fs::copy_file(*shipped, archive, fs::copy_options::overwrite_existing, error);
             if (error) return Outcome::error("Failed to copy bundled Node.js: " + error.message());
         } else {
-            std::string url = node_download_url(mirror);
+            std::string url = node_download_url(mirror, distribution());
             log("Node.js download URL: " + url);
             DownloadServices services{*context_.http, *context_.clock, context_.limits};
-            Outcome downloaded = download_with_progress(services, window_, {url, archive, 5, 70, kStage});
-            if (!downloaded.ok()) return downloaded;
-            if (Outcome checked = check_digest(archive); !checked.ok()) return checked;
+            if (auto downloaded = download_with_progress(services, window_, {url, archive, 5, 70, kStage}); !downloaded)
+                return Outcome::of(downloaded);
+            if (auto checked = check_digest(archive); !checked) return Outcome::of(checked);
         }
 
         progress(75, "Extracting Node.js...");
         log("Extracting portable Node.js (no admin required)...");
 
-        if (Outcome extracted = extract(archive, *folders); !extracted.ok()) {
-            remove_folder_tree(folders->staging);
-            return extracted;
+        if (auto extracted = extract(archive, *folders); !extracted) {
+            (void)remove_folder_tree(folders->staging);
+            return Outcome::of(extracted);
         }
-        if (Outcome swapped = swap_in(*folders); !swapped.ok()) return swapped;
+        if (auto swapped = swap_in(*folders); !swapped) return Outcome::of(swapped);
 
-        put_on_paths(folders->bin().string());
+        put_on_paths(utf8_from_path(folders->bin));
         std::error_code ignored;
         fs::remove(archive, ignored);
         reset_npm_prefix_cache();
@@ -128,84 +127,83 @@ class NodeInstall {
 #ifdef VELMARINX_TESTING
         if (context_.node_archive_sha256) return *context_.node_archive_sha256;
 #endif
-        return std::string(kNodeArchiveSha256);
+        return distribution().archive_sha256;
     }
 
-    Outcome check_digest(const fs::path& archive) {
+    Result<void> check_digest(const fs::path& archive) {
         const std::string expected = expected_digest();
         std::optional<std::string> actual = sha256_file_hex(archive);
-        if (actual == expected) return Outcome::null();
+        if (actual == expected) return {};
         // A file that does not match is never extracted nor kept.
         std::error_code ignored;
         fs::remove(archive, ignored);
-        return Outcome::error("Node.js archive checksum mismatch: expected SHA-256 " + expected + ", got " +
-                              actual.value_or("an unreadable file") +
-                              ". The download may be corrupt or tampered with.");
+        return Failure{"Node.js archive checksum mismatch: expected SHA-256 " + expected + ", got " +
+                       actual.value_or("an unreadable file") + ". The download may be corrupt or tampered with."};
     }
 
     std::optional<NodeFolders> node_folders() const {
         std::optional<fs::path> programs = portable_programs_dir(context_);
         if (!programs || programs->empty() || programs->is_relative()) return std::nullopt;
-        return NodeFolders{*programs / "nodejs", *programs / ".nodejs-staging",
-                           *programs / ".nodejs-retired"};
+        const fs::path node = *programs / "nodejs";
+        return NodeFolders{node, *programs / ".nodejs-staging", *programs / ".nodejs-retired",
+                           node / path_from_utf8(distribution().bin_folder)};
     }
 
     // Unpacks the archive into the staging folder and waits for node to show up there.
-    Outcome extract(const fs::path& archive, const NodeFolders& folders) {
-        remove_folder_tree(folders.staging);
+    Result<void> extract(const fs::path& archive, const NodeFolders& folders) {
+        (void)remove_folder_tree(folders.staging);
         std::error_code ignored;
         fs::create_directories(folders.staging, ignored);
 
-        ChildCommand tar;
-        tar.program = "tar";
-        tar.args({"-xf", archive.string(), "-C", folders.staging.string(), "--strip-components=1"});
-        try {
-            Outcome ran = run_child_with_timeout(tar, environment(), window_, kStage, context_.limits);
-            if (!ran.ok()) return ran;
-        } catch (const ProcessError& error) {
-            return Outcome::error("Failed to extract Node.js: tar could not be started: " +
-                                  std::string(error.what()));
+        const ChildCommand unpack = profile().unpack_child(archive, folders.staging);
+        auto ran = run_child_with_timeout(*context_.os.processes, unpack, window_, kStage, context_.limits);
+        if (!ran) {
+            if (ran.error().kind == LongStepFailure::Kind::NotStarted)
+                return Failure{"Failed to extract Node.js: " + unpack.program +
+                               " could not be started: " + ran.error().text};
+            return Failure{ran.error().text};
         }
 
-        fs::path node = folders.staging / "bin" / "node";
+        const std::string& program = distribution().program;
+        const fs::path node = folders.staging / path_from_utf8(program);
         for (int look = 1; !exists_no_follow(node); ++look) {
             if (look == kNodeLooks) {
                 // Named after the folder the user will look in; the staging folder is removed.
-                return Outcome::error("Node.js extraction failed: bin/node not found in " +
-                                      folders.node.string() + ". The archive may be corrupt — please retry.");
+                return Failure{"Node.js extraction failed: " + program + " not found in " +
+                               utf8_from_path(folders.node) + ". The archive may be corrupt — please retry."};
             }
             pause(kNodeLookPause);
         }
-        return Outcome::null();
+        return {};
     }
 
     // Replaces the old Node.js folder with the staging folder; the old one is kept whenever the
     // new one cannot be put in place.
-    Outcome swap_in(const NodeFolders& folders) {
+    Result<void> swap_in(const NodeFolders& folders) {
         bool had_old = exists_no_follow(folders.node);
         std::error_code error;
         if (had_old) {
-            remove_folder_tree(folders.retired);
+            (void)remove_folder_tree(folders.retired);
             fs::rename(folders.node, folders.retired, error);
             if (error) {
-                remove_folder_tree(folders.staging);
-                return Outcome::error("Failed to replace the old Node.js folder: " + error.message());
+                (void)remove_folder_tree(folders.staging);
+                return Failure{"Failed to replace the old Node.js folder: " + error.message()};
             }
         }
         fs::rename(folders.staging, folders.node, error);
         if (error) {
             std::error_code ignored;
             if (had_old) fs::rename(folders.retired, folders.node, ignored);
-            remove_folder_tree(folders.staging);
-            return Outcome::error("Failed to replace the old Node.js folder: " + error.message());
+            (void)remove_folder_tree(folders.staging);
+            return Failure{"Failed to replace the old Node.js folder: " + error.message()};
         }
         if (had_old) remove_retired(folders.retired);
-        return Outcome::null();
+        return {};
     }
 
     void remove_retired(const fs::path& retired) {
         for (int attempt = 1; attempt <= kRemovalAttempts; ++attempt) {
-            if (remove_folder_tree(retired).empty()) return;
+            if (remove_folder_tree(retired)) return;
             if (attempt < kRemovalAttempts) {
                 log("Directory cleanup attempt " + std::to_string(attempt) +
                     "/3 failed (file lock?), retrying...");
@@ -217,7 +215,7 @@ class NodeInstall {
     }
 
     void put_on_paths(const std::string& bin) {
-        prepend_to_path(environment(), {bin});
+        prepend_to_path(environment(), {bin}, profile().path_list_separator());
         add_to_user_path(context_, {bin});
     }
 

@@ -13,14 +13,15 @@ std::optional<std::filesystem::path> shipped_resource_path(const ApplicationHand
     return candidate;
 }
 
-std::optional<std::filesystem::path> shipped_node_archive(const ApplicationHandle& app) {
-    return shipped_resource_path(app, "node", kNodeArchiveName);
+std::optional<std::filesystem::path> shipped_node_archive(const ApplicationHandle& app,
+                                                          const NodeDistribution& distribution) {
+    return shipped_resource_path(app, "node", distribution.archive_name);
 }
 
-std::string node_download_url(std::string_view mirror_base) {
+std::string node_download_url(std::string_view mirror_base, const NodeDistribution& distribution) {
     while (mirror_base.ends_with('/'))
         mirror_base.remove_suffix(1);
-    return std::string(mirror_base) + "/" + std::string(kNodeVersion) + "/" + std::string(kNodeArchiveName);
+    return std::string(mirror_base) + "/" + std::string(kNodeVersion) + "/" + distribution.archive_name;
 }
 
 }  // namespace velmarinx

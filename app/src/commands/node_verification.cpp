@@ -29,15 +29,11 @@ Json version_json(const std::optional<std::string>& version) {
 ToolVersion query_tool_version(const CommandContext& context, std::string_view tool) {
     ChildCommand command = shell_command(context, std::string(tool));
     command.arg("--version");
-    try {
-        RunResult run = run_and_capture(command, *context.os.environment);
-        if (!run.success()) return {};
-        std::string version = trim_unicode(run.out_text());
-        if (version.empty()) return {true, std::nullopt};
-        return {true, std::move(version)};
-    } catch (const ProcessError&) {
-        return {};
-    }
+    auto run = context.os.processes->capture(command);
+    if (!run || !run->success()) return {};
+    std::string version = trim_unicode(run->out_text());
+    if (version.empty()) return {true, std::nullopt};
+    return {true, std::move(version)};
 }
 
 Outcome verify_node_after_install(const CommandContext& context, EventSink& window, std::string_view stage) {

@@ -12,7 +12,7 @@ Outcome open_url(const CommandCall& call) {
     std::string_view view(url);
     if (!view.starts_with("http://") && !view.starts_with("https://"))
         return Outcome::error("Disallowed URL scheme: " + url);
-    if (auto error = open_in_browser(call.context, url)) return Outcome::error(*error);
+    if (auto opened = open_in_browser(call.context, url); !opened) return Outcome::error(opened.error());
     return Outcome::null();
 }
 

@@ -36,15 +36,15 @@ std::shared_ptr<Environment> process_environment() {
     return environment;
 }
 
-void prepend_to_path(Environment& environment, const std::vector<std::string>& folders) {
+void prepend_to_path(Environment& environment, const std::vector<std::string>& folders, char separator) {
     auto lock = environment.lock_path_edits();
     std::vector<std::string> entries = folders;
-    for (auto& entry : split(environment.path(), ':')) {
+    for (auto& entry : split(environment.path(), separator)) {
         // An empty entry would mean the current directory; it is not carried over.
         if (entry.empty()) continue;
         if (std::find(folders.begin(), folders.end(), entry) == folders.end()) entries.push_back(entry);
     }
-    environment.set_path(join(entries, ":"));
+    environment.set_path(join(entries, std::string(1, separator)));
 }
 
 }  // namespace velmarinx

@@ -62,8 +62,9 @@ std::map<std::string, std::string> read_process_environment();
 // The one environment of this process, shared by every command.
 std::shared_ptr<Environment> process_environment();
 
-// Puts `folders` in front of PATH (dropping exact copies of them further back), under the edit
-// lock. Installers call this with the folders they have just installed.
-void prepend_to_path(Environment& environment, const std::vector<std::string>& folders);
+// Puts `folders` in front of PATH, whose entries are separated by `separator` (dropping exact
+// copies of them further back), under the edit lock. Installers call this with the folders they
+// have just installed.
+void prepend_to_path(Environment& environment, const std::vector<std::string>& folders, char separator);
 
 }  // namespace velmarinx

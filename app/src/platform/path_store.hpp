@@ -1,10 +1,8 @@
 #pragma once
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "platform/known_folders.hpp"
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -12,7 +10,7 @@ namespace velmarinx {
 struct StoredPath {
     enum class State {
         Missing,    // nothing stored (no file, or no PATH line)
-        Present,    // `value` holds the entries, ":"-separated, exactly as stored
+        Present,    // `value` holds the entries, with the platform's list separator, exactly as stored
         Unreadable  // something is stored but could not be read without loss: never rewrite it
     };
     State state = State::Missing;
@@ -25,38 +23,11 @@ class PathStore {
     virtual ~PathStore() = default;
 
     virtual StoredPath read_user_path() const = 0;
-    // Replaces the user's entries (":"-separated; "" for none). False when it was not written.
-    virtual bool write_user_path(const std::string& entries) = 0;
+    // Replaces the user's entries (separated by the platform's list separator; "" for none).
+    // The reason when they were not written.
+    virtual Result<void> write_user_path(const std::string& entries) = 0;
     // The machine's Path, read only.
     virtual StoredPath read_machine_path() const = 0;
 };
-
-// The user's entries live in $XDG_CONFIG_HOME/environment.d/60-velmarinx.conf as one line
-// "PATH=<entries>:${PATH}", so a new desktop session puts them in front of its PATH. The
-// machine's Path is the PATH= line of /etc/environment (another file in tests).
-class EnvironmentFilePathStore final : public PathStore {
-  public:
-    EnvironmentFilePathStore(std::shared_ptr<const KnownFolders> folders,
-                             std::filesystem::path machine_file = "/etc/environment");
-
-    StoredPath read_user_path() const override;
-    bool write_user_path(const std::string& entries) override;
-    StoredPath read_machine_path() const override;
-
-    // The file that holds the user's entries; none without a configuration folder.
-    std::optional<std::filesystem::path> user_file() const;
-
-  private:
-    std::shared_ptr<const KnownFolders> folders_;
-    std::filesystem::path machine_file_;
-};
-
-// The line written for `entries` ("" for none), or none when the entries hold a character the
-// session's environment reader would take as the end of the line.
-std::optional<std::string> user_path_line(const std::string& entries);
-
-// The entries of one line "PATH=<entries>:${PATH}" as written by user_path_line; none when the
-// line is not of that form.
-std::optional<std::string> entries_from_user_path_line(const std::string& line);
 
 }  // namespace velmarinx

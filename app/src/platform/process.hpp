@@ -1,18 +1,14 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/environment.hpp"
-#include "platform/unique_fd.hpp"
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -21,7 +17,7 @@ namespace velmarinx {
 inline constexpr std::uint32_t kCreateNoWindow = 0x08000000;
 
 // How one standard stream of a child is connected. `Default` takes the run mode's choice:
-// stdin is always /dev/null; stdout and stderr are pipes when output is captured or streamed,
+// stdin is always empty; stdout and stderr are pipes when output is captured or streamed,
 // and inherited when the child is merely started.
 enum class StreamSetting { Default, Inherit, Null, Pipe };
 
@@ -59,53 +55,6 @@ struct ExitStatus {
 // "exit code: " and the code: decimal below 0x80000000, else lower-case hex after "0x".
 std::string exit_code_text(std::uint32_t code);
 
-// A child could not be started; what() is the cause alone ("program not found", "nul byte found
-// in provided data", or the system's error text), for callers to put after their own words.
-class ProcessError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// A started child, leader of its own process group. Dropping it does not end it: a child that
-// has not been waited for is reaped in the background, so it never lingers as a zombie.
-class Child {
-  public:
-    Child(Child&& other) noexcept;
-    Child& operator=(Child&& other) noexcept;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child();
-
-    pid_t pid() const { return pid_; }
-
-    // The status once the child has ended (reaping it), none while it runs.
-    std::optional<ExitStatus> try_wait();
-    // Blocks until the child ends and reaps it.
-    ExitStatus wait();
-    // SIGKILL to the child's whole process group: the child and every descendant that stayed
-    // in it. Does not reap; follow with wait().
-    void kill_tree();
-
-    // Our ends of the pipes the description asked for (invalid for other settings).
-    UniqueFd& stdin_pipe() { return stdin_; }
-    UniqueFd& stdout_pipe() { return stdout_; }
-    UniqueFd& stderr_pipe() { return stderr_; }
-
-  private:
-    friend Child start_child(const ChildCommand&, const Environment&);
-    Child() = default;
-    void abandon();
-
-    pid_t pid_ = -1;
-    std::optional<ExitStatus> status_;
-    UniqueFd stdin_, stdout_, stderr_;
-};
-
-// Starts `command` with the environment `base.snapshot()` plus the description's overrides.
-// Throws ProcessError when it cannot be started. Default streams: stdin /dev/null, stdout and
-// stderr inherited. Every descriptor of ours is closed in the child.
-Child start_child(const ChildCommand& command, const Environment& base);
-
 // What a run ended with.
 enum class OnTimeout {
     KillTree,     // the child's process group is killed and the child reaped
@@ -130,13 +79,6 @@ struct RunResult {
     std::string err_text() const;
 };
 
-// Runs a child to its end, reading both outputs at once (no deadlock on large outputs). Streams
-// left at Default: stdin /dev/null, stdout and stderr piped; a piped stdin is closed at once. Once the child
-// has ended, what is left in the pipes is read; a descendant that keeps a pipe open but stays silent is not
-// waited for. Throws ProcessError when the child cannot be started.
-RunResult run_and_capture(const ChildCommand& command, const Environment& base,
-                          const RunOptions& options = {});
-
 enum class OutputStream { Out, Err };
 
 // One line of a child's output, without its line feed (and without a carriage return right
@@ -144,10 +86,39 @@ enum class OutputStream { Out, Err };
 // delivered too.
 using LineHandler = std::function<void(OutputStream stream, const std::string& line)>;
 
-// Like run_and_capture, but hands each output line to `on_line` as soon as it is complete
-// (called on the caller's thread, in arrival order) instead of keeping it; `out` and `err` of
-// the result stay empty.
-RunResult run_streaming(const ChildCommand& command, const Environment& base, const LineHandler& on_line,
-                        const RunOptions& options = {});
+// Why a run has no result.
+struct ProcessFailure {
+    enum class Kind {
+        NotStarted,  // the child could not be started
+        WaitFailed   // it started, but its end could not be waited for
+    };
+    Kind kind = Kind::NotStarted;
+    // The cause alone ("program not found", "nul byte found in provided data", or the system's
+    // error text), for callers to put after their own words.
+    std::string text;
+};
+
+template <class T>
+using ProcessResult = Result<T, ProcessFailure>;
+
+// Starts children for the command bodies. Production runs real programs; tests answer from a
+// script. Children get the environment of the runner's Environment at the moment they start,
+// plus the description's overrides; the program is looked up on the child's own PATH.
+class ProcessRunner {
+  public:
+    virtual ~ProcessRunner() = default;
+
+    // Runs a child to its end, reading both outputs at once (no deadlock on large outputs).
+    // Streams left at Default: stdin from nothing, stdout and stderr piped. Once the child has
+    // ended, what is left in the pipes is read; a descendant that keeps a pipe open but stays
+    // silent is not waited for.
+    virtual ProcessResult<RunResult> capture(const ChildCommand& command, const RunOptions& options = {}) const = 0;
+
+    // Like capture, but hands each output line to `on_line` as soon as it is complete (called
+    // on the caller's thread, in arrival order) instead of keeping it; `out` and `err` of the
+    // result stay empty.
+    virtual ProcessResult<RunResult> stream(const ChildCommand& command, const LineHandler& on_line,
+                                            const RunOptions& options = {}) const = 0;
+};
 
 }  // namespace velmarinx

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace velmarinx {
@@ -25,15 +24,7 @@ class SystemInfo {
     virtual std::vector<DiskInfo> disks() const = 0;
 };
 
-// This machine: /etc/os-release PRETTY_NAME, else the kernel release; the disks from
-// /proc/self/mounts.
+// This machine's reader.
 std::shared_ptr<const SystemInfo> make_system_info();
-
-// PRETTY_NAME of an os-release text, unquoted; none when absent or empty.
-std::optional<std::string> pretty_name_from_os_release(std::string_view text);
-
-// The mount points of a mounts table (/proc/self/mounts), in order, octal escapes ("\040")
-// decoded; a mount point mounted over again appears once, at its last place.
-std::vector<std::string> mount_points_from_mounts(std::string_view text);
 
 }  // namespace velmarinx

@@ -2,7 +2,7 @@
 
 #include "commands/app_update.hpp"
 #include "support/command_call.hpp"
-#include "support/curl_http_client.hpp"
+#include "platform/os_layer.hpp"
 #include "support/fixture_server.hpp"
 #include "support/param_label.hpp"
 
@@ -61,7 +61,7 @@ TEST_P(CheckAppUpdate, ReadsTheVersionDocument) {
     const auto& c = GetParam();
     CommandContext context;
     context.app.version = "0.4.5";
-    context.http = make_curl_http_client_factory(server().ca_file());
+    context.http = make_system_http_client_factory(server().ca_file());
     context.limits.scale = c.scale;
     context.endpoints.maker_site = server().https_url("/" + c.label);
     context.endpoints.version_document = context.endpoints.maker_site + "/version.json";

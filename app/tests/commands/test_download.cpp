@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/outcome.hpp"
 #include "commands/download.hpp"
-#include "support/curl_http_client.hpp"
+#include "platform/os_layer.hpp"
 #include "support/fixture_server.hpp"
 #include "support/node_fixtures.hpp"
 #include "support/param_label.hpp"
@@ -43,7 +44,7 @@ class DownloadTest : public ::testing::Test {
     Outcome download(const std::string& address, double scale = 1.0, fs::path target = {}) {
         target_ = target.empty() ? dir_ / "node-installer.tar.xz" : target;
         DownloadServices services{*http_, clock_, TimeLimits{scale}};
-        return download_with_progress(services, window_, {address, target_, 5, 70, kStage});
+        return Outcome::of(download_with_progress(services, window_, {address, target_, 5, 70, kStage}));
     }
 
     std::vector<std::string> logs() const {
@@ -76,7 +77,7 @@ class DownloadTest : public ::testing::Test {
     fs::path dir_ = temp_.path();
     fs::path target_;
     std::shared_ptr<const HttpClientFactory> http_ =
-        make_curl_http_client_factory(shared_->mirror->ca_file());
+        make_system_http_client_factory(shared_->mirror->ca_file());
     testing::RecordingClock clock_;
     testing::RecordingSink window_;
 };

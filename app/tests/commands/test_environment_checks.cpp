@@ -11,7 +11,7 @@
 #include "commands/environment.hpp"
 #include "commands/environment_checks.hpp"
 #include "support/command_call.hpp"
-#include "support/curl_http_client.hpp"
+#include "platform/os_layer.hpp"
 #include "support/fixture_server.hpp"
 #include "support/param_label.hpp"
 #include "support/run_program.hpp"
@@ -309,7 +309,7 @@ testing::FixtureServer& server() {
 TEST_P(NetworkCheck, ClassifiesTheMirrorsAnswer) {
     const auto& c = GetParam();
     CommandContext context;
-    context.http = make_curl_http_client_factory(server().ca_file());
+    context.http = make_system_http_client_factory(server().ca_file());
     context.limits.scale = c.scale;
     context.endpoints.speed_test_sites = {
         {"aliyun", c.path == "closed" ? "https://127.0.0.1:" + std::to_string(testing::closed_port())

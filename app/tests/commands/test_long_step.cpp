@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/outcome.hpp"
 #include "commands/long_step.hpp"
+#include "platform/linux/child.hpp"
 #include "support/param_label.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"
@@ -23,7 +25,8 @@ class LongStepTest : public ::testing::Test {
         fs::path tool = testing::write_tool(temp_.path() / "tools", "step", body);
         ChildCommand command;
         command.program = tool.string();
-        return run_child_with_timeout(command, *environment_, window_, "velmarin-install", TimeLimits{scale});
+        auto ran = run_child_with_timeout(processes_, command, window_, "velmarin-install", TimeLimits{scale});
+        return ran ? Outcome::null() : Outcome::error(ran.error().text);
     }
 
     std::vector<std::string> logs() const {
@@ -37,6 +40,7 @@ class LongStepTest : public ::testing::Test {
 
     testing::TempDir temp_;
     std::shared_ptr<Environment> environment_ = testing::sandbox_environment(temp_.path());
+    SystemProcessRunner processes_{environment_};
     testing::RecordingSink window_;
 };
 
@@ -127,8 +131,9 @@ TEST_F(LongStepTest, PastTheLimitTheWholeProcessGroupEnds) {
 TEST_F(LongStepTest, AChildThatCannotStartIsLeftToTheCaller) {
     ChildCommand command;
     command.program = "no-such-program-anywhere";
-    EXPECT_THROW(run_child_with_timeout(command, *environment_, window_, "node-install", TimeLimits{}),
-                 ProcessError);
+    auto ran = run_child_with_timeout(processes_, command, window_, "node-install", TimeLimits{});
+    ASSERT_FALSE(ran.ok());
+    EXPECT_EQ(ran.error().kind, LongStepFailure::Kind::NotStarted);
     EXPECT_TRUE(window_.events().empty());
 }
 

@@ -6,7 +6,7 @@
 #include "app/app_info.hpp"
 #include "commands/mirror.hpp"
 #include "support/command_call.hpp"
-#include "support/curl_http_client.hpp"
+#include "platform/os_layer.hpp"
 #include "support/fixture_server.hpp"
 #include "support/param_label.hpp"
 
@@ -25,7 +25,7 @@ FixtureServer& server() {
 // scale 1: the real 5-second limit, so a loaded machine answers in time; stalls use a smaller one.
 CommandContext loopback_context(double scale = 1.0) {
     CommandContext context;
-    context.http = make_curl_http_client_factory(server().ca_file());
+    context.http = make_system_http_client_factory(server().ca_file());
     context.limits.scale = scale;
     return context;
 }

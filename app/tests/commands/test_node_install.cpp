@@ -7,7 +7,7 @@
 
 #include "app/command_args.hpp"
 #include "commands/node_install.hpp"
-#include "support/curl_http_client.hpp"
+#include "platform/os_layer.hpp"
 #include "support/node_fixtures.hpp"
 #include "support/param_label.hpp"
 #include "support/recording_clock.hpp"
@@ -56,7 +56,7 @@ class NodeInstallTest : public ::testing::Test {
             fs::create_symlink(fs::path("/usr/bin") / tool, sysbin_ / tool);
         context_ = std::make_unique<CommandContext>(testing::sandbox_context(root_.path(), sysbin_.string()));
         context_->clock = clock_;
-        context_->http = make_curl_http_client_factory(fixtures_->mirror.ca_file());
+        context_->http = make_system_http_client_factory(fixtures_->mirror.ca_file());
         // Limits as in production: the clock only records pauses, and no test reaches a limit.
         context_->limits = TimeLimits{1.0};
         context_->app.resources_dir = root_ / "app";

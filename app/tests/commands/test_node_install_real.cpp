@@ -6,7 +6,7 @@
 #include "app/command_args.hpp"
 #include "commands/node_install.hpp"
 #include "platform/executable_search.hpp"
-#include "support/curl_http_client.hpp"
+#include "platform/os_layer.hpp"
 #include "support/node_fixtures.hpp"
 #include "support/recording_sink.hpp"
 #include "support/run_program.hpp"
@@ -50,7 +50,7 @@ TEST(RealNodeInstall, InstallsARunnableNode22) {
     for (const char* tool : {"tar", "xz"})
         fs::create_symlink(fs::path("/usr/bin") / tool, sysbin / tool);
     CommandContext context = testing::sandbox_context(work / "root", sysbin.string());
-    context.http = make_curl_http_client_factory(mirror.ca_file());
+    context.http = make_system_http_client_factory(mirror.ca_file());
     context.node_archive_sha256 = digest;
 
     CommandArgs args;

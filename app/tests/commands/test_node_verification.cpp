@@ -11,6 +11,7 @@
 #include "support/recording_clock.hpp"
 #include "support/recording_sink.hpp"
 #include "support/sandbox_context.hpp"
+#include "support/scripted_processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmarinx {
@@ -19,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A fake tool that prints `out` for --version and exits with `code`; no script at all when
-// `out` is null.
+// A tool that prints `out` for --version and exits with `code`; no tool at all when `out` is null.
 struct FakeTool {
     const char* out;
     int code;
@@ -37,14 +37,13 @@ class VerifyNodeNpm : public ::testing::TestWithParam<StatusCase> {
   protected:
     void install(const char* name, const FakeTool& tool) {
         if (tool.out == nullptr) return;
-        testing::write_tool(tools_, name,
-                            "[ \"$1\" = --version ] || exit 0\nprintf '" + std::string(tool.out) +
-                                "'\nexit " + std::to_string(tool.code) + "\n");
+        processes_->on(name, {"--version"}, testing::ScriptedAnswer::prints(tool.out, tool.code));
     }
 
     testing::TempDir root_;
     fs::path tools_ = root_ / "tools";
     CommandContext context_ = testing::sandbox_context(root_.path(), tools_.string());
+    std::shared_ptr<testing::ScriptedProcesses> processes_ = testing::script_processes(context_);
 };
 
 TEST_P(VerifyNodeNpm, AnswersWhatTheVersionQueriesGave) {
@@ -63,22 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StatusCase{
             "both_run",
-            {"v22.22.0\\n", 0},
-            {" 10.9.4\\r\\n", 0},
+            {"v22.22.0\n", 0},
+            {" 10.9.4\r\n", 0},
             R"({"node_available":true,"npm_available":true,"node_version":"v22.22.0","npm_version":"10.9.4"})"},
         StatusCase{
             "node_missing_npm_still_asked",
             {nullptr, 0},
-            {"10.9.4\\n", 0},
+            {"10.9.4\n", 0},
             R"({"node_available":false,"npm_available":true,"node_version":null,"npm_version":"10.9.4"})"},
         StatusCase{"only_white_space_is_no_version",
-                   {" \\n\\t", 0},
+                   {" \n\t", 0},
                    {nullptr, 0},
                    R"({"node_available":true,"npm_available":false,"node_version":null,"npm_version":null})"},
         StatusCase{
             "a_version_with_a_failure_is_unavailable",
-            {"v22.22.0\\n", 1},
-            {"10.9.4\\n", 3},
+            {"v22.22.0\n", 1},
+            {"10.9.4\n", 3},
             R"({"node_available":false,"npm_available":false,"node_version":null,"npm_version":null})"}),
     testing::ParamLabel());
 
@@ -86,7 +85,7 @@ TEST(VerifyNodeNpmPath, FindsANodeThatOnlyTheStoredUserPathNames) {
     testing::TempDir root;
     CommandContext context = testing::sandbox_context(root.path(), (root / "empty").string());
     fs::path folder = root / "elsewhere";
-    testing::write_tool(folder, "node", "echo v22.22.0\n");
+    testing::script_processes(context)->on("node", testing::ScriptedAnswer::prints("v22.22.0\n")).place("node", folder);
     add_to_user_path(context, {folder.string()});
 
     CommandArgs args;
@@ -101,13 +100,14 @@ TEST(VerifyAfterInstall, RetriesUntilNpmRuns) {
     CommandContext context = testing::sandbox_context(root.path(), tools.string());
     auto clock = std::make_shared<testing::RecordingClock>();
     context.clock = clock;
-    testing::write_tool(tools, "node", "echo v22.22.0\n");
+    auto processes = testing::script_processes(context);
+    processes->on("node", testing::ScriptedAnswer::prints("v22.22.0\n"));
     // npm runs from its third version query on.
-    fs::path count = root / "npm-count";
-    testing::write_tool(tools, "npm",
-                        "[ \"$1\" = --version ] || exit 0\necho x >> '" + count.string() +
-                            "'\nn=0\nwhile read line; do n=$((n+1)); done < '" + count.string() +
-                            "'\n[ $n -ge 3 ] || exit 1\necho 10.9.4\n");
+    int npm_queries = 0;
+    processes->on("npm", [&](const ChildCommand& npm) {
+        if (npm.arguments != std::vector<std::string>{"--version"}) return testing::ScriptedAnswer::fails(1);
+        return ++npm_queries >= 3 ? testing::ScriptedAnswer::prints("10.9.4\n") : testing::ScriptedAnswer::fails(1);
+    });
 
     testing::RecordingSink window;
     Outcome outcome = verify_node_after_install(context, window, "node-install");
@@ -127,6 +127,7 @@ TEST(VerifyAfterInstall, RetriesUntilNpmRuns) {
 TEST(VerifyAfterInstall, GivesUpAfterFiveAttempts) {
     testing::TempDir root;
     CommandContext context = testing::sandbox_context(root.path(), (root / "empty").string());
+    testing::script_processes(context);
     auto clock = std::make_shared<testing::RecordingClock>();
     context.clock = clock;
     testing::RecordingSink window;

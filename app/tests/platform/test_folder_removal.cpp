@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/folder_removal.hpp"
+#include "support/result_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmarinx {
@@ -22,7 +23,7 @@ TEST(FolderRemoval, RemovesTheTreeButNotWhatItsLinksPointAt) {
     fs::create_directory_symlink(outside, folder / "linked-folder");
     fs::create_symlink(outside / "deep" / "keep.txt", folder / "bin" / "linked-file");
 
-    EXPECT_EQ(remove_folder_tree(folder), "");
+    EXPECT_EQ(testing::error_text(remove_folder_tree(folder)), "");
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::exists(outside / "deep" / "keep.txt"));
 }
@@ -33,9 +34,9 @@ TEST(FolderRemoval, ALinkGivenAsTheFolderIsRemovedAloneAndAMissingFolderIsFine) 
     std::ofstream(root.path() / "real" / "file") << "x";
     fs::create_directory_symlink(root.path() / "real", root.path() / "link");
 
-    EXPECT_EQ(remove_folder_tree(root.path() / "link"), "");
+    EXPECT_EQ(testing::error_text(remove_folder_tree(root.path() / "link")), "");
     EXPECT_TRUE(fs::exists(root.path() / "real" / "file"));
-    EXPECT_EQ(remove_folder_tree(root.path() / "never-there"), "");
+    EXPECT_EQ(testing::error_text(remove_folder_tree(root.path() / "never-there")), "");
 }
 
 TEST(FolderRemoval, RefusesEmptyAndRelativePaths) {
@@ -43,8 +44,8 @@ TEST(FolderRemoval, RefusesEmptyAndRelativePaths) {
     fs::path here = fs::current_path();
     fs::current_path(root.path());
     fs::create_directories("Programs/nodejs");
-    EXPECT_NE(remove_folder_tree(""), "");
-    EXPECT_NE(remove_folder_tree("Programs/nodejs"), "");
+    EXPECT_NE(testing::error_text(remove_folder_tree("")), "");
+    EXPECT_NE(testing::error_text(remove_folder_tree("Programs/nodejs")), "");
     EXPECT_TRUE(fs::exists(root.path() / "Programs" / "nodejs"));
     fs::current_path(here);
 }

@@ -11,4 +11,10 @@ CommandContext sandbox_context(const std::filesystem::path& root, const std::str
     return context;
 }
 
+std::shared_ptr<ScriptedProcesses> script_processes(CommandContext& context) {
+    auto processes = std::make_shared<ScriptedProcesses>(context.os.environment);
+    context.os.processes = processes;
+    return processes;
+}
+
 }  // namespace velmarinx::testing

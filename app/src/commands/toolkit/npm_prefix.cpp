@@ -24,19 +24,14 @@ PrefixCache& cache() {
 }
 
 std::optional<std::string> ask_npm(const CommandContext& context) {
-    ChildCommand command;
-    command.program = "npm";
-    command.arguments = {"config", "get", "prefix"};
-    command.creation_flags = kCreateNoWindow;
+    // On the current PATH, not the augmented one: this answer is one of the augmented path's folders.
+    ChildCommand command = context.os.profile->tool_child("npm");
+    command.args({"config", "get", "prefix"});
     command.stdout_setting = StreamSetting::Pipe;
     command.stderr_setting = StreamSetting::Null;
-    RunResult result;
-    try {
-        result = run_and_capture(command, *context.os.environment,
-                                 RunOptions{context.limits.scaled(kQueryLimit), OnTimeout::KillTree});
-    } catch (const ProcessError&) {
-        return std::nullopt;
-    }
+    auto ran = context.os.processes->capture(command, RunOptions{context.limits.scaled(kQueryLimit), OnTimeout::KillTree});
+    if (!ran) return std::nullopt;
+    const RunResult& result = ran.value();
     if (result.timed_out || !result.success() || !is_valid_utf8(result.out)) return std::nullopt;
     std::string prefix = trim_unicode(result.out);
     // npm prints warnings and errors on standard output too; they are no folder.

@@ -6,8 +6,6 @@
 namespace velmarinx {
 namespace {
 
-constexpr char kSeparator = ':';
-
 // A stored value as the refresh uses it: trimmed and expanded; none when it holds nothing.
 std::optional<std::string> usable_value(const StoredPath& stored, const Environment& environment) {
     if (stored.state != StoredPath::State::Present) return std::nullopt;
@@ -32,8 +30,9 @@ void refresh_path_from_registry(const CommandContext& context) {
 
     std::string current = environment.path();
     if (!is_valid_utf8(current)) current.clear();
-    auto entries = merge_path_lists({machine.value_or(""), user.value_or(""), current}, kSeparator);
-    environment.set_path(join(entries, ":"));
+    const char separator = context.os.profile->path_list_separator();
+    auto entries = merge_path_lists({machine.value_or(""), user.value_or(""), current}, separator);
+    environment.set_path(join(entries, std::string(1, separator)));
 }
 
 void add_to_user_path(const CommandContext& context, const std::vector<std::string>& folders) {
@@ -43,10 +42,12 @@ void add_to_user_path(const CommandContext& context, const std::vector<std::stri
     if (stored.state == StoredPath::State::Unreadable) return;
     std::string current = stored.state == StoredPath::State::Present ? stored.value : "";
 
-    auto missing = folders_not_in_path(current, folders, kSeparator);
+    const std::string separator(1, context.os.profile->path_list_separator());
+    auto missing = folders_not_in_path(current, folders, separator.front());
     if (missing.empty()) return;
-    std::string appended = join(missing, ":");
-    context.os.path_store->write_user_path(current.empty() ? appended : current + ":" + appended);
+    std::string appended = join(missing, separator);
+    // A Path that cannot be written stays as it was; the folders are on this process's PATH.
+    (void)context.os.path_store->write_user_path(current.empty() ? appended : current + separator + appended);
 }
 
 void remove_from_user_path(const CommandContext& context, const std::string& folder) {
@@ -54,9 +55,11 @@ void remove_from_user_path(const CommandContext& context, const std::string& fol
     StoredPath stored = context.os.path_store->read_user_path();
     if (stored.state != StoredPath::State::Present || stored.value.empty()) return;
 
-    std::string kept = path_entries_without_folder(stored.value, folder, kSeparator, "/");
+    const PlatformProfile& platform = *context.os.profile;
+    std::string kept = path_entries_without_folder(stored.value, folder, platform.path_list_separator(),
+                                                   platform.folder_separators());
     if (kept == stored.value) return;
-    context.os.path_store->write_user_path(kept);
+    (void)context.os.path_store->write_user_path(kept);
 }
 
 }  // namespace velmarinx

@@ -2,43 +2,37 @@
 
 #include "commands/toolkit/augmented_path.hpp"
 #include "platform/executable_search.hpp"
-#include "support/text.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 
 ChildCommand shell_command(const CommandContext& context, const std::string& line) {
-    ChildCommand command;
-    command.program = line;
+    ChildCommand command = context.os.profile->tool_child(line);
     command.env("PATH", augmented_path(context));
-    command.creation_flags = kCreateNoWindow;
     return command;
 }
 
 Result<std::filesystem::path> find_tool(const CommandContext& context, const std::string& name) {
-    if (auto found = find_executable(name, augmented_path(context))) {
-        return Result<std::filesystem::path>::success(std::filesystem::absolute(*found));
-    }
-    return Result<std::filesystem::path>::failure(name + " is not installed or not in PATH");
+    if (auto found = find_executable(name, augmented_path(context))) return std::filesystem::absolute(*found);
+    return Failure{name + " is not installed or not in PATH"};
 }
 
 ChildCommand tool_command(const CommandContext& context, const std::string& name) {
     auto found = find_tool(context, name);
-    ChildCommand command;
-    command.program = found.ok() ? lossy_utf8(found.value().string()) : name;
+    ChildCommand command = context.os.profile->tool_child(found.ok() ? utf8_from_path(found.value()) : name);
     command.env("PATH", augmented_path(context));
-    command.creation_flags = kCreateNoWindow;
     return command;
 }
 
 Result<std::filesystem::path> velmarin_home_dir(const CommandContext& context) {
     auto home = context.os.folders->home();
-    if (!home) return Result<std::filesystem::path>::failure("Cannot determine home directory");
-    return Result<std::filesystem::path>::success(*home / ".velmarin");
+    if (!home) return Failure{"Cannot determine home directory"};
+    return *home / ".velmarin";
 }
 
-std::optional<std::string> open_in_browser(const CommandContext& context, const std::string& url) {
-    if (auto cause = context.os.browser->open(url)) return "Failed to open browser: " + *cause;
-    return std::nullopt;
+Result<void> open_in_browser(const CommandContext& context, const std::string& url) {
+    if (auto opened = context.os.browser->open(url); !opened) return Failure{"Failed to open browser: " + opened.error()};
+    return {};
 }
 
 }  // namespace velmarinx

@@ -10,10 +10,10 @@
 
 namespace velmarinx {
 
-// A child for a tool by its bare name ("npm", "node", "git", "velmarin"): the program is `line`,
-// run directly (found on the child's PATH at start, no shell), PATH = augmented_path, flag
-// kCreateNoWindow, streams not set. Add the tool's arguments with .arg(); each reaches the tool
-// unchanged as one argument. Nothing is started and nothing can fail here.
+// A child for a tool by its bare name ("npm", "node", "git", "velmarin"), started as the
+// platform starts tools (PlatformProfile::tool_child; found on the child's PATH at start, no
+// shell), PATH = augmented_path, streams not set. Add the tool's arguments with .arg(); each
+// reaches the tool unchanged as one argument. Nothing is started and nothing can fail here.
 ChildCommand shell_command(const CommandContext& context, const std::string& line);
 
 // The full path of `name` on augmented_path (an executable regular file), or
@@ -21,8 +21,9 @@ ChildCommand shell_command(const CommandContext& context, const std::string& lin
 Result<std::filesystem::path> find_tool(const CommandContext& context, const std::string& name);
 
 // A child for a tool looked up as find_tool does: the found path, else the bare name (which then
-// fails with "program not found" at start unless the child's PATH has it). PATH = augmented_path
-// (computed again), flag kCreateNoWindow, streams not set. Never fails itself.
+// fails with "program not found" at start unless the child's PATH has it), started as the
+// platform starts tools. PATH = augmented_path (computed again), streams not set. Never fails
+// itself.
 ChildCommand tool_command(const CommandContext& context, const std::string& name);
 
 // Velmarin's data folder: <home>/.velmarin (not created or checked), or
@@ -30,7 +31,7 @@ ChildCommand tool_command(const CommandContext& context, const std::string& name
 Result<std::filesystem::path> velmarin_home_dir(const CommandContext& context);
 
 // Hands `url` unchanged, as one argument, to the user's default browser without waiting for it;
-// "Failed to open browser: {cause}" when it cannot be handed over, none on success.
-std::optional<std::string> open_in_browser(const CommandContext& context, const std::string& url);
+// "Failed to open browser: {cause}" when it cannot be handed over.
+Result<void> open_in_browser(const CommandContext& context, const std::string& url);
 
 }  // namespace velmarinx

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/executable_search.hpp"
-#include "platform/process.hpp"
+#include "platform/linux/child.hpp"
 
 namespace velmarinx {
 namespace {

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <variant>
 
-#include "platform/path_store.hpp"
+#include "platform/linux/environment_file_path_store.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {
@@ -63,14 +63,15 @@ StoredPath EnvironmentFilePathStore::read_user_path() const {
     return {StoredPath::State::Present, *entries};
 }
 
-bool EnvironmentFilePathStore::write_user_path(const std::string& entries) {
+Result<void> EnvironmentFilePathStore::write_user_path(const std::string& entries) {
     auto file = user_file();
     auto line = user_path_line(entries);
-    if (!file || !line) return false;
+    if (!file) return Failure{"the user's configuration folder is unknown"};
+    if (!line) return Failure{"the entries hold a control character"};
 
     std::error_code ec;
     std::filesystem::create_directories(file->parent_path(), ec);
-    if (ec) return false;
+    if (ec) return Failure{ec.message()};
     // Written beside the target and renamed over it, so a session never reads half a file.
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temporary = *file;
@@ -81,16 +82,16 @@ bool EnvironmentFilePathStore::write_user_path(const std::string& entries) {
         out.flush();
         if (!out) {
             std::filesystem::remove(temporary, ec);
-            return false;
+            return Failure{"cannot write " + temporary.string()};
         }
     }
     std::filesystem::rename(temporary, *file, ec);
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return false;
+        return Failure{ec.message()};
     }
-    return true;
+    return {};
 }
 
 StoredPath EnvironmentFilePathStore::read_machine_path() const {

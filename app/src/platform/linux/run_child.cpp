@@ -5,7 +5,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/process.hpp"
+#include "platform/linux/child.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {

@@ -1,4 +1,5 @@
 #include "platform/system_info.hpp"
+#include "platform/linux/system_info_parsers.hpp"
 
 #include <sys/statvfs.h>
 #include <sys/utsname.h>

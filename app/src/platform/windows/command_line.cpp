@@ -1,12 +1,16 @@
 #include "platform/windows/command_line.hpp"
 
-#include "platform/process.hpp"
 
 namespace velmarinx::windows {
 namespace {
 
+constexpr const char* kNulFound = "nul byte found in provided data";
+
+bool has_nul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
+
 void append_argument(std::string& line, std::string_view argument, bool always_quote) {
-    if (argument.find('\0') != std::string_view::npos) throw ProcessError("nul byte found in provided data");
     bool quote = always_quote || argument.empty() || argument.find_first_of(" \t") != std::string_view::npos;
     if (quote) line += '"';
     std::size_t backslashes = 0;
@@ -27,8 +31,12 @@ void append_argument(std::string& line, std::string_view argument, bool always_q
 
 }  // namespace
 
-std::string command_line(std::string_view program, const std::vector<std::string>& arguments) {
-    if (program.find('"') != std::string_view::npos) throw ProcessError("program path has embedded quote");
+Result<std::string> command_line(std::string_view program, const std::vector<std::string>& arguments) {
+    if (has_nul(program)) return Failure{kNulFound};
+    for (const auto& argument : arguments) {
+        if (has_nul(argument)) return Failure{kNulFound};
+    }
+    if (program.find('"') != std::string_view::npos) return Failure{"program path has embedded quote"};
     std::string line;
     append_argument(line, program, true);
     for (const auto& argument : arguments) {

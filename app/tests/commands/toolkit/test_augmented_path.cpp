@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/toolkit/augmented_path.hpp"
+#include "platform/tool_folders.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "support/param_label.hpp"
 #include "support/sandbox_context.hpp"

@@ -3,7 +3,9 @@
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "platform/linux/xdg_open_browser.hpp"
 #include "support/process_state.hpp"
+#include "support/result_text.hpp"
 #include "support/sandbox_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text.hpp"
@@ -57,7 +59,7 @@ TEST_F(Tools, ShellCommandRunsTheToolDirectlyOnTheAugmentedPath) {
     ASSERT_NE(command.env_override("PATH"), nullptr);
     EXPECT_EQ(*command.env_override("PATH"), augmented_path(context));
     command.args({"install", "-g", "velmarin", "--registry", "https://m.test/?a=1&b=|x;$(id)"});
-    auto result = run_and_capture(command, *context.os.environment);
+    auto result = context.os.processes->capture(command).value();
     EXPECT_EQ(result.out, "[install][-g][velmarin][--registry][https://m.test/?a=1&b=|x;$(id)]");
 }
 
@@ -66,16 +68,13 @@ TEST_F(Tools, ToolCommandUsesTheFoundPathElseTheBareName) {
     auto found = tool_command(context, "velmarin");
     EXPECT_EQ(found.program, (tools / "velmarin").string());
     EXPECT_TRUE(found.arguments.empty());
-    EXPECT_EQ(run_and_capture(found, *context.os.environment).out, "run\n");
+    EXPECT_EQ(context.os.processes->capture(found).value().out, "run\n");
 
     auto missing = tool_command(context, "ghost");
     EXPECT_EQ(missing.program, "ghost");
-    try {
-        run_and_capture(missing, *context.os.environment);
-        FAIL() << "started";
-    } catch (const ProcessError& error) {
-        EXPECT_STREQ(error.what(), "program not found");
-    }
+    auto ran = context.os.processes->capture(missing);
+    ASSERT_FALSE(ran.ok()) << "started";
+    EXPECT_EQ(ran.error().text, "program not found");
 }
 
 TEST_F(Tools, VelmarinHomeDirIsUnderHomeAndNeedsOne) {
@@ -88,7 +87,7 @@ TEST_F(Tools, VelmarinHomeDirIsUnderHomeAndNeedsOne) {
         std::optional<std::filesystem::path> home() const override { return std::nullopt; }
         std::optional<std::filesystem::path> data_dir() const override { return std::nullopt; }
         std::optional<std::filesystem::path> config_dir() const override { return std::nullopt; }
-        std::filesystem::path private_temp_dir() const override { return "/nonexistent"; }
+        Result<std::filesystem::path> private_temp_dir() const override { return std::filesystem::path("/nonexistent"); }
     };
     context.os.folders = std::make_shared<NoHome>();
     auto none = velmarin_home_dir(context);
@@ -103,7 +102,7 @@ TEST_F(Tools, XdgOpenGetsTheAddressAsOneArgumentAndIsReaped) {
                    record.string() + ".tmp' '" + record.string() + "'\necho $$ >> '" + record.string() + "'");
     context.os.browser = std::make_shared<XdgOpenBrowser>(context.os.environment);
     const std::string url = "https://x.test/a?b=1&c=2|d;e$(f)\"g\"%h%^i<j>k l";
-    EXPECT_EQ(open_in_browser(context, url), std::nullopt);
+    EXPECT_EQ(testing::failure_of(open_in_browser(context, url)), std::nullopt);
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::string lines;
@@ -127,7 +126,7 @@ TEST_F(Tools, XdgOpenGetsTheAddressAsOneArgumentAndIsReaped) {
 TEST_F(Tools, BrowserThatCannotStartIsReported) {
     context.os.browser = std::make_shared<XdgOpenBrowser>(
         std::make_shared<SnapshotEnvironment>(std::map<std::string, std::string>{{"PATH", tools.string()}}));
-    EXPECT_EQ(open_in_browser(context, "https://x.test/"), "Failed to open browser: program not found");
+    EXPECT_EQ(testing::failure_of(open_in_browser(context, "https://x.test/")), "Failed to open browser: program not found");
 }
 
 }  // namespace

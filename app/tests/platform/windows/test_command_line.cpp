@@ -17,7 +17,7 @@ struct LineCase {
 class WindowsCommandLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(WindowsCommandLine, QuotesAndEscapesAsTheStandardParserExpects) {
-    EXPECT_EQ(windows::command_line(GetParam().program, GetParam().arguments), GetParam().line);
+    EXPECT_EQ(windows::command_line(GetParam().program, GetParam().arguments).value(), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,17 +76,13 @@ TEST(WindowsCommandLineRoundTrip, EveryArgumentComesBackUnchanged) {
         "",        " ",         "\\",      "\\\\",        "\"",
         "\\\"",    "a b\\",     "a b\\\\", "a\\\"b c",    "\"quoted\" x",
         "x\\\\\"", "tab\there", "%PATH%",  "a&b|c;d$(e)", "C:\\Program Files\\nodejs\\"};
-    EXPECT_EQ(parse_arguments(windows::command_line("npm", arguments)), arguments);
+    EXPECT_EQ(parse_arguments(windows::command_line("npm", arguments).value()), arguments);
 }
 
 TEST(WindowsCommandLineRefusal, NulAnywhereOrQuoteInProgram) {
     auto refused = [](std::string_view program, std::vector<std::string> arguments) {
-        try {
-            windows::command_line(program, arguments);
-        } catch (const ProcessError& error) {
-            return std::string(error.what());
-        }
-        return std::string("accepted");
+        auto line = windows::command_line(program, arguments);
+        return line ? std::string("accepted") : line.error();
     };
     EXPECT_EQ(refused("cmd", {"/C", std::string("a\0b", 3)}), "nul byte found in provided data");
     EXPECT_EQ(refused(std::string("c\0md", 4), {}), "nul byte found in provided data");

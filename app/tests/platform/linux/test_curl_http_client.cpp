@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/curl_http_client.hpp"
+#include "platform/linux/curl_http_client.hpp"
 #include "support/fixture_server.hpp"
 #include "support/http_client.hpp"
 #include "support/param_label.hpp"

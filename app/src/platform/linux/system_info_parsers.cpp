@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "platform/system_info.hpp"
+#include "platform/linux/system_info_parsers.hpp"
 
 namespace velmarinx {
 namespace {

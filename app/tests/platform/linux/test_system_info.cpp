@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/linux/system_info_parsers.hpp"
 #include "platform/system_info.hpp"
 #include "support/param_label.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/known_folders.hpp"
+#include "platform/linux/xdg_folders.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmarinx {
@@ -11,8 +11,8 @@ namespace {
 
 using testing::TempDir;
 
-SystemFolders folders_with(std::map<std::string, std::string> variables) {
-    return SystemFolders(std::make_shared<SnapshotEnvironment>(std::move(variables)));
+XdgFolders folders_with(std::map<std::string, std::string> variables) {
+    return XdgFolders(std::make_shared<SnapshotEnvironment>(std::move(variables)));
 }
 
 TEST(KnownFolders, FollowTheEnvironmentThenTheHomeFolder) {
@@ -40,22 +40,22 @@ TEST(KnownFolders, HomeFallsBackToThePasswordDatabase) {
 class PrivateTempDir : public ::testing::Test {
   protected:
     TempDir root;
-    SystemFolders folders = folders_with({{"TMPDIR", root.path().string()}});
+    XdgFolders folders = folders_with({{"TMPDIR", root.path().string()}});
     std::filesystem::path expected = root / ("velmarinx-" + std::to_string(::getuid()));
 };
 
 TEST_F(PrivateTempDir, IsCreatedPrivate) {
-    EXPECT_EQ(folders.private_temp_dir(), expected);
+    EXPECT_EQ(folders.private_temp_dir().value(), expected);
     struct stat info {};
     ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(folders.private_temp_dir(), expected);  // an existing one is reused
+    EXPECT_EQ(folders.private_temp_dir().value(), expected);  // an existing one is reused
 }
 
 TEST_F(PrivateTempDir, OpenFolderOfOursIsMadePrivate) {
     std::filesystem::create_directory(expected);
     ::chmod(expected.c_str(), 0777);
-    EXPECT_EQ(folders.private_temp_dir(), expected);
+    EXPECT_EQ(folders.private_temp_dir().value(), expected);
     struct stat info {};
     ::lstat(expected.c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -64,14 +64,14 @@ TEST_F(PrivateTempDir, OpenFolderOfOursIsMadePrivate) {
 TEST_F(PrivateTempDir, LinkPlantedUnderTheNameIsRefused) {
     std::filesystem::create_directory(root / "elsewhere");
     std::filesystem::create_directory_symlink(root / "elsewhere", expected);
-    EXPECT_THROW(folders.private_temp_dir(), std::runtime_error);
+    EXPECT_FALSE(folders.private_temp_dir().ok());
 }
 
 TEST_F(PrivateTempDir, SomeoneElsesFolderIsRefused) {
     if (::getuid() != 0) GTEST_SKIP() << "needs root to give the folder away";
     std::filesystem::create_directory(expected);
     ASSERT_EQ(::chown(expected.c_str(), 65534, 65534), 0);
-    EXPECT_THROW(folders.private_temp_dir(), std::runtime_error);
+    EXPECT_FALSE(folders.private_temp_dir().ok());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/path_store.hpp"
+#include "platform/linux/environment_file_path_store.hpp"
 
 #include <string_view>
 

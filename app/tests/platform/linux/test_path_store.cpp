@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/path_store.hpp"
+#include "platform/linux/environment_file_path_store.hpp"
+#include "platform/linux/xdg_folders.hpp"
 #include "support/param_label.hpp"
 #include "support/temp_dir.hpp"
 
@@ -15,7 +16,7 @@ class PathStoreTest : public ::testing::Test {
   protected:
     TempDir root;
     std::shared_ptr<Environment> env = testing::sandbox_environment(root.path());
-    std::shared_ptr<SystemFolders> folders = std::make_shared<SystemFolders>(env);
+    std::shared_ptr<XdgFolders> folders = std::make_shared<XdgFolders>(env);
     std::filesystem::path machine_file = root / "etc/environment";
     EnvironmentFilePathStore store{folders, machine_file};
     std::filesystem::path user_file = root / "home/.config/environment.d/60-velmarinx.conf";

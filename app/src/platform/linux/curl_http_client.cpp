@@ -1,4 +1,4 @@
-#include "support/curl_http_client.hpp"
+#include "platform/linux/curl_http_client.hpp"
 
 #include <curl/curl.h>
 

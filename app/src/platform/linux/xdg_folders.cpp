@@ -1,4 +1,4 @@
-#include "platform/known_folders.hpp"
+#include "platform/linux/xdg_folders.hpp"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
+#include "support/result.hpp"
 #include <vector>
 
 namespace velmarinx {
@@ -25,16 +25,16 @@ std::optional<std::filesystem::path> home_from_password_database() {
 
 }  // namespace
 
-SystemFolders::SystemFolders(std::shared_ptr<const Environment> environment)
+XdgFolders::XdgFolders(std::shared_ptr<const Environment> environment)
     : environment_(std::move(environment)) {}
 
-std::optional<std::filesystem::path> SystemFolders::home() const {
+std::optional<std::filesystem::path> XdgFolders::home() const {
     auto home = environment_->get("HOME");
     if (home && !home->empty() && home->front() == '/') return std::filesystem::path(*home);
     return home_from_password_database();
 }
 
-std::optional<std::filesystem::path> SystemFolders::xdg_or_home(const char* variable,
+std::optional<std::filesystem::path> XdgFolders::xdg_or_home(const char* variable,
                                                                 const char* fallback) const {
     // The base directory rules ignore a relative value.
     auto value = environment_->get(variable);
@@ -44,31 +44,31 @@ std::optional<std::filesystem::path> SystemFolders::xdg_or_home(const char* vari
     return *base / fallback;
 }
 
-std::optional<std::filesystem::path> SystemFolders::data_dir() const {
+std::optional<std::filesystem::path> XdgFolders::data_dir() const {
     return xdg_or_home("XDG_DATA_HOME", ".local/share");
 }
 
-std::optional<std::filesystem::path> SystemFolders::config_dir() const {
+std::optional<std::filesystem::path> XdgFolders::config_dir() const {
     return xdg_or_home("XDG_CONFIG_HOME", ".config");
 }
 
-std::filesystem::path SystemFolders::private_temp_dir() const {
+Result<std::filesystem::path> XdgFolders::private_temp_dir() const {
     auto tmpdir = environment_->get("TMPDIR");
     std::filesystem::path base = tmpdir && !tmpdir->empty() && tmpdir->front() == '/' ? *tmpdir : "/tmp";
     uid_t uid = ::getuid();
     std::filesystem::path folder = base / ("velmarinx-" + std::to_string(uid));
 
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot create " + folder.string() + ": " + std::strerror(errno));
+        return Failure{"cannot create " + folder.string() + ": " + std::strerror(errno)};
     // A shared temporary folder lets anyone create the name first: only a real folder of ours
     // (not a link, not someone else's) is used.
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0)
-        throw std::runtime_error("cannot inspect " + folder.string() + ": " + std::strerror(errno));
+        return Failure{"cannot inspect " + folder.string() + ": " + std::strerror(errno)};
     if (!S_ISDIR(info.st_mode) || info.st_uid != uid)
-        throw std::runtime_error(folder.string() + " is not a folder owned by this user");
+        return Failure{folder.string() + " is not a folder owned by this user"};
     if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-        throw std::runtime_error("cannot make " + folder.string() + " private: " + std::strerror(errno));
+        return Failure{"cannot make " + folder.string() + " private: " + std::strerror(errno)};
     return folder;
 }
 

@@ -11,7 +11,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/process.hpp"
+#include "platform/linux/child.hpp"
 #include "support/param_label.hpp"
 #include "support/process_state.hpp"
 #include "support/temp_dir.hpp"

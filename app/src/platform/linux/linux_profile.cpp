@@ -1,0 +1,75 @@
+#include "platform/platform_profile.hpp"
+#include "platform/tool_folders.hpp"
+#include "support/utf8_path.hpp"
+
+namespace velmarinx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> set_variable(const Environment& environment, const char* name) {
+    auto value = environment.get(name);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+}
+
+const NodeDistribution kNodeDistribution{
+    "node-v22.22.0-linux-x64.tar.xz",
+    "9aa8e9d2298ab68c600bd6fb86a6c13bce11a4eca1ba9b39d79fa021755d7c37",
+    "node-installer.tar.xz",
+    "bin/node",
+    "bin",
+};
+
+class LinuxProfile final : public PlatformProfile {
+  public:
+    std::string_view os_type() const override { return "linux"; }
+    char path_list_separator() const override { return ':'; }
+    std::string_view folder_separators() const override { return "/"; }
+    std::string_view primary_disk() const override { return "/"; }
+    const NodeDistribution& node_distribution() const override { return kNodeDistribution; }
+
+    std::vector<fs::path> tool_folders(const ToolFolderSources& sources) const override {
+        const Environment& environment = sources.environment;
+        std::vector<fs::path> candidates{"/usr/local/bin"};
+        if (auto prefix = sources.npm_prefix()) candidates.push_back(path_from_utf8(*prefix) / "bin");
+        if (auto nvm_bin = set_variable(environment, "NVM_BIN")) candidates.push_back(path_from_utf8(*nvm_bin));
+        if (auto nvm_dir = set_variable(environment, "NVM_DIR"))
+            candidates.push_back(path_from_utf8(*nvm_dir) / "current" / "bin");
+        if (sources.data) newest_fnm_node(candidates, *sources.data / "fnm" / "node-versions");
+        if (auto fnm_dir = set_variable(environment, "FNM_DIR"))
+            newest_fnm_node(candidates, path_from_utf8(*fnm_dir) / "node-versions");
+        // Without a home folder these would be relative, that is: whatever the current folder holds.
+        if (sources.home) candidates.push_back(*sources.home / ".volta" / "bin");
+        if (sources.data) {
+            candidates.push_back(*sources.data / "Programs" / "MinGit" / "cmd");
+            candidates.push_back(*sources.data / "Programs" / "nodejs" / "bin");
+        }
+        return candidates;
+    }
+
+    // Scripts and programs alike run directly: the kernel reads a script's "#!" line, so no
+    // shell ever sees the arguments.
+    ChildCommand tool_child(const std::string& program) const override {
+        ChildCommand command;
+        command.program = program;
+        command.creation_flags = kCreateNoWindow;
+        return command;
+    }
+
+    ChildCommand unpack_child(const fs::path& archive, const fs::path& folder) const override {
+        ChildCommand tar;
+        tar.program = "tar";
+        tar.args({"-xf", utf8_from_path(archive), "-C", utf8_from_path(folder), "--strip-components=1"});
+        return tar;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const PlatformProfile> system_platform_profile() {
+    static const auto profile = std::make_shared<const LinuxProfile>();
+    return profile;
+}
+
+}  // namespace velmarinx

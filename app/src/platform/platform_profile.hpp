@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/environment.hpp"
+#include "platform/process.hpp"
+
+namespace velmarinx {
+
+// The Node.js release archive for this system and what is inside it.
+struct NodeDistribution {
+    std::string archive_name;    // as the download mirrors name it
+    std::string archive_sha256;  // as the Node.js project publishes it for that archive
+    std::string download_name;   // the temporary file the download is kept in
+    std::string program;         // node, relative to the unpacked folder
+    std::string bin_folder;      // the folder that goes on the PATH, relative to it ("" for itself)
+};
+
+// What the candidate tool folders are made from.
+struct ToolFolderSources {
+    const Environment& environment;
+    std::optional<std::filesystem::path> home;
+    std::optional<std::filesystem::path> data;
+    // npm's global prefix; asked only when a candidate needs it (it runs npm).
+    std::function<std::optional<std::string>()> npm_prefix;
+};
+
+// What the command bodies must know about the operating system they run on, in one place: how
+// lists of folders are written, where tools are usually installed, which Node.js archive fits,
+// how it is unpacked and how a tool is started. Each system's values live under its own folder
+// of platform/; the build picks one.
+class PlatformProfile {
+  public:
+    virtual ~PlatformProfile() = default;
+
+    // The operating system's type as the environment check reports it.
+    virtual std::string_view os_type() const = 0;
+    // The separator of the entries in PATH and in the stored Paths.
+    virtual char path_list_separator() const = 0;
+    // The characters that separate a folder from its subfolders in a path's text.
+    virtual std::string_view folder_separators() const = 0;
+    // The mount point (or drive root) of the disk the system runs from.
+    virtual std::string_view primary_disk() const = 0;
+
+    virtual const NodeDistribution& node_distribution() const = 0;
+
+    // The well-known folders where Node.js, npm's commands, version managers and Git are
+    // installed, in the order they are searched; existing or not.
+    virtual std::vector<std::filesystem::path> tool_folders(const ToolFolderSources& sources) const = 0;
+
+    // A hidden child that runs the tool at `program` (a bare name, or a path found on the search
+    // path); the caller adds the arguments and the PATH. The tool's arguments reach it unchanged.
+    virtual ChildCommand tool_child(const std::string& program) const = 0;
+
+    // The child that unpacks `archive` into `folder` (made beforehand), the archive's top folder
+    // dropped so that the program lands at `folder`/NodeDistribution::program.
+    virtual ChildCommand unpack_child(const std::filesystem::path& archive,
+                                      const std::filesystem::path& folder) const = 0;
+};
+
+// The profile of the system this program was built for.
+std::shared_ptr<const PlatformProfile> system_platform_profile();
+
+}  // namespace velmarinx

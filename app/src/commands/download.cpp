@@ -77,9 +77,10 @@ class Attempt {
         if (std::fflush(file_.get()) != 0) return Failure{"Flush error: " + os_error_text(errno)};
         file_.reset();
         if (received_ < kSmallestArchive) {
-            return Failure{"Download produced only " + std::to_string(received_) +
-                           " bytes (expected at least 1 MB). The server may have returned an error page or the "
-                           "transfer was truncated."};
+            return Failure{
+                "Download produced only " + std::to_string(received_) +
+                " bytes (expected at least 1 MB). The server may have returned an error page or the "
+                "transfer was truncated."};
         }
         return {};
     }
@@ -165,7 +166,8 @@ Result<void> download_with_progress(const DownloadServices& services, EventSink&
             emit_log(window, request.stage, "Download complete: " + megabytes(attempt.received()) + "MB");
             return {};
         }
-        emit_log(window, request.stage, "Download attempt " + std::to_string(n) + " failed: " + attempted.error());
+        emit_log(window, request.stage,
+                 "Download attempt " + std::to_string(n) + " failed: " + attempted.error());
         last_error = attempted.error();
         attempt.close_file();
         std::error_code ignored;

@@ -19,7 +19,8 @@ Outcome check_environment(const CommandCall& call) {
     const CommandContext& context = call.context;
     const std::string& id = call.args.text("checkId");
     const PlatformProfile& platform = *context.os.profile;
-    if (id == "os") return Outcome::value(to_json(check_os(context.system_info->os_version(), platform.os_type())));
+    if (id == "os")
+        return Outcome::value(to_json(check_os(context.system_info->os_version(), platform.os_type())));
     if (id == "node") return Outcome::value(to_json(check_node(tool_version(context, "node"))));
     if (id == "npm") {
         // One after the other: both always run.

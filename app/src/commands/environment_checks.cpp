@@ -97,7 +97,8 @@ EnvironmentCheckResult check_git(const std::optional<std::string>& git) {
     return result("passed", "Git " + version, {{"version", version}});
 }
 
-std::optional<DiskInfo> choose_primary_disk(const std::vector<DiskInfo>& disks, std::string_view primary_disk) {
+std::optional<DiskInfo> choose_primary_disk(const std::vector<DiskInfo>& disks,
+                                            std::string_view primary_disk) {
     for (const auto& disk : disks) {
         if (disk.mount_point == primary_disk) return disk;
     }

@@ -40,8 +40,9 @@ bool node_version_meets_requirement(std::string_view version);
 
 // The disk mounted at `primary_disk`; else the only disk; else the largest (the last of equals);
 // else none.
-std::optional<DiskInfo> choose_primary_disk(const std::vector<DiskInfo>& disks,
-                                            std::string_view primary_disk = system_platform_profile()->primary_disk());
+std::optional<DiskInfo> choose_primary_disk(
+    const std::vector<DiskInfo>& disks,
+    std::string_view primary_disk = system_platform_profile()->primary_disk());
 
 // Either the verdict of the network check or, when its client cannot be made, the command's
 // error text.

@@ -14,9 +14,9 @@ Failure<LongStepFailure> step_failed(std::string text) {
 
 }  // namespace
 
-Result<void, LongStepFailure> run_child_with_timeout(const ProcessRunner& processes, const ChildCommand& command,
-                                                     EventSink& window, std::string_view stage,
-                                                     const TimeLimits& limits) {
+Result<void, LongStepFailure> run_child_with_timeout(const ProcessRunner& processes,
+                                                     const ChildCommand& command, EventSink& window,
+                                                     std::string_view stage, const TimeLimits& limits) {
     ChildCommand piped = command;
     piped.creation_flags |= kCreateNoWindow;
     piped.stdout_setting = StreamSetting::Pipe;

@@ -29,8 +29,8 @@ struct LongStepFailure {
 // minutes the child's whole process group is ended. Succeeds when the child exits with 0;
 // fails with "Process exited with status: ..." or "Process timed out after 10 minutes", or with
 // the cause when the child cannot be started.
-Result<void, LongStepFailure> run_child_with_timeout(const ProcessRunner& processes, const ChildCommand& command,
-                                                     EventSink& window, std::string_view stage,
-                                                     const TimeLimits& limits);
+Result<void, LongStepFailure> run_child_with_timeout(const ProcessRunner& processes,
+                                                     const ChildCommand& command, EventSink& window,
+                                                     std::string_view stage, const TimeLimits& limits);
 
 }  // namespace velmarinx

@@ -97,7 +97,8 @@ class NodeInstall {
             std::string url = node_download_url(mirror, distribution());
             log("Node.js download URL: " + url);
             DownloadServices services{*context_.http, *context_.clock, context_.limits};
-            if (auto downloaded = download_with_progress(services, window_, {url, archive, 5, 70, kStage}); !downloaded)
+            if (auto downloaded = download_with_progress(services, window_, {url, archive, 5, 70, kStage});
+                !downloaded)
                 return Outcome::of(downloaded);
             if (auto checked = check_digest(archive); !checked) return Outcome::of(checked);
         }
@@ -138,7 +139,8 @@ class NodeInstall {
         std::error_code ignored;
         fs::remove(archive, ignored);
         return Failure{"Node.js archive checksum mismatch: expected SHA-256 " + expected + ", got " +
-                       actual.value_or("an unreadable file") + ". The download may be corrupt or tampered with."};
+                       actual.value_or("an unreadable file") +
+                       ". The download may be corrupt or tampered with."};
     }
 
     std::optional<NodeFolders> node_folders() const {

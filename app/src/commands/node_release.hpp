@@ -19,10 +19,12 @@ std::optional<std::filesystem::path> shipped_resource_path(const ApplicationHand
 
 // The Node.js archive for this system (`distribution`) shipped with the program, when there is one.
 std::optional<std::filesystem::path> shipped_node_archive(
-    const ApplicationHandle& app, const NodeDistribution& distribution = system_platform_profile()->node_distribution());
+    const ApplicationHandle& app,
+    const NodeDistribution& distribution = system_platform_profile()->node_distribution());
 
 // "{base}/v22.22.0/{archive}", the base's trailing slashes dropped.
-std::string node_download_url(std::string_view mirror_base,
-                              const NodeDistribution& distribution = system_platform_profile()->node_distribution());
+std::string node_download_url(
+    std::string_view mirror_base,
+    const NodeDistribution& distribution = system_platform_profile()->node_distribution());
 
 }  // namespace velmarinx

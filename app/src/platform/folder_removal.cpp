@@ -5,7 +5,8 @@
 namespace velmarinx {
 
 Result<void> remove_folder_tree(const std::filesystem::path& folder) {
-    if (folder.empty() || folder.is_relative()) return Failure{"refusing to remove a folder without an absolute path"};
+    if (folder.empty() || folder.is_relative())
+        return Failure{"refusing to remove a folder without an absolute path"};
     std::error_code error;
     // remove_all removes a symbolic link itself, never what it points to.
     std::filesystem::remove_all(folder, error);

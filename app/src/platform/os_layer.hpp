@@ -33,7 +33,8 @@ OsLayer make_system_os_layer();
 // The real layer over the given environment (tests: temporary HOME and XDG folders), with the
 // machine's Path read from `machine_path_source` where the system keeps it in a file (Linux:
 // /etc/environment when empty).
-OsLayer make_os_layer(std::shared_ptr<Environment> environment, std::filesystem::path machine_path_source = {});
+OsLayer make_os_layer(std::shared_ptr<Environment> environment,
+                      std::filesystem::path machine_path_source = {});
 
 // The system's HTTP clients. TLS peers are checked against the system's certificate store and,
 // when `extra_ca_file` names a PEM file, against the certificates in it as well. Requests to

@@ -112,7 +112,8 @@ class ProcessRunner {
     // Streams left at Default: stdin from nothing, stdout and stderr piped. Once the child has
     // ended, what is left in the pipes is read; a descendant that keeps a pipe open but stays
     // silent is not waited for.
-    virtual ProcessResult<RunResult> capture(const ChildCommand& command, const RunOptions& options = {}) const = 0;
+    virtual ProcessResult<RunResult> capture(const ChildCommand& command,
+                                             const RunOptions& options = {}) const = 0;
 
     // Like capture, but hands each output line to `on_line` as soon as it is complete (called
     // on the caller's thread, in arrival order) instead of keeping it; `out` and `err` of the

@@ -15,8 +15,8 @@ struct Failure {
     E error;
 };
 
-Failure(const char*) -> Failure<std::string>;
-Failure(std::string) -> Failure<std::string>;
+Failure(const char*)->Failure<std::string>;
+Failure(std::string)->Failure<std::string>;
 
 // What every fallible call below the command bodies answers: a value or the error that took its
 // place. Returning one is [[nodiscard]], so an error cannot be dropped by accident; code that

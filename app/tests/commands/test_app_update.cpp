@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/app_update.hpp"
-#include "support/command_call.hpp"
 #include "platform/os_layer.hpp"
+#include "support/command_call.hpp"
 #include "support/fixture_server.hpp"
 #include "support/param_label.hpp"
 

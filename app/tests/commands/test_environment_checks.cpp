@@ -10,8 +10,8 @@
 
 #include "commands/environment.hpp"
 #include "commands/environment_checks.hpp"
-#include "support/command_call.hpp"
 #include "platform/os_layer.hpp"
+#include "support/command_call.hpp"
 #include "support/fixture_server.hpp"
 #include "support/param_label.hpp"
 #include "support/run_program.hpp"

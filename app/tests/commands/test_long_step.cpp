@@ -25,7 +25,8 @@ class LongStepTest : public ::testing::Test {
         fs::path tool = testing::write_tool(temp_.path() / "tools", "step", body);
         ChildCommand command;
         command.program = tool.string();
-        auto ran = run_child_with_timeout(processes_, command, window_, "velmarin-install", TimeLimits{scale});
+        auto ran =
+            run_child_with_timeout(processes_, command, window_, "velmarin-install", TimeLimits{scale});
         return ran ? Outcome::null() : Outcome::error(ran.error().text);
     }
 

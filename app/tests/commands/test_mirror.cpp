@@ -5,8 +5,8 @@
 
 #include "app/app_info.hpp"
 #include "commands/mirror.hpp"
-#include "support/command_call.hpp"
 #include "platform/os_layer.hpp"
+#include "support/command_call.hpp"
 #include "support/fixture_server.hpp"
 #include "support/param_label.hpp"
 

@@ -85,7 +85,9 @@ TEST(VerifyNodeNpmPath, FindsANodeThatOnlyTheStoredUserPathNames) {
     testing::TempDir root;
     CommandContext context = testing::sandbox_context(root.path(), (root / "empty").string());
     fs::path folder = root / "elsewhere";
-    testing::script_processes(context)->on("node", testing::ScriptedAnswer::prints("v22.22.0\n")).place("node", folder);
+    testing::script_processes(context)
+        ->on("node", testing::ScriptedAnswer::prints("v22.22.0\n"))
+        .place("node", folder);
     add_to_user_path(context, {folder.string()});
 
     CommandArgs args;
@@ -106,7 +108,8 @@ TEST(VerifyAfterInstall, RetriesUntilNpmRuns) {
     int npm_queries = 0;
     processes->on("npm", [&](const ChildCommand& npm) {
         if (npm.arguments != std::vector<std::string>{"--version"}) return testing::ScriptedAnswer::fails(1);
-        return ++npm_queries >= 3 ? testing::ScriptedAnswer::prints("10.9.4\n") : testing::ScriptedAnswer::fails(1);
+        return ++npm_queries >= 3 ? testing::ScriptedAnswer::prints("10.9.4\n")
+                                  : testing::ScriptedAnswer::fails(1);
     });
 
     testing::RecordingSink window;

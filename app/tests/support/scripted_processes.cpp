@@ -33,7 +33,8 @@ ScriptedProcesses& ScriptedProcesses::on(std::string program, ScriptedAnswer ans
 
 ScriptedProcesses& ScriptedProcesses::on(std::string program, std::vector<std::string> arguments,
                                          ScriptedAnswer answer) {
-    rules_.push_back({std::move(program), std::move(arguments), [answer](const ChildCommand&) { return answer; }});
+    rules_.push_back(
+        {std::move(program), std::move(arguments), [answer](const ChildCommand&) { return answer; }});
     return *this;
 }
 
@@ -112,9 +113,11 @@ ProcessResult<RunResult> ScriptedProcesses::run(const ChildCommand& command, con
         case ScriptedAnswer::Behaviour::NotStarted:
             return Failure<ProcessFailure>{{ProcessFailure::Kind::NotStarted, answer->err}};
         case ScriptedAnswer::Behaviour::Hang:
-            if (!options.time_limit) ADD_FAILURE() << command.program << " hangs and its caller sets no time limit";
+            if (!options.time_limit)
+                ADD_FAILURE() << command.program << " hangs and its caller sets no time limit";
             result.timed_out = true;
-            if (options.on_timeout == OnTimeout::KillTree) result.status = ExitStatus{ExitStatus::Kind::Signaled, 9};
+            if (options.on_timeout == OnTimeout::KillTree)
+                result.status = ExitStatus{ExitStatus::Kind::Signaled, 9};
             return result;
         case ScriptedAnswer::Behaviour::Exit:
             break;
@@ -130,7 +133,8 @@ ProcessResult<RunResult> ScriptedProcesses::run(const ChildCommand& command, con
     return result;
 }
 
-ProcessResult<RunResult> ScriptedProcesses::capture(const ChildCommand& command, const RunOptions& options) const {
+ProcessResult<RunResult> ScriptedProcesses::capture(const ChildCommand& command,
+                                                    const RunOptions& options) const {
     return run(command, options, nullptr);
 }
 

@@ -24,10 +24,16 @@ struct ScriptedAnswer {
     std::string out;  // raw bytes: invalid UTF-8 is allowed
     std::string err;
 
-    static ScriptedAnswer prints(std::string out, int exit_code = 0) { return {Behaviour::Exit, exit_code, std::move(out), {}}; }
-    static ScriptedAnswer fails(int exit_code, std::string err = {}) { return {Behaviour::Exit, exit_code, {}, std::move(err)}; }
+    static ScriptedAnswer prints(std::string out, int exit_code = 0) {
+        return {Behaviour::Exit, exit_code, std::move(out), {}};
+    }
+    static ScriptedAnswer fails(int exit_code, std::string err = {}) {
+        return {Behaviour::Exit, exit_code, {}, std::move(err)};
+    }
     static ScriptedAnswer hangs() { return {Behaviour::Hang, 0, {}, {}}; }
-    static ScriptedAnswer cannot_start(std::string cause) { return {Behaviour::NotStarted, 0, {}, std::move(cause)}; }
+    static ScriptedAnswer cannot_start(std::string cause) {
+        return {Behaviour::NotStarted, 0, {}, std::move(cause)};
+    }
 };
 
 // A process runner that starts nothing: each child is answered from a script, by its program's
@@ -55,7 +61,8 @@ class ScriptedProcesses final : public ProcessRunner {
     // The arguments of each call of `program`, in order.
     std::vector<std::vector<std::string>> calls_of(const std::string& program) const;
 
-    ProcessResult<RunResult> capture(const ChildCommand& command, const RunOptions& options = {}) const override;
+    ProcessResult<RunResult> capture(const ChildCommand& command,
+                                     const RunOptions& options = {}) const override;
     ProcessResult<RunResult> stream(const ChildCommand& command, const LineHandler& on_line,
                                     const RunOptions& options = {}) const override;
 
@@ -67,7 +74,8 @@ class ScriptedProcesses final : public ProcessRunner {
     };
     std::optional<ScriptedAnswer> answer_for(const ChildCommand& command) const;
     bool reachable(const ChildCommand& command, const std::string& program) const;
-    ProcessResult<RunResult> run(const ChildCommand& command, const RunOptions& options, const LineHandler* on_line) const;
+    ProcessResult<RunResult> run(const ChildCommand& command, const RunOptions& options,
+                                 const LineHandler* on_line) const;
 
     std::shared_ptr<const Environment> environment_;
     std::vector<Rule> rules_;

@@ -16,8 +16,12 @@ TEST(Utf8Path, ChineseFolderNamesSurviveTheRoundTrip) {
 }
 
 TEST(Utf8Path, BytesThatAreNotUtf8ComeBackReplaced) {
-    const auto path = path_from_utf8("/tmp/a\xff" "b");
-    EXPECT_EQ(utf8_from_path(path), "/tmp/a\xef\xbf\xbd" "b");
+    const auto path = path_from_utf8(
+        "/tmp/a\xff"
+        "b");
+    EXPECT_EQ(utf8_from_path(path),
+              "/tmp/a\xef\xbf\xbd"
+              "b");
 }
 
 }  // namespace

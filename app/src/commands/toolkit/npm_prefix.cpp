@@ -29,7 +29,8 @@ std::optional<std::string> ask_npm(const CommandContext& context) {
     command.args({"config", "get", "prefix"});
     command.stdout_setting = StreamSetting::Pipe;
     command.stderr_setting = StreamSetting::Null;
-    auto ran = context.os.processes->capture(command, RunOptions{context.limits.scaled(kQueryLimit), OnTimeout::KillTree});
+    auto ran = context.os.processes->capture(
+        command, RunOptions{context.limits.scaled(kQueryLimit), OnTimeout::KillTree});
     if (!ran) return std::nullopt;
     const RunResult& result = ran.value();
     if (result.timed_out || !result.success() || !is_valid_utf8(result.out)) return std::nullopt;

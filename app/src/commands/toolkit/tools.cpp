@@ -31,7 +31,8 @@ Result<std::filesystem::path> velmarin_home_dir(const CommandContext& context) {
 }
 
 Result<void> open_in_browser(const CommandContext& context, const std::string& url) {
-    if (auto opened = context.os.browser->open(url); !opened) return Failure{"Failed to open browser: " + opened.error()};
+    if (auto opened = context.os.browser->open(url); !opened)
+        return Failure{"Failed to open browser: " + opened.error()};
     return {};
 }
 

@@ -77,7 +77,8 @@ class SystemProcessRunner final : public ProcessRunner {
   public:
     explicit SystemProcessRunner(std::shared_ptr<const Environment> environment);
 
-    ProcessResult<RunResult> capture(const ChildCommand& command, const RunOptions& options = {}) const override;
+    ProcessResult<RunResult> capture(const ChildCommand& command,
+                                     const RunOptions& options = {}) const override;
     ProcessResult<RunResult> stream(const ChildCommand& command, const LineHandler& on_line,
                                     const RunOptions& options = {}) const override;
 

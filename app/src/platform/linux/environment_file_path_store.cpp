@@ -15,7 +15,8 @@ namespace {
 // The file's content, or what to report when there is none to read.
 std::variant<std::string, StoredPath::State> read_file(const std::filesystem::path& file) {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return ec ? StoredPath::State::Unreadable : StoredPath::State::Missing;
+    if (!std::filesystem::exists(file, ec))
+        return ec ? StoredPath::State::Unreadable : StoredPath::State::Missing;
     if (!std::filesystem::is_regular_file(file, ec)) return StoredPath::State::Unreadable;
     std::ifstream in(file, std::ios::binary);
     if (!in) return StoredPath::State::Unreadable;

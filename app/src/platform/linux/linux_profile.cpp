@@ -33,7 +33,8 @@ class LinuxProfile final : public PlatformProfile {
         const Environment& environment = sources.environment;
         std::vector<fs::path> candidates{"/usr/local/bin"};
         if (auto prefix = sources.npm_prefix()) candidates.push_back(path_from_utf8(*prefix) / "bin");
-        if (auto nvm_bin = set_variable(environment, "NVM_BIN")) candidates.push_back(path_from_utf8(*nvm_bin));
+        if (auto nvm_bin = set_variable(environment, "NVM_BIN"))
+            candidates.push_back(path_from_utf8(*nvm_bin));
         if (auto nvm_dir = set_variable(environment, "NVM_DIR"))
             candidates.push_back(path_from_utf8(*nvm_dir) / "current" / "bin");
         if (sources.data) newest_fnm_node(candidates, *sources.data / "fnm" / "node-versions");

@@ -23,7 +23,8 @@ ProcessResult<RunResult> guarded(Run run) {
 SystemProcessRunner::SystemProcessRunner(std::shared_ptr<const Environment> environment)
     : environment_(std::move(environment)) {}
 
-ProcessResult<RunResult> SystemProcessRunner::capture(const ChildCommand& command, const RunOptions& options) const {
+ProcessResult<RunResult> SystemProcessRunner::capture(const ChildCommand& command,
+                                                      const RunOptions& options) const {
     return guarded([&] { return run_and_capture(command, *environment_, options); });
 }
 

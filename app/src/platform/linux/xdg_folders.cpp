@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include "support/result.hpp"
 #include <vector>
+#include "support/result.hpp"
 
 namespace velmarinx {
 namespace {
@@ -35,7 +35,7 @@ std::optional<std::filesystem::path> XdgFolders::home() const {
 }
 
 std::optional<std::filesystem::path> XdgFolders::xdg_or_home(const char* variable,
-                                                                const char* fallback) const {
+                                                             const char* fallback) const {
     // The base directory rules ignore a relative value.
     auto value = environment_->get(variable);
     if (value && !value->empty() && value->front() == '/') return std::filesystem::path(*value);

@@ -1,6 +1,5 @@
 #include "platform/windows/command_line.hpp"
 
-
 namespace velmarinx::windows {
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/toolkit/augmented_path.hpp"
-#include "platform/tool_folders.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
+#include "platform/tool_folders.hpp"
 #include "support/param_label.hpp"
 #include "support/sandbox_context.hpp"
 #include "support/temp_dir.hpp"

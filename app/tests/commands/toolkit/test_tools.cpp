@@ -87,7 +87,9 @@ TEST_F(Tools, VelmarinHomeDirIsUnderHomeAndNeedsOne) {
         std::optional<std::filesystem::path> home() const override { return std::nullopt; }
         std::optional<std::filesystem::path> data_dir() const override { return std::nullopt; }
         std::optional<std::filesystem::path> config_dir() const override { return std::nullopt; }
-        Result<std::filesystem::path> private_temp_dir() const override { return std::filesystem::path("/nonexistent"); }
+        Result<std::filesystem::path> private_temp_dir() const override {
+            return std::filesystem::path("/nonexistent");
+        }
     };
     context.os.folders = std::make_shared<NoHome>();
     auto none = velmarin_home_dir(context);
@@ -126,7 +128,8 @@ TEST_F(Tools, XdgOpenGetsTheAddressAsOneArgumentAndIsReaped) {
 TEST_F(Tools, BrowserThatCannotStartIsReported) {
     context.os.browser = std::make_shared<XdgOpenBrowser>(
         std::make_shared<SnapshotEnvironment>(std::map<std::string, std::string>{{"PATH", tools.string()}}));
-    EXPECT_EQ(testing::failure_of(open_in_browser(context, "https://x.test/")), "Failed to open browser: program not found");
+    EXPECT_EQ(testing::failure_of(open_in_browser(context, "https://x.test/")),
+              "Failed to open browser: program not found");
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ TEST(StartupThread, RunsTheWorkOnItsOwnThreadWithTheStackAsked) {
 TEST(StartupThread, AThreadThatCannotBeCreatedReportsWhyAndRunsNothing) {
     bool ran = false;
     // No system grants a stack of this size.
-    auto failure = testing::failure_of(run_on_thread_with_stack(std::size_t{1} << 62, "startup", [&] { ran = true; }));
+    auto failure =
+        testing::failure_of(run_on_thread_with_stack(std::size_t{1} << 62, "startup", [&] { ran = true; }));
     ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(failure->empty());
     EXPECT_FALSE(ran);

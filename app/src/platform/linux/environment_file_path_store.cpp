@@ -1,12 +1,10 @@
-#include <unistd.h>
-
-#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <variant>
 
 #include "platform/path_store.hpp"
+#include "platform/replace_file.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {
@@ -15,7 +13,8 @@ namespace {
 // The file's content, or what to report when there is none to read.
 std::variant<std::string, StoredPath::State> read_file(const std::filesystem::path& file) {
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return ec ? StoredPath::State::Unreadable : StoredPath::State::Missing;
+    if (!std::filesystem::exists(file, ec))
+        return ec ? StoredPath::State::Unreadable : StoredPath::State::Missing;
     if (!std::filesystem::is_regular_file(file, ec)) return StoredPath::State::Unreadable;
     std::ifstream in(file, std::ios::binary);
     if (!in) return StoredPath::State::Unreadable;
@@ -71,26 +70,9 @@ bool EnvironmentFilePathStore::write_user_path(const std::string& entries) {
     std::error_code ec;
     std::filesystem::create_directories(file->parent_path(), ec);
     if (ec) return false;
-    // Written beside the target and renamed over it, so a session never reads half a file.
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temporary = *file;
-    temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << *line << '\n';
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, *file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    // Replaced in one step, so a session never reads half a file. 0644, as a user's environment.d
+    // files have: the session reads it as the user, and it holds folder names, nothing secret.
+    return !replace_file(*file, *line + '\n', std::filesystem::perms(0644)).has_value();
 }
 
 StoredPath EnvironmentFilePathStore::read_machine_path() const {

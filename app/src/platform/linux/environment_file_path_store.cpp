@@ -1,12 +1,10 @@
-#include <unistd.h>
-
-#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <variant>
 
 #include "platform/linux/environment_file_path_store.hpp"
+#include "platform/replace_file.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {
@@ -73,26 +71,9 @@ Result<void> EnvironmentFilePathStore::write_user_path(const std::string& entrie
     std::error_code ec;
     std::filesystem::create_directories(file->parent_path(), ec);
     if (ec) return Failure{ec.message()};
-    // Written beside the target and renamed over it, so a session never reads half a file.
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temporary = *file;
-    temporary += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << *line << '\n';
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, ec);
-            return Failure{"cannot write " + temporary.string()};
-        }
-    }
-    std::filesystem::rename(temporary, *file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return Failure{ec.message()};
-    }
-    return {};
+    // Replaced in one step, so a session never reads half a file. 0644, as a user's environment.d
+    // files have: the session reads it as the user, and it holds folder names, nothing secret.
+    return replace_file(*file, *line + '\n', std::filesystem::perms(0644));
 }
 
 StoredPath EnvironmentFilePathStore::read_machine_path() const {

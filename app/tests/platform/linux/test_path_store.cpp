@@ -89,6 +89,19 @@ TEST_F(PathStoreTest, UnreadableFileIsReportedSo) {
     EXPECT_FALSE(store.write_user_path("/a"));
 }
 
+TEST_F(PathStoreTest, ALinkedSessionFileStaysALink) {
+    // As a dotfile manager leaves it: the file lives elsewhere and environment.d holds a link.
+    std::filesystem::path kept = root / "dotfiles/60-velmarinx.conf";
+    write_file(kept, "PATH=/old:${PATH}\n");
+    std::filesystem::create_directories(user_file.parent_path());
+    std::filesystem::create_symlink(kept, user_file);
+
+    ASSERT_TRUE(store.write_user_path("/new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(user_file));
+    EXPECT_EQ(read_file(kept), "PATH=/new:${PATH}\n");
+    EXPECT_EQ(std::filesystem::status(kept).permissions(), std::filesystem::perms(0644));
+}
+
 TEST_F(PathStoreTest, MachinePathIsThePathLineOfTheEnvironmentFile) {
     EXPECT_EQ(store.read_machine_path().state, StoredPath::State::Missing);
     write_file(machine_file, "LANG=C\nPATH=\"/usr/local/bin:/usr/bin\"\n");

@@ -19,11 +19,11 @@ describe("invoke", () => {
     installFakeIpc(() => {
       throw text;
     });
-    await expect(invoke("x")).rejects.toBe(text);
+    await expect(invoke("verify_node_npm")).rejects.toBe(text);
   });
 
   it("rejects with a text when the channel is missing", async () => {
-    await expect(invoke("plugin:app|version")).rejects.toBe("The command channel is not available");
+    await expect(invoke("verify_node_npm")).rejects.toBe("The command channel is not available");
   });
 });
 
@@ -39,7 +39,7 @@ describe("listen", () => {
   it("subscribes with the callback number and hands each event to the handler", async () => {
     const fake = listeningIpc();
     const handler = vi.fn();
-    await listen<{ percent: number }>("node-install-progress", handler);
+    await listen("node-install-progress", handler);
 
     const callbackId = fake.ipc.registerCallback.mock.results[0].value as number;
     expect(fake.ipc.invoke).toHaveBeenCalledWith("plugin:event|listen", {

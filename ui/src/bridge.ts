@@ -1,5 +1,9 @@
 // The page's only way to the native side. The framework injects `window.__VELMARINX_IPC__`
 // before any page script runs; everything else in the interface goes through this module.
+// The program's own commands and events are typed by the maps in ./commands; the framework's
+// own commands ("plugin:...") are reached only through the helpers below.
+
+import type { CommandName, Commands, EventName, Events } from "./commands";
 
 export interface EventMessage<T> {
   event: string;
@@ -30,8 +34,26 @@ function ipc(): NativeIpc {
   return channel;
 }
 
+/**
+ * A command that takes no arguments is called with none; any other with its whole object. The
+ * check runs per name, so a misspelt name is reported as such rather than as a count mismatch.
+ */
+type InvokeArguments<C extends CommandName> = C extends CommandName
+  ? keyof Commands[C]["args"] extends never
+    ? []
+    : [args: Commands[C]["args"]]
+  : never;
+
 /** Calls a command; resolves with its value, rejects with its error text (a plain string). */
-export async function invoke<T>(name: string, args?: object): Promise<T> {
+export async function invoke<C extends CommandName>(
+  name: C,
+  ...args: InvokeArguments<C>
+): Promise<Commands[C]["result"]> {
+  return (await ipc().invoke(name, args[0])) as Commands[C]["result"];
+}
+
+/** Calls one of the framework's own commands, whose names the command maps do not hold. */
+async function invokeFramework<T>(name: `plugin:${string}`, args?: object): Promise<T> {
   return (await ipc().invoke(name, args)) as T;
 }
 
@@ -39,12 +61,12 @@ export async function invoke<T>(name: string, args?: object): Promise<T> {
  * Subscribes to an application event. The returned function ends the subscription: the
  * handler stops at once, and the native listener is removed in the background.
  */
-export async function listen<T>(
-  event: string,
-  handler: (message: EventMessage<T>) => void,
+export async function listen<E extends EventName>(
+  event: E,
+  handler: (message: EventMessage<Events[E]>) => void,
 ): Promise<UnlistenFn> {
   const channel = ipc();
-  const callbackId = channel.registerCallback((message) => handler(message as EventMessage<T>));
+  const callbackId = channel.registerCallback((message) => handler(message as EventMessage<Events[E]>));
   let eventId: number;
   try {
     eventId = (await channel.invoke("plugin:event|listen", {
@@ -70,10 +92,10 @@ export async function listen<T>(
 
 /** The application's version text, as the framework answers it. */
 export function appVersion(): Promise<string> {
-  return invoke<string>("plugin:app|version");
+  return invokeFramework<string>("plugin:app|version");
 }
 
 /** Opens an address in the system browser; the framework refuses schemes outside its scope. */
 export function openUrl(url: string): Promise<void> {
-  return invoke<void>("plugin:opener|open_url", { url });
+  return invokeFramework<void>("plugin:opener|open_url", { url });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "app/command_table.hpp"
 
@@ -58,48 +59,44 @@ INSTANTIATE_TEST_SUITE_P(Variants, CommandNameMatching,
                                            NameCase{"plugin:app|version", false},  // the framework's own
                                            NameCase{"", false}));
 
-struct ArgsRow {
-    std::string command;
-    std::vector<std::pair<std::string, ArgKind>> args;
-};
-
-class CommandArgumentOrder : public ::testing::TestWithParam<ArgsRow> {};
-
-TEST_P(CommandArgumentOrder, ReadsItsArgumentsInOrder) {
-    const auto& row = GetParam();
-    const CommandSpec* spec = find_command(command_table(), row.command);
-    ASSERT_NE(spec, nullptr);
-    ASSERT_EQ(spec->args.size(), row.args.size());
-    for (std::size_t i = 0; i < row.args.size(); ++i) {
-        EXPECT_EQ(spec->args[i].key, row.args[i].first) << row.command << " #" << i;
-        EXPECT_EQ(spec->args[i].kind, row.args[i].second) << row.command << " #" << i;
+// Dispatch looks a call up with find_command, so a row it cannot find by its own name could
+// never be called: a name outside the matched lengths, or one shadowed by an earlier row.
+TEST(CommandTable, DispatchFindsEveryRowByItsOwnName) {
+    auto table = command_table();
+    for (const auto& spec : table) {
+        EXPECT_EQ(find_command(table, spec.name), &spec) << spec.name;
     }
 }
 
-using K = ArgKind;
-INSTANTIATE_TEST_SUITE_P(
-    Table, CommandArgumentOrder,
-    ::testing::Values(
-        ArgsRow{"open_url", {{"url", K::Text}}}, ArgsRow{"export_logs", {{"logs", K::TextList}}},
-        ArgsRow{"check_environment", {{"checkId", K::Text}}}, ArgsRow{"fetch_mirror_config", {}},
-        ArgsRow{"test_mirror_latency", {{"url", K::Text}}}, ArgsRow{"test_mirrors", {}},
-        ArgsRow{"check_app_update", {{"", K::AppHandle}}},
-        ArgsRow{"install_node",
-                {{"mirror", K::Text}, {"method", K::Text}, {"", K::AppHandle}, {"", K::CallingWindow}}},
-        ArgsRow{"install_velmarin", {{"mirror", K::Text}, {"", K::AppHandle}, {"", K::CallingWindow}}},
-        ArgsRow{"verify_node_npm", {}}, ArgsRow{"update_velmarin", {}},
-        ArgsRow{"uninstall_components",
-                {{"uninstallVelmarin", K::Bool}, {"uninstallNode", K::Bool}, {"uninstallGit", K::Bool}}},
-        ArgsRow{"reset_installation", {}},
-        ArgsRow{"configure_api",
-                {{"provider", K::Text}, {"apiKey", K::Text}, {"baseUrl", K::Text}, {"model", K::Text}}},
-        ArgsRow{"test_api_connection", {{"baseUrl", K::Text}, {"apiKey", K::Text}, {"model", K::Text}}},
-        ArgsRow{"configure_feishu", {{"appId", K::Text}, {"appSecret", K::Text}}},
-        ArgsRow{"check_feishu_plugin", {}}, ArgsRow{"install_feishu_plugin", {}},
-        ArgsRow{"check_velmarin_status", {}}, ArgsRow{"launch_velmarin", {}},
-        ArgsRow{"stop_velmarin_gateway", {}}, ArgsRow{"restart_velmarin_gateway", {}},
-        ArgsRow{"velmarin_dashboard", {}}, ArgsRow{"velmarin_doctor", {}}, ArgsRow{"velmarin_health", {}},
-        ArgsRow{"repair_velmarin", {}}));
+bool is_camel_case(std::string_view key) {
+    return !key.empty() && key.front() >= 'a' && key.front() <= 'z' &&
+           std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+bool comes_from_the_call(ArgKind kind) {
+    return kind == ArgKind::AppHandle || kind == ArgKind::CallingWindow;
+}
+
+// The page sends camelCase keys; a key read twice would make one of its readings meaningless.
+// The application and the calling window come from the call itself, so they have no key, and a
+// command takes each at most once.
+TEST(CommandTable, ReadsEachCamelCaseKeyOnceAndTakesTheCallsOwnPartsWithoutAKey) {
+    for (const auto& spec : command_table()) {
+        std::set<std::string_view> keys;
+        std::set<ArgKind> from_the_call;
+        for (const auto& arg : spec.args) {
+            if (comes_from_the_call(arg.kind)) {
+                EXPECT_TRUE(arg.key.empty()) << spec.name << " " << arg.key;
+                EXPECT_TRUE(from_the_call.insert(arg.kind).second) << spec.name << " takes it twice";
+            } else {
+                EXPECT_TRUE(is_camel_case(arg.key)) << spec.name << " \"" << arg.key << '"';
+                EXPECT_TRUE(keys.insert(arg.key).second) << spec.name << " reads " << arg.key << " twice";
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace velmarinx

@@ -4,6 +4,7 @@
 #include "app/test_profile.hpp"
 #include "platform/executable.hpp"
 #include "platform/os_layer.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 
@@ -17,9 +18,9 @@ std::shared_ptr<const CommandContext> build_command_context() {
     if (auto profile = load_test_profile()) {
         context->limits.scale = profile->time_scale;
         if (auto file = profile->extra.find("machineEnvironmentFile"); file != profile->extra.end())
-            context->os = make_os_layer(context->os.environment, file->get<std::string>());
+            context->os = make_os_layer(context->os.environment, path_from_utf8(file->get<std::string>()));
         if (!profile->opened_urls_file.empty())
-            context->os.browser = std::make_shared<RecordingBrowser>(profile->opened_urls_file);
+            context->os.browser = std::make_shared<RecordingBrowser>(path_from_utf8(profile->opened_urls_file));
         if (!profile->ca_file.empty()) context->http = make_system_http_client_factory(profile->ca_file);
         apply_endpoint_overrides(context->endpoints, profile->endpoints);
         if (auto digest = profile->extra.find("nodeArchiveSha256"); digest != profile->extra.end())

@@ -2,12 +2,14 @@
 
 #include <system_error>
 
+#include "support/utf8_path.hpp"
+
 namespace velmarinx {
 
 std::optional<std::filesystem::path> shipped_resource_path(const ApplicationHandle& app,
                                                            std::string_view folder, std::string_view file) {
     if (app.resources_dir.empty()) return std::nullopt;
-    std::filesystem::path candidate = app.resources_dir / "resources" / folder / file;
+    std::filesystem::path candidate = app.resources_dir / "resources" / path_from_utf8(folder) / path_from_utf8(file);
     std::error_code error;
     if (!std::filesystem::exists(candidate, error) || error) return std::nullopt;
     return candidate;

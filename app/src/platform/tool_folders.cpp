@@ -36,7 +36,7 @@ std::optional<VersionTriple> version_of_component(std::string_view component) {
 
 VersionTriple version_from_path(const std::filesystem::path& path) {
     for (const auto& component : path) {
-        if (auto version = version_of_component(lossy_utf8(component.string()))) return *version;
+        if (auto version = version_of_component(utf8_from_path(component))) return *version;
     }
     return {};
 }

@@ -48,7 +48,7 @@ ScriptedProcesses& ScriptedProcesses::place(std::string program, std::filesystem
     return *this;
 }
 
-std::vector<ChildCommand> ScriptedProcesses::calls() const {
+std::vector<ScriptedCall> ScriptedProcesses::calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
 }
@@ -56,7 +56,7 @@ std::vector<ChildCommand> ScriptedProcesses::calls() const {
 std::vector<std::vector<std::string>> ScriptedProcesses::calls_of(const std::string& program) const {
     std::vector<std::vector<std::string>> found;
     for (const auto& call : calls()) {
-        if (file_name_of(call.program) == program) found.push_back(call.arguments);
+        if (file_name_of(call.command.program) == program) found.push_back(call.command.arguments);
     }
     return found;
 }
@@ -92,10 +92,10 @@ bool ScriptedProcesses::reachable(const ChildCommand& command, const std::string
 std::optional<ScriptedAnswer> ScriptedProcesses::answer_for(const ChildCommand& command) const {
     const std::string program = file_name_of(command.program);
     if (!reachable(command, program)) return std::nullopt;
-    for (const auto& rule : rules_) {
-        if (rule.program != program) continue;
-        if (rule.arguments && *rule.arguments != command.arguments) continue;
-        return rule.answerer(command);
+    for (auto rule = rules_.rbegin(); rule != rules_.rend(); ++rule) {
+        if (rule->program != program) continue;
+        if (rule->arguments && *rule->arguments != command.arguments) continue;
+        return rule->answerer(command);
     }
     return std::nullopt;
 }
@@ -104,7 +104,7 @@ ProcessResult<RunResult> ScriptedProcesses::run(const ChildCommand& command, con
                                                 const LineHandler* on_line) const {
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back(command);
+        calls_.push_back({command, options});
     }
     auto answer = answer_for(command);
     if (!answer) return Failure<ProcessFailure>{{ProcessFailure::Kind::NotStarted, "program not found"}};

@@ -102,11 +102,12 @@ std::optional<ScriptedAnswer> ScriptedProcesses::answer_for(const ChildCommand& 
 
 ProcessResult<RunResult> ScriptedProcesses::run(const ChildCommand& command, const RunOptions& options,
                                                 const LineHandler* on_line) const {
+    auto answer = answer_for(command);
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back({command, options});
+        bool started = answer && answer->behaviour != ScriptedAnswer::Behaviour::NotStarted;
+        calls_.push_back({command, options, started});
     }
-    auto answer = answer_for(command);
     if (!answer) return Failure<ProcessFailure>{{ProcessFailure::Kind::NotStarted, "program not found"}};
     RunResult result;
     switch (answer->behaviour) {

@@ -44,6 +44,7 @@ struct ScriptedAnswer {
 struct ScriptedCall {
     ChildCommand command;
     RunOptions options;
+    bool started = false;  // false when it was not found or could not be started
 };
 
 // A process runner that starts nothing: each child is answered from a script, by its program's

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 #include "commands/environment.hpp"
 #include "commands/environment_checks.hpp"
@@ -16,6 +15,7 @@
 #include "support/param_label.hpp"
 #include "support/run_program.hpp"
 #include "support/sandbox_context.hpp"
+#include "support/scripted_processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmarinx {
@@ -171,8 +171,8 @@ TEST(DiskDetail, KeepsTheDecimalPointWhateverTheLocale) {
     EXPECT_EQ(failed.detail, "Only 0.5GB available, at least 1.0GB required");
 }
 
-// The check as the command runs it: a fake machine, and fake tools as real programs on a
-// controlled PATH with a temporary HOME.
+// The check as the command runs it: a fake machine, and tools answered from a script, found
+// only through a controlled PATH, with a temporary HOME.
 class FakeSystemInfo final : public SystemInfo {
   public:
     std::optional<std::string> os_version() const override { return "Debian GNU/Linux 12 (bookworm)"; }
@@ -182,7 +182,7 @@ class FakeSystemInfo final : public SystemInfo {
 struct CommandCase {
     std::string label;
     std::string id;
-    std::map<std::string, std::string> tools;  // name -> shell script body
+    std::map<std::string, testing::ScriptedAnswer> tools;  // name -> what it answers, whatever it is asked
     bool ok;
     std::string answer;              // JSON on success, the error text otherwise
     std::vector<std::string> asked;  // the tools asked for their version, in order
@@ -192,37 +192,31 @@ class CheckEnvironmentCommand : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CheckEnvironmentCommand, RunsTheNamedCheckOnly) {
     const auto& c = GetParam();
-    for (const char* tool : {"node", "npm", "pnpm", "git"}) {
-        // The system-wide folder comes before PATH on the search path.
-        if (std::filesystem::exists(std::filesystem::path("/usr/local/bin") / tool))
-            GTEST_SKIP() << "/usr/local/bin/" << tool << " would shadow the fake tools";
-    }
     testing::TempDir root;
     const auto bin = root / "bin";
-    const auto log = root / "asked.log";
-    std::filesystem::create_directories(bin);
-    for (const auto& [name, body] : c.tools)
-        testing::write_tool(bin, name, "echo \"" + name + " $*\" >> '" + log.string() + "'\n" + body);
-
     CommandContext context = testing::sandbox_context(root.path(), bin.string());
+    auto processes = testing::script_processes(context);
+    for (const auto& [name, answer] : c.tools)
+        processes->on(name, answer).place(name, bin);
     context.system_info = std::make_shared<FakeSystemInfo>();
     Outcome outcome = call_body(check_environment, context, {{"checkId", c.id}});
     ASSERT_EQ(outcome.ok(), c.ok);
     EXPECT_EQ(c.ok ? outcome.json().dump() : outcome.error_text(), c.answer);
 
     std::vector<std::string> asked;
-    std::istringstream lines(testing::read_file(log));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.size() > 10 && line.substr(line.size() - 10) == " --version")
-            asked.push_back(line.substr(0, line.size() - 10));
+    for (const auto& call : processes->calls()) {
+        if (call.started && call.command.arguments == std::vector<std::string>{"--version"})
+            asked.push_back(std::filesystem::path(call.command.program).filename().string());
     }
     EXPECT_EQ(asked, c.asked);
 }
 
-const std::map<std::string, std::string> kTools{{"node", "echo v22.16.0"},
-                                                {"npm", "exit 1"},
-                                                {"pnpm", "printf '  9.0.0 \\n\\n'"},
-                                                {"git", "echo 'git version 2.39.5'"}};
+using testing::ScriptedAnswer;
+
+const std::map<std::string, ScriptedAnswer> kTools{{"node", ScriptedAnswer::prints("v22.16.0\n")},
+                                                   {"npm", ScriptedAnswer::fails(1)},
+                                                   {"pnpm", ScriptedAnswer::prints("  9.0.0 \n\n")},
+                                                   {"git", ScriptedAnswer::prints("git version 2.39.5\n")}};
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, CheckEnvironmentCommand,
@@ -242,13 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"node"}},
         CommandCase{"node_failing",
                     "node",
-                    {{"node", "echo v23.0.0; exit 3"}},
+                    {{"node", ScriptedAnswer::prints("v23.0.0\n", 3)}},
                     true,
                     R"j({"status":"failed","detail":"Node.js is not installed","data":null})j",
                     {"node"}},
         CommandCase{"node_printing_blanks",
                     "node",
-                    {{"node", "printf ' \\n\\t'"}},
+                    {{"node", ScriptedAnswer::prints(" \n\t")}},
                     true,
                     R"j({"status":"failed","detail":"Node.js is not installed","data":null})j",
                     {"node"}},

@@ -48,7 +48,7 @@ ScriptedProcesses& ScriptedProcesses::place(std::string program, std::filesystem
     return *this;
 }
 
-std::vector<ChildCommand> ScriptedProcesses::calls() const {
+std::vector<ScriptedCall> ScriptedProcesses::calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
 }
@@ -56,7 +56,7 @@ std::vector<ChildCommand> ScriptedProcesses::calls() const {
 std::vector<std::vector<std::string>> ScriptedProcesses::calls_of(const std::string& program) const {
     std::vector<std::vector<std::string>> found;
     for (const auto& call : calls()) {
-        if (file_name_of(call.program) == program) found.push_back(call.arguments);
+        if (file_name_of(call.command.program) == program) found.push_back(call.command.arguments);
     }
     return found;
 }
@@ -92,21 +92,22 @@ bool ScriptedProcesses::reachable(const ChildCommand& command, const std::string
 std::optional<ScriptedAnswer> ScriptedProcesses::answer_for(const ChildCommand& command) const {
     const std::string program = file_name_of(command.program);
     if (!reachable(command, program)) return std::nullopt;
-    for (const auto& rule : rules_) {
-        if (rule.program != program) continue;
-        if (rule.arguments && *rule.arguments != command.arguments) continue;
-        return rule.answerer(command);
+    for (auto rule = rules_.rbegin(); rule != rules_.rend(); ++rule) {
+        if (rule->program != program) continue;
+        if (rule->arguments && *rule->arguments != command.arguments) continue;
+        return rule->answerer(command);
     }
     return std::nullopt;
 }
 
 ProcessResult<RunResult> ScriptedProcesses::run(const ChildCommand& command, const RunOptions& options,
                                                 const LineHandler* on_line) const {
+    auto answer = answer_for(command);
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back(command);
+        bool started = answer && answer->behaviour != ScriptedAnswer::Behaviour::NotStarted;
+        calls_.push_back({command, options, started});
     }
-    auto answer = answer_for(command);
     if (!answer) return Failure<ProcessFailure>{{ProcessFailure::Kind::NotStarted, "program not found"}};
     RunResult result;
     switch (answer->behaviour) {

@@ -30,17 +30,30 @@ struct ScriptedAnswer {
     static ScriptedAnswer fails(int exit_code, std::string err = {}) {
         return {Behaviour::Exit, exit_code, {}, std::move(err)};
     }
+    // Prints on standard error only: for callers that must not take that stream for the answer.
+    static ScriptedAnswer prints_error(std::string err, int exit_code = 0) {
+        return {Behaviour::Exit, exit_code, {}, std::move(err)};
+    }
     static ScriptedAnswer hangs() { return {Behaviour::Hang, 0, {}, {}}; }
     static ScriptedAnswer cannot_start(std::string cause) {
         return {Behaviour::NotStarted, 0, {}, std::move(cause)};
     }
 };
 
+// One child a caller asked for, with the options it was run under.
+struct ScriptedCall {
+    ChildCommand command;
+    RunOptions options;
+    bool started = false;  // false when it was not found or could not be started
+};
+
 // A process runner that starts nothing: each child is answered from a script, by its program's
 // file name (so "npm" and "/opt/node/bin/npm" are the same tool) and its arguments, and every
 // call is recorded. A tool can be placed in a folder; it is then found only when that folder is
 // on the child's PATH (the description's override, else the environment's), as a real start
-// would find it. A child nobody scripted cannot be started ("program not found").
+// would find it. A child nobody scripted cannot be started ("program not found"). When several
+// rules match a call, the one added last answers, so a test can change a tool's answer between
+// calls as it would replace the tool.
 class ScriptedProcesses final : public ProcessRunner {
   public:
     using Answerer = std::function<ScriptedAnswer(const ChildCommand&)>;
@@ -57,7 +70,7 @@ class ScriptedProcesses final : public ProcessRunner {
     ScriptedProcesses& place(std::string program, std::filesystem::path folder);
 
     // Every child asked for, in order, also those that could not start.
-    std::vector<ChildCommand> calls() const;
+    std::vector<ScriptedCall> calls() const;
     // The arguments of each call of `program`, in order.
     std::vector<std::vector<std::string>> calls_of(const std::string& program) const;
 
@@ -81,7 +94,7 @@ class ScriptedProcesses final : public ProcessRunner {
     std::vector<Rule> rules_;
     std::vector<std::pair<std::string, std::filesystem::path>> places_;
     mutable std::mutex mutex_;
-    mutable std::vector<ChildCommand> calls_;
+    mutable std::vector<ScriptedCall> calls_;
 };
 
 }  // namespace velmarinx::testing

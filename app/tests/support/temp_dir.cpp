@@ -39,12 +39,17 @@ std::string read_file(const std::filesystem::path& file) {
     return text.str();
 }
 
-std::filesystem::path write_tool(const std::filesystem::path& folder, const std::string& name,
-                                 const std::string& body) {
+std::filesystem::path write_executable(const std::filesystem::path& folder, const std::string& name,
+                                       const std::string& content) {
     auto file = folder / name;
-    write_file(file, "#!/bin/sh\n" + body + "\n");
+    write_file(file, content);
     ::chmod(file.c_str(), 0755);
     return file;
+}
+
+std::filesystem::path write_tool(const std::filesystem::path& folder, const std::string& name,
+                                 const std::string& body) {
+    return write_executable(folder, name, "#!/bin/sh\n" + body + "\n");
 }
 
 std::shared_ptr<Environment> sandbox_environment(const std::filesystem::path& root, const std::string& path) {

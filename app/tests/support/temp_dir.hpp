@@ -29,6 +29,12 @@ class TempDir {
 std::filesystem::path write_tool(const std::filesystem::path& folder, const std::string& name,
                                  const std::string& body);
 
+// Writes an executable file `name` holding `content` into `folder` (created when missing) and
+// returns its path. Left empty, it is what a search for programs finds, for tests in which
+// nothing runs it.
+std::filesystem::path write_executable(const std::filesystem::path& folder, const std::string& name,
+                                       const std::string& content = {});
+
 // Writes `content` to `file`, creating its folder.
 void write_file(const std::filesystem::path& file, const std::string& content);
 std::string read_file(const std::filesystem::path& file);

@@ -5,6 +5,7 @@
 #include "platform/tool_folders.hpp"
 #include "support/param_label.hpp"
 #include "support/sandbox_context.hpp"
+#include "support/scripted_processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmarinx {
@@ -80,7 +81,6 @@ TEST_F(AugmentedPath, ExistingCandidatesInOrderThenThePath) {
     auto env = context.os.environment;
     auto home = root / "home";
     auto data = home / ".local/share";
-    testing::write_tool(tools, "npm", "echo '" + (root / "npm-prefix").string() + "'");
     std::vector<std::filesystem::path> made{root / "npm-prefix/bin",
                                             root / "nvm/current/bin",
                                             data / "fnm/node-versions/v22.2.0/installation/bin",
@@ -97,6 +97,9 @@ TEST_F(AugmentedPath, ExistingCandidatesInOrderThenThePath) {
         variables["FNM_DIR"] = (root / "fnm").string();
         return variables;
     }());
+    testing::script_processes(context)
+        ->on("npm", testing::ScriptedAnswer::prints((root / "npm-prefix").string() + "\n"))
+        .place("npm", tools);
 
     std::string expected = std::filesystem::exists("/usr/local/bin") ? "/usr/local/bin:" : "";
     for (const auto& folder : made)
@@ -107,6 +110,11 @@ TEST_F(AugmentedPath, ExistingCandidatesInOrderThenThePath) {
 
 TEST_F(AugmentedPath, EmptyPathStillEndsTheList) {
     auto context = testing::sandbox_context(root.path(), "");
+    // npm is there, but no PATH entry names its folder: its prefix adds nothing.
+    std::filesystem::create_directories(root / "npm-prefix/bin");
+    testing::script_processes(context)
+        ->on("npm", testing::ScriptedAnswer::prints((root / "npm-prefix").string() + "\n"))
+        .place("npm", tools);
     std::string result = augmented_path(context);
     EXPECT_EQ(result, std::filesystem::exists("/usr/local/bin") ? "/usr/local/bin:" : "");
 }

@@ -4,9 +4,6 @@
 
 #include "commands/install_events.hpp"
 #include "commands/toolkit/stored_paths.hpp"
-#include "commands/toolkit/tools.hpp"
-#include "platform/process.hpp"
-#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -25,16 +22,6 @@ Json version_json(const std::optional<std::string>& version) {
 }
 
 }  // namespace
-
-ToolVersion query_tool_version(const CommandContext& context, std::string_view tool) {
-    ChildCommand command = shell_command(context, std::string(tool));
-    command.arg("--version");
-    auto run = context.os.processes->capture(command);
-    if (!run || !run->success()) return {};
-    std::string version = trim_unicode(run->out_text());
-    if (version.empty()) return {true, std::nullopt};
-    return {true, std::move(version)};
-}
 
 Outcome verify_node_after_install(const CommandContext& context, EventSink& window, std::string_view stage) {
     emit_log(window, stage, "Verifying Node.js installation...");

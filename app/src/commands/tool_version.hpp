@@ -2,14 +2,23 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/context.hpp"
 
 namespace velmarinx {
 
-// "TOOL --version" run on the augmented search path (computed afresh) and waited for without a
-// time limit: its standard output, invalid bytes replaced and trimmed, when it started, exited
-// with 0 and printed something; none otherwise.
+// Whether `tool --version` runs (starts and exits with 0), and what it printed, trimmed; no
+// version when it does not run or printed nothing.
+struct ToolVersion {
+    bool available = false;
+    std::optional<std::string> version;
+};
+
+// Runs `tool --version` on the augmented search path (computed afresh), without a time limit.
+ToolVersion query_tool_version(const CommandContext& context, std::string_view tool);
+
+// Its version alone: the trimmed output when the tool runs and printed something, none otherwise.
 std::optional<std::string> tool_version(const CommandContext& context, const std::string& tool);
 
 }  // namespace velmarinx

@@ -1,10 +1,9 @@
 #include "app/app_context.hpp"
 
-#include "app/app_info.hpp"
-
 #include <charconv>
 #include <stdexcept>
 
+#include "app/build_constants.hpp"
 #include "framework/embedded_assets.hpp"
 #include "framework/page_policy.hpp"
 
@@ -45,6 +44,7 @@ SemanticVersion parse_semantic_version(const std::string& text) {
 AppContext build_app_context(AssetTable assets) {
     AppContext context;
     AppConfiguration& config = context.config;
+    config.version = std::string(kAppVersion);
     config.windows.push_back(WindowSettings{});
     config.security_policy = page_security_policy(kMakerSite);
     check_url(config.dev_url);

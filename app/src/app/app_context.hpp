@@ -27,7 +27,7 @@ struct WindowSettings {
 
 struct AppConfiguration {
     std::string product_name = "VelmarinX-Full";
-    std::string version = "0.4.5";
+    std::string version;  // the build's version constant, set when the context is built
     std::string identifier = "com.dorvel.velmarinx";
     std::vector<WindowSettings> windows;
     std::string security_policy;
@@ -59,7 +59,6 @@ struct AppContext {
     PermissionGrant grant;
     AssetTable assets;
 };
-
 
 // Builds the context from the compiled-in constants and the embedded files; throws on an
 // internal fault (a constant that does not parse).

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/app_info.hpp"
 #include "app/dispatch.hpp"
 #include "framework/asset_serving.hpp"
 #include "framework/bridge_message.hpp"

@@ -1,15 +1,16 @@
 #include "run.hpp"
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/app_command_handler.hpp"
 #include "app/app_context.hpp"
 #include "app/command_table.hpp"
 #include "app/context_builder.hpp"
-#include "app/dispatch.hpp"
+#include "framework/application.hpp"
 #include "framework/embedded_assets.hpp"
-#include "framework/gtk/application.hpp"
 #include "platform/process_exit.hpp"
 #include "platform/startup_thread.hpp"
 
@@ -22,15 +23,6 @@ constexpr int kStartupFailure = 101;
 [[noreturn]] void fail_startup(const std::string& line) {
     std::cerr << line << "\n";
     exit_process_now(kStartupFailure);
-}
-
-// The opener of the framework's plugin hands addresses to the same browser opener as our own
-// commands (a recorder in a test build whose profile names one).
-UrlOpener make_url_opener(const CommandContext& context) {
-    return [browser = context.os.browser](const std::string& url) -> std::optional<std::string> {
-        if (auto opened = browser->open(url); !opened) return "Failed to open browser: " + opened.error();
-        return std::nullopt;
-    };
 }
 
 }  // namespace
@@ -56,21 +48,14 @@ void run() {
     if (!started) fail_startup("unable to create thread with 8MiB stack: " + started.error());
     if (!context) fail_startup("failed to create the application context: " + context_failure);
 
-    std::shared_ptr<const CommandContext> command_context;
-    UrlOpener opener;
+    std::unique_ptr<CommandHandler> handler;
     try {
-        command_context = build_command_context();
-        opener = make_url_opener(*command_context);
+        handler = std::make_unique<AppCommandHandler>(build_command_context(), command_table());
     } catch (const std::exception& e) {
         fail_startup(std::string("failed to create the application context: ") + e.what());
     }
 
-    auto dispatcher = std::make_shared<Dispatcher>(command_context, command_table());
-    CommandHandler handler = [dispatcher](CommandRequest request) {
-        return dispatcher->dispatch_command(std::move(request));
-    };
-
-    std::string failure = run_application(std::move(*context), std::move(handler), std::move(opener));
+    std::string failure = run_application(std::move(*context), std::move(handler));
     fail_startup("failed to run the application: " + failure);
 }
 

@@ -1,6 +1,6 @@
 #include "app/context_builder.hpp"
 
-#include "app/app_info.hpp"
+#include "app/build_constants.hpp"
 #include "app/test_profile.hpp"
 #include "platform/executable.hpp"
 #include "platform/os_layer.hpp"

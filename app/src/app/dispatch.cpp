@@ -28,8 +28,4 @@ bool Dispatcher::dispatch_command(CommandRequest request) const {
     return true;
 }
 
-std::string command_not_found(std::string_view name) {
-    return "Command " + std::string(name) + " not found";
-}
-
 }  // namespace velmarinx

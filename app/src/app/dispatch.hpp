@@ -6,6 +6,7 @@
 #include "app/command_request.hpp"
 #include "app/command_table.hpp"
 #include "app/context.hpp"
+#include "framework/command_handler.hpp"
 
 namespace velmarinx {
 
@@ -16,15 +17,13 @@ class Dispatcher {
     Dispatcher(std::shared_ptr<const CommandContext> context, std::span<const CommandSpec> table);
 
     // True when the name is one of the table's and its task was started. False when the name is
-    // unknown; the request is then dropped unanswered and the caller answers "Command {} not found".
+    // unknown; the request is then dropped unanswered and the caller answers with
+    // command_not_found (the framework's text, so the window and the invoke harness agree).
     bool dispatch_command(CommandRequest request) const;
 
   private:
     std::shared_ptr<const CommandContext> context_;
     std::span<const CommandSpec> table_;
 };
-
-// The text a caller answers with after dispatch_command returned false.
-std::string command_not_found(std::string_view name);
 
 }  // namespace velmarinx

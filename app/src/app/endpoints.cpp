@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/app_info.hpp"
+#include "app/build_constants.hpp"
 #include "commands/mirror_lists.hpp"
 
 namespace velmarinx {

@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "app/app_info.hpp"
+#include "app/build_constants.hpp"
 
 namespace velmarinx {
 namespace {
@@ -71,7 +71,8 @@ MirrorConfig default_mirror_config() {
     MirrorConfig config;
     config.node_mirrors = mirror_entries_from_table(kNodeMirrors);
     config.npm_mirrors = mirror_entries_from_table(kNpmMirrorRegistries);
-    config.npm_mirrors.push_back({std::string(kOfficialNpmRegistryName), kNpmOfficialRegistry, true});
+    config.npm_mirrors.push_back(
+        {std::string(kOfficialNpmRegistryName), std::string(kNpmOfficialRegistry), true});
     config.nvm_install_script = std::string(kNvmInstallScript);
     return config;
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/outcome.hpp"
 #include "framework/event_listeners.hpp"
+#include "framework/outcome.hpp"
 #include "framework/permission_grant.hpp"
 #include "support/json.hpp"
 

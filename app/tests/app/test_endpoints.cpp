@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/app_info.hpp"
+#include "app/build_constants.hpp"
 #include "app/endpoints.hpp"
 
 namespace velmarinx {

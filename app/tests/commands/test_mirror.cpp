@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/app_info.hpp"
+#include "app/build_constants.hpp"
 #include "commands/mirror.hpp"
 #include "platform/os_layer.hpp"
 #include "support/command_call.hpp"
@@ -53,7 +53,7 @@ TEST(FetchMirrorConfig, AnswersTheBuiltInConfigurationFieldsInOrder) {
 }
 
 TEST(FetchMirrorConfig, OfficialRegistryIsABareHttpsOrigin) {
-    const std::string official = kNpmOfficialRegistry;
+    const std::string official(kNpmOfficialRegistry);
     EXPECT_EQ(official.rfind("https://", 0), 0u) << official;
     EXPECT_NE(official.back(), '/');
     EXPECT_EQ(official.find('/', 8), std::string::npos);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/app_context.hpp"
-#include "app/app_info.hpp"
+#include "app/build_constants.hpp"
 #include "framework/asset_serving.hpp"
 #include "framework/embedded_assets.hpp"
 #include "framework/page_policy.hpp"

@@ -1,4 +1,4 @@
-#include "framework/gtk/application.hpp"
+#include "framework/application.hpp"
 
 #include <gtk/gtk.h>
 
@@ -8,7 +8,7 @@
 
 namespace velmarinx {
 
-std::string run_application(AppContext context, CommandHandler handler, UrlOpener opener) {
+std::string run_application(AppContext context, std::unique_ptr<CommandHandler> handler) {
 #ifndef VELMARINX_TESTING
     // WebKit serves its remote inspector on the address either variable names, and through it
     // any process could run script in the page and so call every command. Only a test build may
@@ -19,7 +19,7 @@ std::string run_application(AppContext context, CommandHandler handler, UrlOpene
     if (!gtk_init_check(nullptr, nullptr)) return "cannot open the display";
     // The window lives until the process ends, which happens when it is closed.
     static std::unique_ptr<WebWindow> window;
-    window = std::make_unique<WebWindow>(std::move(context), std::move(handler), std::move(opener));
+    window = std::make_unique<WebWindow>(std::move(context), std::move(handler));
     window->show();
     gtk_main();
     return "the main loop ended";

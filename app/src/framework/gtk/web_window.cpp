@@ -4,14 +4,11 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/app_info.hpp"
-#include "app/dispatch.hpp"
 #include "framework/asset_serving.hpp"
 #include "framework/bridge_message.hpp"
 #include "framework/navigation.hpp"
 #include "framework/page_policy.hpp"
 #include "framework/page_scripts.hpp"
-#include "platform/process_exit.hpp"
 
 namespace velmarinx {
 namespace {
@@ -95,10 +92,9 @@ Json position_of(int x, int y) {
 
 }  // namespace
 
-WebWindow::WebWindow(AppContext context, CommandHandler handler, UrlOpener opener)
+WebWindow::WebWindow(AppContext context, std::unique_ptr<CommandHandler> handler)
     : context_(std::move(context)),
       handler_(std::move(handler)),
-      opener_(std::move(opener)),
       commands_(
           AppIdentity{context_.package.name, context_.package.version.text(), context_.config.identifier},
           context_.grant, *this) {
@@ -258,7 +254,7 @@ void WebWindow::take_call(JSCValue* message, WebKitScriptMessageReply* raw_reply
     switch (admit_command(context_.grant, call.name, origin)) {
         case Admission::Application: {
             CommandRequest request{call.name, std::move(call.args), events_, reply};
-            if (!handler_(std::move(request))) reply->fail(command_not_found(call.name));
+            if (!handler_->dispatch(std::move(request))) reply->fail(command_not_found(call.name));
             return;
         }
         case Admission::Admitted: {
@@ -319,9 +315,9 @@ void WebWindow::on_view_close(WebKitWebView*, gpointer self) {
     gtk_widget_destroy(static_cast<WebWindow*>(self)->window_);
 }
 
-void WebWindow::on_window_destroy(GtkWidget*, gpointer) {
-    // Closing the window ends the program at once; command tasks still running are not waited for.
-    exit_process_now(0);
+void WebWindow::on_window_destroy(GtkWidget*, gpointer self) {
+    // Closing the window ends the program at once, before GTK tears the web view down.
+    static_cast<WebWindow*>(self)->handler_->window_closed();
 }
 
 void WebWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
@@ -358,7 +354,7 @@ void WebWindow::emit(std::string_view event, const Json& payload) {
 }
 
 std::optional<std::string> WebWindow::open_url(const std::string& url) {
-    return opener_(url);
+    return handler_->open_url(url);
 }
 
 std::optional<Outcome> WebWindow::window_command(std::string_view name, const Json&) {

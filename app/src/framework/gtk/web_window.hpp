@@ -6,9 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/app_context.hpp"
+#include "framework/app_context.hpp"
+#include "framework/command_handler.hpp"
+#include "framework/event_sink.hpp"
 #include "framework/framework_commands.hpp"
-#include "framework/gtk/application.hpp"
 #include "framework/gtk/main_queue.hpp"
 
 namespace velmarinx {
@@ -18,7 +19,7 @@ namespace velmarinx {
 // Lives until the process ends; every method runs on the GTK main thread.
 class WebWindow final : public FrameworkHost {
   public:
-    WebWindow(AppContext context, CommandHandler handler, UrlOpener opener);
+    WebWindow(AppContext context, std::unique_ptr<CommandHandler> handler);
     WebWindow(const WebWindow&) = delete;
     WebWindow& operator=(const WebWindow&) = delete;
 
@@ -51,8 +52,7 @@ class WebWindow final : public FrameworkHost {
     void add_user_scripts();
 
     AppContext context_;
-    CommandHandler handler_;
-    UrlOpener opener_;
+    std::unique_ptr<CommandHandler> handler_;
     std::shared_ptr<MainQueue> queue_ = std::make_shared<MainQueue>();
     std::shared_ptr<EventSink> events_;
     FrameworkCommands commands_;

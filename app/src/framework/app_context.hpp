@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/asset_table.hpp"
+#include "framework/permission_grant.hpp"
+#include "framework/semantic_version.hpp"
+
+namespace velmarinx {
+
+// The one window, as the framework creates it. The application names and sizes it.
+struct WindowSettings {
+    std::string label = "main";
+    std::string title;
+    std::string page = "index.html";  // opened as the root of the app origin
+    int width = 800;                  // inner size, logical pixels
+    int height = 600;
+    bool resizable = true;
+    bool decorated = true;
+    bool visible = true;
+    bool focused = true;
+    bool zoom_hotkeys = false;
+    bool private_browsing = false;  // storage persists: the interface remembers its language there
+};
+
+// The application's configuration as the framework reads it; the application fills it in.
+struct AppConfiguration {
+    std::string product_name;
+    std::string version;
+    std::string identifier;  // names the folders the web view keeps its storage in
+    std::vector<WindowSettings> windows;
+    std::string security_policy;
+    std::string dev_url;
+    std::vector<std::string> bundle_icons;
+};
+
+struct PackageIdentity {
+    std::string name;
+    SemanticVersion version;
+};
+
+// Everything the framework needs to build the application, made once at start-up.
+struct AppContext {
+    AppConfiguration config;
+    PackageIdentity package;
+    std::span<const std::uint8_t> window_icon;  // 16 x 16 RGBA
+    PermissionGrant grant;
+    AssetTable assets;
+};
+
+}  // namespace velmarinx

@@ -58,10 +58,14 @@ std::string temporary_name(const std::string& name) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
-    std::string suffix(10, ' ');
-    for (char& letter : suffix)
-        letter = kLetters[pick(random)];
-    return "." + name.substr(0, 200) + "." + suffix;
+    // Appended piece by piece: GCC 12 at -O3 misreads the temporaries of "." + a + "." + b as an
+    // overlapping copy (-Wrestrict).
+    std::string temporary(".");
+    temporary.append(name, 0, 200);
+    temporary += '.';
+    for (int i = 0; i < 10; ++i)
+        temporary += kLetters[pick(random)];
+    return temporary;
 }
 
 // A temporary file in an open folder that only we have opened; removed when dropped unless it was

@@ -2,9 +2,9 @@
 
 namespace velmarinx {
 
-std::unique_lock<std::mutex> lock_install_operations() {
+AllCopiesLock lock_install_operations(const KnownFolders& folders) {
     static std::mutex operations;
-    return std::unique_lock(operations);
+    return lock_all_copies(std::unique_lock(operations), folders, "install.lock");
 }
 
 }  // namespace velmarinx

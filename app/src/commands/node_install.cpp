@@ -230,7 +230,7 @@ class NodeInstall {
 Outcome install_node(const CommandCall& call) {
     // One install or uninstall at a time: they share the Node.js folder, the temporary archive
     // and the PATH. A second call waits here until the first has ended.
-    auto operations = lock_install_operations();
+    auto operations = lock_install_operations(*call.context.os.folders);
     return NodeInstall(call.context, call.window).run(call.args.text("mirror"), call.args.text("method"));
 }
 

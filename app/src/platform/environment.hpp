@@ -33,7 +33,8 @@ class Environment {
 
     // Serialises every read-modify-write of PATH and of the user's stored Path: the refresh from
     // the stored Paths, the installers' prepends and the user Path edits each hold it from their
-    // read to their write, so no update overwrites another.
+    // read to their write, so no update overwrites another. It orders this process's threads only;
+    // the edits of the stored Path add a lock file that the program's other copies take as well.
     std::unique_lock<std::mutex> lock_path_edits() const { return std::unique_lock(path_edit_mutex_); }
 
   private:

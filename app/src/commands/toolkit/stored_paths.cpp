@@ -1,10 +1,18 @@
 #include "commands/toolkit/stored_paths.hpp"
 
+#include "commands/all_copies_lock.hpp"
 #include "support/path_lists.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
+
+// The environment's PATH edit lock, and with it a lock file that the other running copies of the
+// program take too: the user's stored Path is one file for all of them, and a copy's read-modify-
+// write would otherwise overwrite another's addition.
+AllCopiesLock lock_path_edits(const CommandContext& context) {
+    return lock_all_copies(context.os.environment->lock_path_edits(), *context.os.folders, "path.lock");
+}
 
 // A stored value as the refresh uses it: trimmed and expanded; none when it holds nothing.
 std::optional<std::string> usable_value(const StoredPath& stored, const Environment& environment) {
@@ -23,7 +31,7 @@ std::optional<std::string> usable_value(const StoredPath& stored, const Environm
 void refresh_path_from_registry(const CommandContext& context) {
     Environment& environment = *context.os.environment;
     // Held from the reads to the write, so an edit or an installer's prepend is not lost.
-    auto lock = environment.lock_path_edits();
+    auto lock = lock_path_edits(context);
     auto machine = usable_value(context.os.path_store->read_machine_path(), environment);
     auto user = usable_value(context.os.path_store->read_user_path(), environment);
     if (!machine && !user) return;
@@ -36,7 +44,7 @@ void refresh_path_from_registry(const CommandContext& context) {
 }
 
 void add_to_user_path(const CommandContext& context, const std::vector<std::string>& folders) {
-    auto lock = context.os.environment->lock_path_edits();
+    auto lock = lock_path_edits(context);
     StoredPath stored = context.os.path_store->read_user_path();
     // A value that could not be read is never overwritten.
     if (stored.state == StoredPath::State::Unreadable) return;
@@ -51,7 +59,7 @@ void add_to_user_path(const CommandContext& context, const std::vector<std::stri
 }
 
 void remove_from_user_path(const CommandContext& context, const std::string& folder) {
-    auto lock = context.os.environment->lock_path_edits();
+    auto lock = lock_path_edits(context);
     StoredPath stored = context.os.path_store->read_user_path();
     if (stored.state != StoredPath::State::Present || stored.value.empty()) return;
 

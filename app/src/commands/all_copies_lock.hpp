@@ -1,0 +1,38 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "platform/file_lock.hpp"
+#include "platform/known_folders.hpp"
+
+namespace velmarinx {
+
+// A lock that the threads of this process and the other running copies of the program (the same
+// user's) all queue on: this process's mutex, then a file lock in the user's private temporary
+// folder. Threads of one copy wait on the mutex and never contend for the file; copies wait on
+// the file. Released when dropped or unlocked.
+class AllCopiesLock {
+  public:
+    AllCopiesLock(std::unique_lock<std::mutex> in_process, std::optional<FileLock> across_copies)
+        : in_process_(std::move(in_process)), across_copies_(std::move(across_copies)) {}
+
+    void unlock() {
+        across_copies_.reset();
+        in_process_.unlock();
+    }
+
+  private:
+    // Declared first, so it is released last: the next thread of this copy finds the file free.
+    std::unique_lock<std::mutex> in_process_;
+    std::optional<FileLock> across_copies_;
+};
+
+// Adds the lock on `file_name` in `folders`' private temporary folder to `in_process`, which the
+// caller already holds. Where that folder cannot be had or the file cannot be locked, the mutex
+// alone is held: the lock is a safeguard, never a reason for an operation to fail.
+AllCopiesLock lock_all_copies(std::unique_lock<std::mutex> in_process, const KnownFolders& folders,
+                              std::string_view file_name);
+
+}  // namespace velmarinx

@@ -218,7 +218,10 @@ class NodeInstall {
 
     void put_on_paths(const std::string& bin) {
         prepend_to_path(environment(), {bin}, profile().path_list_separator());
-        add_to_user_path(context_, {bin});
+        // Not a failure: this process and what it starts find Node.js on the PATH all the same.
+        if (auto stored = add_to_user_path(context_, {bin}); !stored)
+            log("Warning: could not add " + bin + " to the user Path (" + stored.error() +
+                "); a new login will not find Node.js.");
     }
 
     const CommandContext& context_;

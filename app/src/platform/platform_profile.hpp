@@ -45,6 +45,9 @@ class PlatformProfile {
     virtual char path_list_separator() const = 0;
     // The characters that separate a folder from its subfolders in a path's text.
     virtual std::string_view folder_separators() const = 0;
+    // Whether %NAME% references in the stored Paths stand for variables' values (Windows keeps its
+    // Path so); where not, a "%" is part of a folder's name.
+    virtual bool stored_paths_hold_percent_references() const = 0;
     // The mount point (or drive root) of the disk the system runs from.
     virtual std::string_view primary_disk() const = 0;
 

@@ -68,9 +68,11 @@ std::vector<std::string> folders_not_in_path(std::string_view path_value,
         present.insert(entry_key(piece));
     std::vector<std::string> missing;
     for (const auto& folder : folders) {
-        bool representable = !folder.empty() && folder.find(separator) == std::string::npos &&
+        // Keyed as the entries are, so that white space around the folder does not hide it.
+        std::string key = entry_key(folder);
+        bool representable = !key.empty() && folder.find(separator) == std::string::npos &&
                              folder.find_first_of("\r\n") == std::string::npos;
-        if (representable && present.count(fold_case(folder)) == 0) missing.push_back(folder);
+        if (representable && present.count(key) == 0) missing.push_back(folder);
     }
     return missing;
 }

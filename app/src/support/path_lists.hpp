@@ -22,8 +22,9 @@ std::string expand_percent_references(std::string_view text, const VariableLooku
 // first spelling kept.
 std::vector<std::string> merge_path_lists(const std::vector<std::string>& lists, char separator);
 
-// The folders of `folders`, in their order, that are not yet an entry of `path_value`. Folders
-// that cannot be an entry (empty, or holding the separator or a line break) are left out.
+// The folders of `folders`, in their order, that are not yet an entry of `path_value` (both
+// trimmed and folded alike). Folders that cannot be an entry (empty or blank, or holding the
+// separator or a line break) are left out.
 std::vector<std::string> folders_not_in_path(std::string_view path_value,
                                              const std::vector<std::string>& folders, char separator);
 

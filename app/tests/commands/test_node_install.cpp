@@ -140,6 +140,22 @@ TEST_F(NodeInstallTest, ShippedArchiveInstallsWithoutAnyRequest) {
               std::string::npos);
 }
 
+TEST_F(NodeInstallTest, AUserPathThatCannotBeWrittenIsAWarningNotAFailure) {
+    ship(fixtures_->archive.file);
+    fs::create_directories(root_ / "home/.config/environment.d/60-velmarinx.conf");  // a folder in its place
+
+    Outcome outcome = install("");
+    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    std::string bin = (node_folder() / "bin").string();
+    auto lines = describe(window_.events());
+    auto verifying = std::find(lines.begin(), lines.end(), "progress 90 Verifying Node.js...");
+    ASSERT_NE(verifying, lines.begin());
+    EXPECT_EQ(*(verifying - 1), "log Warning: could not add " + bin +
+                                    " to the user Path (the stored value could not be read); a new login "
+                                    "will not find Node.js.");
+    EXPECT_TRUE(context_->os.environment->path().starts_with(bin + ":"));
+}
+
 TEST_F(NodeInstallTest, TwoInstallsAtOnceRunOneAfterTheOther) {
     ship(fixtures_->archive.file);
     auto second = std::async(std::launch::async, [&] { return install("").ok(); });

@@ -88,7 +88,7 @@ TEST(VerifyNodeNpmPath, FindsANodeThatOnlyTheStoredUserPathNames) {
     testing::script_processes(context)
         ->on("node", testing::ScriptedAnswer::prints("v22.22.0\n"))
         .place("node", folder);
-    add_to_user_path(context, {folder.string()});
+    ASSERT_TRUE(add_to_user_path(context, {folder.string()}));
 
     CommandArgs args;
     testing::RecordingSink window;

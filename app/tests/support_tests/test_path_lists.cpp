@@ -89,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddCase{
                           "ReferenceComparedAsWritten", "%APPDATA%/npm", {"/home/u/npm"}, {"/home/u/npm"}},
                       AddCase{"GivenTwice", "/a", {"/n", "/n"}, {"/n", "/n"}},
+                      AddCase{"FolderWithSpacesPresent", "/a:/Node:/b", {" /node "}, {}},
                       AddCase{"Unrepresentable", "/a", {"", "/b:/c", "/d\n"}, {}}),
     testing::ParamLabel());
 

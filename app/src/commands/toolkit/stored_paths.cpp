@@ -14,11 +14,16 @@ AllCopiesLock lock_path_edits(const CommandContext& context) {
     return lock_all_copies(context.os.environment->lock_path_edits(), *context.os.folders, "path.lock");
 }
 
-// A stored value as the refresh uses it: trimmed and expanded; none when it holds nothing.
-std::optional<std::string> usable_value(const StoredPath& stored, const Environment& environment) {
+constexpr const char* kUnreadable = "the stored value could not be read";
+
+// A stored value as the refresh uses it: trimmed, and expanded where the platform stores
+// references; none when it holds nothing.
+std::optional<std::string> usable_value(const StoredPath& stored, const Environment& environment,
+                                        const PlatformProfile& platform) {
     if (stored.state != StoredPath::State::Present) return std::nullopt;
     std::string value = trim_unicode(stored.value);
     if (value.empty()) return std::nullopt;
+    if (!platform.stored_paths_hold_percent_references()) return value;
     return expand_percent_references(value, [&](std::string_view name) {
         auto found = environment.get(name);
         if (found && !is_valid_utf8(*found)) return std::optional<std::string>();
@@ -32,42 +37,44 @@ void refresh_path_from_registry(const CommandContext& context) {
     Environment& environment = *context.os.environment;
     // Held from the reads to the write, so an edit or an installer's prepend is not lost.
     auto lock = lock_path_edits(context);
-    auto machine = usable_value(context.os.path_store->read_machine_path(), environment);
-    auto user = usable_value(context.os.path_store->read_user_path(), environment);
+    const PlatformProfile& platform = *context.os.profile;
+    auto machine = usable_value(context.os.path_store->read_machine_path(), environment, platform);
+    auto user = usable_value(context.os.path_store->read_user_path(), environment, platform);
     if (!machine && !user) return;
 
     std::string current = environment.path();
     if (!is_valid_utf8(current)) current.clear();
-    const char separator = context.os.profile->path_list_separator();
+    const char separator = platform.path_list_separator();
     auto entries = merge_path_lists({machine.value_or(""), user.value_or(""), current}, separator);
     environment.set_path(join(entries, std::string(1, separator)));
 }
 
-void add_to_user_path(const CommandContext& context, const std::vector<std::string>& folders) {
+Result<void> add_to_user_path(const CommandContext& context, const std::vector<std::string>& folders) {
     auto lock = lock_path_edits(context);
     StoredPath stored = context.os.path_store->read_user_path();
     // A value that could not be read is never overwritten.
-    if (stored.state == StoredPath::State::Unreadable) return;
+    if (stored.state == StoredPath::State::Unreadable) return Failure{kUnreadable};
     std::string current = stored.state == StoredPath::State::Present ? stored.value : "";
 
     const std::string separator(1, context.os.profile->path_list_separator());
     auto missing = folders_not_in_path(current, folders, separator.front());
-    if (missing.empty()) return;
+    if (missing.empty()) return {};
     std::string appended = join(missing, separator);
-    // A Path that cannot be written stays as it was; the folders are on this process's PATH.
-    (void)context.os.path_store->write_user_path(current.empty() ? appended : current + separator + appended);
+    return context.os.path_store->write_user_path(current.empty() ? appended
+                                                                  : current + separator + appended);
 }
 
-void remove_from_user_path(const CommandContext& context, const std::string& folder) {
+Result<void> remove_from_user_path(const CommandContext& context, const std::string& folder) {
     auto lock = lock_path_edits(context);
     StoredPath stored = context.os.path_store->read_user_path();
-    if (stored.state != StoredPath::State::Present || stored.value.empty()) return;
+    if (stored.state == StoredPath::State::Unreadable) return Failure{kUnreadable};
+    if (stored.state != StoredPath::State::Present || stored.value.empty()) return {};
 
     const PlatformProfile& platform = *context.os.profile;
     std::string kept = path_entries_without_folder(stored.value, folder, platform.path_list_separator(),
                                                    platform.folder_separators());
-    if (kept == stored.value) return;
-    (void)context.os.path_store->write_user_path(kept);
+    if (kept == stored.value) return {};
+    return context.os.path_store->write_user_path(kept);
 }
 
 }  // namespace velmarinx

@@ -8,17 +8,20 @@
 namespace velmarinx {
 
 // Rebuilds PATH from the machine's Path, the user's stored Path and the current PATH, in that
-// order: %NAME% references in the stored values expanded, entries trimmed, empty ones and
+// order: %NAME% references in the stored values expanded where the platform stores them so
+// (PlatformProfile::stored_paths_hold_percent_references), entries trimmed, empty ones and
 // duplicates (compared by full case folding, first spelling kept) dropped; one write. When
 // neither stored value holds anything, PATH is left exactly as it was. Never fails.
 void refresh_path_from_registry(const CommandContext& context);
 
 // Appends to the user's stored Path each of `folders` that it lacks, in order. Writes nothing when
-// all are present, and nothing at all when the stored value could not be read. No result.
-void add_to_user_path(const CommandContext& context, const std::vector<std::string>& folders);
+// all are present, and nothing at all when the stored value could not be read. The reason when
+// the folders are not stored.
+Result<void> add_to_user_path(const CommandContext& context, const std::vector<std::string>& folders);
 
 // Drops `folder` and every folder inside it from the user's stored Path (not entries that only
-// share its text as a prefix), and blank entries. Writes only when the value changes. No result.
-void remove_from_user_path(const CommandContext& context, const std::string& folder);
+// share its text as a prefix), and blank entries. Writes only when the value changes. The reason
+// when the stored value could not be read or written.
+Result<void> remove_from_user_path(const CommandContext& context, const std::string& folder);
 
 }  // namespace velmarinx

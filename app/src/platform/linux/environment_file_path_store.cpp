@@ -6,6 +6,7 @@
 #include "platform/linux/environment_file_path_store.hpp"
 #include "platform/replace_file.hpp"
 #include "support/text.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 namespace {
@@ -24,16 +25,14 @@ std::variant<std::string, StoredPath::State> read_file(const std::filesystem::pa
     return text.str();
 }
 
-// The first line that assigns PATH, without its line break; none when no line does.
-std::optional<std::string> path_line(const std::string& content) {
-    for (auto line : split(content, '\n')) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos) continue;
-        line.erase(0, start);
-        if (line.rfind("PATH=", 0) == 0) return line;
-    }
-    return std::nullopt;
+// What the session file's content stores.
+StoredPath user_path_in(const std::string& content) {
+    if (!is_valid_utf8(content)) return {StoredPath::State::Unreadable, {}};
+    auto span = find_path_line(content);
+    if (!span) return {StoredPath::State::Missing, {}};
+    auto entries = entries_from_user_path_line(content.substr(span->start, span->length));
+    if (!entries) return {StoredPath::State::Unreadable, {}};
+    return {StoredPath::State::Present, *entries};
 }
 
 }  // namespace
@@ -53,35 +52,43 @@ StoredPath EnvironmentFilePathStore::read_user_path() const {
     if (!file) return {StoredPath::State::Unreadable, {}};
     auto read = read_file(*file);
     if (auto* state = std::get_if<StoredPath::State>(&read)) return {*state, {}};
-    const auto& content = std::get<std::string>(read);
-    if (!is_valid_utf8(content)) return {StoredPath::State::Unreadable, {}};
-    auto line = path_line(content);
-    if (!line) return {StoredPath::State::Missing, {}};
-    auto entries = entries_from_user_path_line(*line);
-    if (!entries) return {StoredPath::State::Unreadable, {}};
-    return {StoredPath::State::Present, *entries};
+    return user_path_in(std::get<std::string>(read));
 }
 
 Result<void> EnvironmentFilePathStore::write_user_path(const std::string& entries) {
     auto file = user_file();
-    auto line = user_path_line(entries);
     if (!file) return Failure{"the user's configuration folder is unknown"};
-    if (!line) return Failure{"the entries hold a control character"};
+    auto line = user_path_line(entries);
+    if (!line) return Failure{line.error()};
+
+    // The file's other lines are the user's: they are kept, so the file is read first, and one
+    // whose PATH line is not ours is left alone.
+    std::string content;
+    auto read = read_file(*file);
+    if (auto* state = std::get_if<StoredPath::State>(&read)) {
+        if (*state == StoredPath::State::Unreadable)
+            return Failure{utf8_from_path(*file) + " could not be read"};
+    } else {
+        content = std::move(std::get<std::string>(read));
+        if (user_path_in(content).state == StoredPath::State::Unreadable)
+            return Failure{utf8_from_path(*file) + " is not in the form this program writes"};
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(file->parent_path(), ec);
     if (ec) return Failure{ec.message()};
     // Replaced in one step, so a session never reads half a file. 0644, as a user's environment.d
     // files have: the session reads it as the user, and it holds folder names, nothing secret.
-    return replace_file(*file, *line + '\n', std::filesystem::perms(0644));
+    return replace_file(*file, with_user_path_line(content, *line), std::filesystem::perms(0644));
 }
 
 StoredPath EnvironmentFilePathStore::read_machine_path() const {
     auto read = read_file(machine_file_);
     if (auto* state = std::get_if<StoredPath::State>(&read)) return {*state, {}};
-    auto line = path_line(lossy_utf8(std::get<std::string>(read)));
-    if (!line) return {StoredPath::State::Missing, {}};
-    std::string value = line->substr(5);
+    std::string content = lossy_utf8(std::get<std::string>(read));
+    auto span = find_path_line(content);
+    if (!span) return {StoredPath::State::Missing, {}};
+    std::string value = content.substr(span->start + 5, span->length - 5);
     // pam_env takes the value in double quotes when they surround it.
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/known_folders.hpp"
 #include "platform/path_store.hpp"
@@ -11,8 +12,9 @@
 namespace velmarinx {
 
 // The user's entries live in $XDG_CONFIG_HOME/environment.d/60-velmarinx.conf as one line
-// "PATH=<entries>:${PATH}", so a new desktop session puts them in front of its PATH. The
-// machine's Path is the PATH= line of /etc/environment (another file in tests).
+// "PATH=<entries>:${PATH}", so a new desktop session puts them in front of its PATH; the file's
+// other lines are the user's and stay as they are. The machine's Path is the PATH= line of
+// /etc/environment (another file in tests).
 class EnvironmentFilePathStore final : public PathStore {
   public:
     EnvironmentFilePathStore(std::shared_ptr<const KnownFolders> folders,
@@ -30,12 +32,26 @@ class EnvironmentFilePathStore final : public PathStore {
     std::filesystem::path machine_file_;
 };
 
-// The line written for `entries` ("" for none), or none when the entries hold a character the
-// session's environment reader would take as the end of the line.
-std::optional<std::string> user_path_line(const std::string& entries);
+// The line written for `entries` ("" for none), in the form systemd's environment.d reader gives
+// back unchanged; the reason when it has none (entries that are not UTF-8, or hold a control
+// character).
+Result<std::string> user_path_line(const std::string& entries);
 
 // The entries of one line "PATH=<entries>:${PATH}" as written by user_path_line; none when the
-// line is not of that form.
+// line is not of that form or its entries could not be written back.
 std::optional<std::string> entries_from_user_path_line(const std::string& line);
+
+// Where an assignment lies in a file's text: from its name to the end of its line.
+struct LineSpan {
+    std::size_t start;
+    std::size_t length;
+};
+
+// The first line of `content` that assigns PATH; none when no line does.
+std::optional<LineSpan> find_path_line(std::string_view content);
+
+// `content` with `line` in place of its first PATH line, or added after its lines when it has
+// none; every other line as it was.
+std::string with_user_path_line(std::string_view content, std::string_view line);
 
 }  // namespace velmarinx

@@ -26,6 +26,7 @@ class LinuxProfile final : public PlatformProfile {
     std::string_view os_type() const override { return "linux"; }
     char path_list_separator() const override { return ':'; }
     std::string_view folder_separators() const override { return "/"; }
+    bool stored_paths_hold_percent_references() const override { return false; }
     std::string_view primary_disk() const override { return "/"; }
     const NodeDistribution& node_distribution() const override { return kNodeDistribution; }
 

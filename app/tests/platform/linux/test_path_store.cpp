@@ -3,7 +3,9 @@
 #include "platform/linux/environment_file_path_store.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "support/param_label.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -11,6 +13,45 @@ namespace {
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
+
+namespace fs = std::filesystem;
+
+// systemd's own reader of environment.d (the systemd package ships it), so the tests hold the file
+// against what a new session really makes of it rather than against our reading of the format.
+const fs::path kEnvironmentGenerator =
+    "/usr/lib/systemd/user-environment-generators/30-systemd-environment-d-generator";
+constexpr const char* kSessionPath = "/usr/bin:/bin";
+
+// A value as the generator prints it: bare, or in double quotes with \ before $ \ " and `.
+std::string unquoted(std::string_view value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+    std::string out;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] == '\\') ++i;
+        out += value[i];
+    }
+    return out;
+}
+
+// The PATH a new session of a user whose configuration folder is `config` starts with, given
+// kSessionPath before; none when the generator fails or sets no PATH. The machine's own
+// environment.d files are masked (a link to /dev/null of the same name takes a file's place), so
+// that only the test's files count.
+std::optional<std::string> session_path(const fs::path& config) {
+    fs::create_directories(config / "environment.d");
+    for (const char* system : {"/etc/environment.d", "/run/environment.d", "/usr/local/lib/environment.d",
+                               "/usr/lib/environment.d"}) {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(system, ignored))
+            fs::create_symlink("/dev/null", config / "environment.d" / entry.path().filename(), ignored);
+    }
+    auto run = testing::run_program(kEnvironmentGenerator.string(), {},
+                                    {{"XDG_CONFIG_HOME", config.string()}, {"PATH", kSessionPath}});
+    if (run.exit_code != 0) return std::nullopt;
+    for (const auto& line : split(run.out, '\n'))
+        if (line.starts_with("PATH=")) return unquoted(std::string_view(line).substr(5));
+    return std::nullopt;
+}
 
 class PathStoreTest : public ::testing::Test {
   protected:
@@ -43,7 +84,7 @@ TEST_F(PathStoreTest, UserPathRoundTripsThroughTheSessionFile) {
 TEST_F(PathStoreTest, CharactersTheSessionWouldExpandAreEscapedAndComeBack) {
     const std::string entries = "/opt/$HOME/a\\b/\"q\"/'s'/`c`";
     ASSERT_TRUE(store.write_user_path(entries));
-    EXPECT_EQ(read_file(user_file), "PATH=/opt/\\$HOME/a\\\\b/\\\"q\\\"/\\'s\\'/\\`c\\`:${PATH}\n");
+    EXPECT_EQ(read_file(user_file), "PATH=/opt/$$HOME/a\\\\b/\\\"q\\\"/\\'s\\'/\\`c\\`:${PATH}\n");
     EXPECT_EQ(store.read_user_path().value, entries);
 }
 
@@ -52,6 +93,84 @@ TEST_F(PathStoreTest, LineBreaksAreNeverWritten) {
     EXPECT_FALSE(store.write_user_path("/a\nLD_PRELOAD=/tmp/x.so"));
     EXPECT_EQ(read_file(user_file), "PATH=/keep:${PATH}\n");
 }
+
+struct RewriteCase {
+    std::string label;
+    std::string before;
+    std::string after;
+    bool written;
+};
+
+class SessionFileRewrite : public PathStoreTest, public ::testing::WithParamInterface<RewriteCase> {};
+
+TEST_P(SessionFileRewrite, ReplacesOnlyOurLine) {
+    write_file(user_file, GetParam().before);
+    EXPECT_EQ(store.write_user_path("/new").ok(), GetParam().written);
+    EXPECT_EQ(read_file(user_file), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionFileRewrite,
+    ::testing::Values(RewriteCase{"AmongTheUsersLines", "# mine\nEDITOR=vim\nPATH=/old:${PATH}\nLANG=C\n",
+                                  "# mine\nEDITOR=vim\nPATH=/new:${PATH}\nLANG=C\n", true},
+                      RewriteCase{"AddedAfterThem", "EDITOR=vim", "EDITOR=vim\nPATH=/new:${PATH}\n", true},
+                      RewriteCase{"WindowsLineEnds", "A=1\r\nPATH=/old:${PATH}\r\nB=2\r\n",
+                                  "A=1\r\nPATH=/new:${PATH}\r\nB=2\r\n", true},
+                      RewriteCase{"ForeignPathLineStays", "PATH=$HOME/bin:$PATH\n# mine\n",
+                                  "PATH=$HOME/bin:$PATH\n# mine\n", false},
+                      RewriteCase{"InvalidUtf8Stays", "# caf\xE9\nPATH=/old:${PATH}\n",
+                                  "# caf\xE9\nPATH=/old:${PATH}\n", false}),
+    testing::ParamLabel());
+
+// Entries that the session file's reader, our writer and our reader could each take otherwise.
+struct NastyEntries {
+    std::string label;
+    std::string entries;
+    bool writable;
+};
+
+class SessionRoundTrip : public PathStoreTest, public ::testing::WithParamInterface<NastyEntries> {};
+
+// Whatever is written reads back unchanged, here and in a new session; whatever the writer refuses
+// reads as unreadable when found in the file, so that no edit is ever made on entries that
+// cannot be written back.
+TEST_P(SessionRoundTrip, WriterReaderAndSessionAgree) {
+    ASSERT_TRUE(fs::exists(kEnvironmentGenerator)) << "systemd is not installed: run scripts/setup";
+    const std::string& entries = GetParam().entries;
+    const std::string kept = "PATH=/keep:${PATH}\n";
+    write_file(user_file, kept);
+    if (!GetParam().writable) {
+        EXPECT_FALSE(store.write_user_path(entries));
+        EXPECT_EQ(read_file(user_file), kept);
+        write_file(user_file, "PATH=" + entries + ":${PATH}\n");
+        EXPECT_EQ(store.read_user_path().state, StoredPath::State::Unreadable);
+        return;
+    }
+    ASSERT_TRUE(store.write_user_path(entries));
+    auto read = store.read_user_path();
+    EXPECT_EQ(read.state, StoredPath::State::Present);
+    EXPECT_EQ(read.value, entries);
+    EXPECT_EQ(session_path(root / "home/.config"),
+              entries.empty() ? kSessionPath : entries + ":" + kSessionPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionRoundTrip,
+    ::testing::Values(
+        NastyEntries{"Plain", "/usr/local/x/bin", true}, NastyEntries{"Variable", "/opt/$HOME/bin", true},
+        NastyEntries{"BracedVariable", "/opt/${PATH}x", true},
+        NastyEntries{"DoubledDollar", "/opt/a$$b", true}, NastyEntries{"DollarLast", "/opt/a$", true},
+        NastyEntries{"Backslashes", "/opt/a\\b\\", true}, NastyEntries{"QuotesFirst", "\"/q\"/'s'/`c`", true},
+        NastyEntries{"SpaceFirst", " /lead", true}, NastyEntries{"SpacesInside", "/a b :/c", true},
+        NastyEntries{"CommentCharacters", "#/x;y", true}, NastyEntries{"Percent", "/opt/100%HOME%done", true},
+        NastyEntries{"NonAscii", "/home/\xE5\xBC\xA0\xE4\xB8\x89/bin", true},
+        NastyEntries{"NextLineCharacter", "/a\xC2\x85", true}, NastyEntries{"EmptyEntries", "/a::/b:", true},
+        NastyEntries{"Equals", "/a=b", true}, NastyEntries{"Nothing", "", true},
+        NastyEntries{"Tab", "/a\t/b", false}, NastyEntries{"CarriageReturn", "/a\r/b", false},
+        NastyEntries{"LineBreak", "/a\nLD_PRELOAD=/x.so", false},
+        NastyEntries{"Nul", std::string("/a\0b", 4), false}, NastyEntries{"Delete", "/a\x7F", false},
+        NastyEntries{"InvalidUtf8", "/a\xFF", false}, NastyEntries{"OverlongSlash", "/a\xC0\xAF", false}),
+    testing::ParamLabel());
 
 struct FileCase {
     std::string label;

@@ -102,6 +102,7 @@ class Attempt {
             return false;
         }
         announced_ = head.content_length().value_or(0);
+        largest_ = announced_ != 0 ? std::min(announced_, request_.largest_body) : request_.largest_body;
         auto created = create_file_for_writing(request_.target);
         if (!created) {
             error_ = "Failed to create file " + utf8_from_path(request_.target) + ": " + created.error();
@@ -112,6 +113,12 @@ class Attempt {
     }
 
     bool store_chunk(std::string_view chunk) {
+        // A body that never ends would fill the temporary folder; chunked framing is not held to
+        // an announced length by the transfer itself.
+        if (chunk.size() > largest_ - received_) {
+            error_ = "Download error: the body is larger than " + std::to_string(largest_) + " bytes";
+            return false;
+        }
         if (!chunk.empty() && std::fwrite(chunk.data(), 1, chunk.size(), file_.get()) != chunk.size()) {
             error_ = "Write error: " + os_error_text(errno);
             return false;
@@ -133,6 +140,7 @@ class Attempt {
     const DownloadRequest& request_;
     std::uint32_t last_percent_;
     std::uint64_t announced_ = 0;
+    std::uint64_t largest_ = 0;  // what the body may hold, set with the head
     std::uint64_t received_ = 0;
     FileHandle file_;
     std::optional<std::string> error_;

@@ -30,7 +30,8 @@ Outcome check_environment(const CommandCall& call) {
     }
     if (id == "git") return Outcome::value(to_json(check_git(tool_version(context, "git"))));
     if (id == "disk")
-        return Outcome::value(to_json(check_disk(context.system_info->disks(), platform.primary_disk())));
+        return Outcome::value(to_json(check_disk(
+            disks_to_check(*context.system_info, platform.primary_disk()), platform.primary_disk())));
     if (id == "network") {
         const NamedAddress* site = context.endpoints.speed_test_site(kNetworkCheckSite);
         NetworkCheck network = check_network(*context.http, *context.clock, site ? site->url : std::string(),

@@ -110,6 +110,11 @@ std::optional<DiskInfo> choose_primary_disk(const std::vector<DiskInfo>& disks,
     return *largest;
 }
 
+std::vector<DiskInfo> disks_to_check(const SystemInfo& system, std::string_view primary_disk) {
+    if (auto primary = system.disk(primary_disk)) return {std::move(*primary)};
+    return system.disks();
+}
+
 EnvironmentCheckResult check_disk(const std::vector<DiskInfo>& disks, std::string_view primary_disk) {
     auto primary = choose_primary_disk(disks, primary_disk);
     if (!primary) return result("warning", "Could not determine primary disk");

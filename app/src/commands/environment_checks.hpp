@@ -44,6 +44,11 @@ std::optional<DiskInfo> choose_primary_disk(
     const std::vector<DiskInfo>& disks,
     std::string_view primary_disk = system_platform_profile()->primary_disk());
 
+// The disks the disk check weighs: the one at `primary_disk` alone when it can be read, so no
+// other mount (a stale network share may never answer) is asked; else every disk, for
+// choose_primary_disk's fallback.
+std::vector<DiskInfo> disks_to_check(const SystemInfo& system, std::string_view primary_disk);
+
 // Either the verdict of the network check or, when its client cannot be made, the command's
 // error text.
 struct NetworkCheck {

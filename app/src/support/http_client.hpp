@@ -44,7 +44,9 @@ struct HttpError {
 };
 
 // Whether and how far redirects are followed. A response to a redirect that is not followed is
-// answered as it is; going past the limit fails the request (HttpErrorKind::Other).
+// answered as it is; going past the limit fails the request (HttpErrorKind::Other), and so does a
+// redirect of an https request to any other scheme: what was asked over https is never answered
+// over plain http.
 struct RedirectPolicy {
     bool follow = true;
     long limit = 10;

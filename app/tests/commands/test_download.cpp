@@ -44,7 +44,8 @@ class DownloadTest : public ::testing::Test {
     Outcome download(const std::string& address, double scale = 1.0, fs::path target = {}) {
         target_ = target.empty() ? dir_ / "node-installer.tar.xz" : target;
         DownloadServices services{*http_, clock_, TimeLimits{scale}};
-        return Outcome::of(download_with_progress(services, window_, {address, target_, 5, 70, kStage}));
+        return Outcome::of(
+            download_with_progress(services, window_, {address, target_, 5, 70, kStage, largest_body_}));
     }
 
     std::vector<std::string> logs() const {
@@ -76,6 +77,7 @@ class DownloadTest : public ::testing::Test {
     testing::TempDir temp_;
     fs::path dir_ = temp_.path();
     fs::path target_;
+    std::uint64_t largest_body_ = kLargestDownload;
     std::shared_ptr<const HttpClientFactory> http_ =
         make_system_http_client_factory(shared_->mirror->ca_file());
     testing::RecordingClock clock_;
@@ -115,12 +117,14 @@ struct FailingRoute {
     std::string label;
     std::string route;
     std::string attempt_error;
+    std::uint64_t largest_body = kLargestDownload;
 };
 
 class DownloadFailure : public DownloadTest, public ::testing::WithParamInterface<FailingRoute> {};
 
 TEST_P(DownloadFailure, ThreeAttemptsTwoPausesAndNoFileLeft) {
     std::string address = url(GetParam().route);
+    largest_body_ = GetParam().largest_body;
     Outcome outcome = download(address);
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error_text(), "Download failed after 3 attempts: " + GetParam().attempt_error);
@@ -138,7 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "download URL may be invalid."},
         FailingRoute{"short_body", "short",
                      "Download produced only 500000 bytes (expected at least 1 MB). The server may have "
-                     "returned an error page or the transfer was truncated."}),
+                     "returned an error page or the transfer was truncated."},
+        // A body that never ends would fill the temporary folder: it is cut at its announced
+        // length, else at the largest size taken (small here, so the test stays quick).
+        FailingRoute{"body_past_its_announced_length", "overlong",
+                     "Download error: the body is larger than 2097152 bytes"},
+        FailingRoute{"endless_body_without_a_length", "endless",
+                     "Download error: the body is larger than 4194304 bytes", 4 * 1024 * 1024}),
     testing::ParamLabel());
 
 TEST_F(DownloadTest, ABrokenFirstAttemptIsRetriedFromTheStartOfTheRange) {

@@ -176,6 +176,10 @@ TEST(DiskDetail, KeepsTheDecimalPointWhateverTheLocale) {
 class FakeSystemInfo final : public SystemInfo {
   public:
     std::optional<std::string> os_version() const override { return "Debian GNU/Linux 12 (bookworm)"; }
+    std::optional<DiskInfo> disk(std::string_view mount_point) const override {
+        if (mount_point == "/") return DiskInfo{"/", 8 * kGiB, 4 * kGiB};
+        return std::nullopt;
+    }
     std::vector<DiskInfo> disks() const override { return {{"/", 8 * kGiB, 4 * kGiB}}; }
 };
 
@@ -281,6 +285,65 @@ INSTANTIATE_TEST_SUITE_P(
             {}},
         CommandCase{"other_case", "OS", kTools, false, "Unknown check id: OS", {}},
         CommandCase{"empty", "", kTools, false, "Unknown check id: ", {}}),
+    testing::ParamLabel());
+
+// A machine where listing every mount may hang (a stale network share): the disk check asks about
+// the primary disk alone, and lists the disks only when that one cannot be read.
+class OneMountAtATime final : public SystemInfo {
+  public:
+    explicit OneMountAtATime(std::optional<DiskInfo> primary) : primary_(std::move(primary)) {}
+    std::optional<std::string> os_version() const override { return std::nullopt; }
+    std::optional<DiskInfo> disk(std::string_view mount_point) const override {
+        asked_.emplace_back(mount_point);
+        if (primary_ && primary_->mount_point == mount_point) return primary_;
+        return std::nullopt;
+    }
+    std::vector<DiskInfo> disks() const override {
+        listed_ = true;
+        return {{"/data", 20 * kGiB, 6 * kGiB}, {"/stale-share", 2 * kGiB, kGiB}};
+    }
+
+    const std::vector<std::string>& asked() const { return asked_; }
+    bool listed() const { return listed_; }
+
+  private:
+    std::optional<DiskInfo> primary_;
+    mutable std::vector<std::string> asked_;
+    mutable bool listed_ = false;
+};
+
+struct PrimaryDiskCase {
+    std::string label;
+    std::optional<DiskInfo> primary;
+    std::string answer;
+    bool listed;
+};
+
+class DiskCheckMounts : public ::testing::TestWithParam<PrimaryDiskCase> {};
+
+TEST_P(DiskCheckMounts, ListsEveryMountOnlyWithoutAReadablePrimaryDisk) {
+    testing::TempDir root;
+    CommandContext context = testing::sandbox_context(root.path(), (root / "bin").string());
+    auto machine = std::make_shared<OneMountAtATime>(GetParam().primary);
+    context.system_info = machine;
+    Outcome outcome = call_body(check_environment, context, {{"checkId", "disk"}});
+    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    EXPECT_EQ(outcome.json().dump(), GetParam().answer);
+    EXPECT_EQ(machine->asked(), std::vector<std::string>{"/"});
+    EXPECT_EQ(machine->listed(), GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Primary, DiskCheckMounts,
+    ::testing::Values(
+        PrimaryDiskCase{
+            "readable", DiskInfo{"/", 8 * kGiB, 4 * kGiB},
+            R"j({"status":"passed","detail":"4.0GB available of 8.0GB","data":{"availableGb":4.0,"totalGb":8.0}})j",
+            false},
+        PrimaryDiskCase{
+            "unreadable_falls_back_to_the_largest", std::nullopt,
+            R"j({"status":"passed","detail":"6.0GB available of 20.0GB","data":{"availableGb":6.0,"totalGb":20.0}})j",
+            true}),
     testing::ParamLabel());
 
 // The network check against the test server.

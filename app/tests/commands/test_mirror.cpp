@@ -192,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LatencyCase{"server_error_still_times", "/status/500", 1, true, ""},
                       LatencyCase{"three_redirects", "/redirect/3", 1, true, ""},
                       LatencyCase{"four_redirects", "/redirect/4", 1, false, ""},
+                      LatencyCase{"redirect_to_plain_http", "/to-http/status/200", 1, false,
+                                  "refused a redirect away from https"},
                       LatencyCase{"head_stalls", "/stall-head", 0.1, false, ""},
                       LatencyCase{"closed_port", "closed", 1, false, ""}),
     testing::ParamLabel());

@@ -14,8 +14,8 @@ namespace velmarinx::testing {
 // object lives. Its CA is made at start in a temporary folder; ca_file() is what a test profile's
 // caFile names.
 //
-// Routes: the server's built-in ones (/status/CODE, /redirect/N, /stall-head, /stall-body,
-// /echo) and the exact-path routes given here, e.g.
+// Routes: the server's built-in ones (/status/CODE, /redirect/N, /to-http/PATH, /stall-head,
+// /stall-body, /echo) and the exact-path routes given here, e.g.
 //   FixtureServer server({{"/version.json", {{"status", 200}, {"body", "{}"}}}});
 //   server.https_url("/version.json")
 class FixtureServer {

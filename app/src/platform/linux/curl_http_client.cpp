@@ -52,14 +52,29 @@ bool is_loopback_host(std::string host) {
     return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
-bool goes_to_loopback(const std::string& url) {
+// One part of `url` as libcurl reads it; none when the address does not read.
+std::optional<std::string> url_part(const std::string& url, CURLUPart part) {
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
-    char* host = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || host == nullptr) return false;
-    bool loopback = is_loopback_host(host);
-    curl_free(host);
-    return loopback;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    char* value = nullptr;
+    if (curl_url_get(parsed.get(), part, &value, 0) != CURLUE_OK || value == nullptr) return std::nullopt;
+    std::string text(value);
+    curl_free(value);
+    return text;
+}
+
+bool goes_to_loopback(const std::string& url) {
+    auto host = url_part(url, CURLUPART_HOST);
+    return host && is_loopback_host(*host);
+}
+
+bool is_https(const std::string& url) {
+    auto scheme = url_part(url, CURLUPART_SCHEME);
+    if (!scheme) return false;
+    std::transform(scheme->begin(), scheme->end(), scheme->begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return *scheme == "https";
 }
 
 bool has_line_break_or_nul(std::string_view text) {
@@ -245,7 +260,9 @@ class CurlHttpClient final : public HttpClient {
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // What was asked over https is never answered over plain http: a redirect there fails.
+        const bool secure = is_https(request.url);
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
         const auto& redirects = options_.redirects;
@@ -321,6 +338,12 @@ class CurlHttpClient final : public HttpClient {
         }
         if (transfer.stopped_in_body()) {
             result.error = HttpError{HttpErrorKind::Other, "the transfer was ended while reading the body"};
+            return result;
+        }
+        // The first address is https, so only a redirect can lead to a protocol refused here;
+        // libcurl would call it "not supported or disabled".
+        if (secure && code == CURLE_UNSUPPORTED_PROTOCOL) {
+            result.error = HttpError{HttpErrorKind::Other, "refused a redirect away from https"};
             return result;
         }
         result.error =

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "platform/linux/system_info_parsers.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -51,17 +52,24 @@ std::optional<std::string> pretty_name_from_os_release(std::string_view text) {
         if (line.rfind(key, 0) == 0) found = unquote(std::string_view(line).substr(key.size()));
     }
     if (!found || found->empty()) return std::nullopt;
-    return found;
+    // The file is anyone's text; the name is shown and sent on as UTF-8.
+    return lossy_utf8(*found);
 }
 
 std::vector<std::string> mount_points_from_mounts(std::string_view text) {
     std::vector<std::string> points;
     std::istringstream lines{std::string(text)};
     for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string device, mount_point;
-        if (!(fields >> device >> mount_point)) continue;
-        std::string decoded = decode_octal_escapes(mount_point);
+        // The kernel escapes space, tab, line feed and backslash and separates the fields with
+        // one space; any other control character (a vertical tab, a carriage return) is part of
+        // the name.
+        const auto device_end = line.find(' ');
+        if (device_end == std::string::npos) continue;
+        const auto point_start = device_end + 1;
+        const auto point_end = std::min(line.find(' ', point_start), line.size());
+        if (point_end == point_start) continue;
+        std::string decoded =
+            decode_octal_escapes(std::string_view(line).substr(point_start, point_end - point_start));
         points.erase(std::remove(points.begin(), points.end(), decoded), points.end());
         points.push_back(std::move(decoded));
     }

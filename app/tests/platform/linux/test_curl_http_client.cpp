@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"default_limit_is_ten", "/redirect/11", {}, {}, "", HttpErrorKind::Other, ""},
         ExchangeCase{
             "redirect_not_followed", "/redirect/1", RedirectPolicy::none(), 302, "302 Found", {}, ""},
+        // An https request is never answered over plain http, whatever its redirects say.
+        ExchangeCase{
+            "redirect_to_plain_http_refused", "/to-http/status/200", {}, {}, "", HttpErrorKind::Other, ""},
         ExchangeCase{"head_stalls", "/stall-head", {}, {}, "", HttpErrorKind::Timeout, ""},
         ExchangeCase{
             "body_stalls_after_the_head", "/stall-body", {}, 200, "200 OK", HttpErrorKind::Timeout, ""}),

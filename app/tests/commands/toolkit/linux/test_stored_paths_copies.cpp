@@ -37,7 +37,7 @@ void add_folders_as_copy(const fs::path& sandbox, const std::string& copy) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (int i = 0; i < kAdditionsPerCopy; ++i)
-        add_to_user_path(context, {folder_of(copy, i)});
+        ASSERT_TRUE(add_to_user_path(context, {folder_of(copy, i)}));
 }
 
 // Two running copies of the program (the same user, HOME, XDG folders and TMPDIR) adding to the

@@ -15,7 +15,9 @@ struct ToolVersion {
     std::optional<std::string> version;
 };
 
-// Runs `tool --version` on the augmented search path (computed afresh), without a time limit.
+// Runs `tool --version` on the augmented search path (computed afresh), for at most 30 seconds
+// times the time scale. Past that, and as soon as the tool has ended, its whole process group is
+// killed; at most 64 KiB of each output is kept.
 ToolVersion query_tool_version(const CommandContext& context, std::string_view tool);
 
 // Its version alone: the trimmed output when the tool runs and printed something, none otherwise.

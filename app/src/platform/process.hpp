@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -64,6 +65,12 @@ enum class OnTimeout {
 struct RunOptions {
     std::optional<std::chrono::milliseconds> time_limit;  // none: wait as long as it takes
     OnTimeout on_timeout = OnTimeout::KillTree;
+    // The child's process group is killed as soon as the child has ended, so that nothing it
+    // started in the background outlives the run.
+    bool end_group_on_exit = false;
+    // Capture only: at most this many bytes of each output are kept; the rest is still read, so
+    // the child never blocks on a full pipe, and dropped. None: everything is kept.
+    std::optional<std::size_t> kept_output_bytes = std::nullopt;
 };
 
 struct RunResult {
@@ -81,9 +88,14 @@ struct RunResult {
 
 enum class OutputStream { Out, Err };
 
+// The longest output line handed on, in bytes: a child that writes without line feeds must not
+// make one unbounded line in memory and in the log.
+inline constexpr std::size_t kOutputLineLimit = 64 * 1024;
+
 // One line of a child's output, without its line feed (and without a carriage return right
 // before it), decoded as UTF-8 with invalid bytes replaced. A last line without a line feed is
-// delivered too.
+// delivered too, a carriage return at its end kept: only a line feed ends a line. A line longer
+// than kOutputLineLimit is delivered cut to that length, and the rest of it is dropped.
 using LineHandler = std::function<void(OutputStream stream, const std::string& line)>;
 
 // Why a run has no result.

@@ -15,11 +15,20 @@ std::string file_name_of(const std::string& program) {
 void deliver_lines(OutputStream stream, std::string_view bytes, const LineHandler& on_line) {
     if (bytes.empty()) return;
     auto lines = split(bytes, '\n');
-    if (bytes.back() == '\n') lines.pop_back();
-    for (auto& line : lines) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    // As the real runner does: only a line feed ends a line, so the last one without a line
+    // feed keeps its carriage return.
+    bool last_ended = bytes.back() == '\n';
+    if (last_ended) lines.pop_back();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        bool ended = last_ended || i + 1 < lines.size();
+        if (ended && !line.empty() && line.back() == '\r') line.pop_back();
         on_line(stream, lossy_utf8(line));
     }
+}
+
+std::string kept_part(const std::string& bytes, const RunOptions& options) {
+    return options.kept_output_bytes ? bytes.substr(0, *options.kept_output_bytes) : bytes;
 }
 
 }  // namespace
@@ -128,8 +137,8 @@ ProcessResult<RunResult> ScriptedProcesses::run(const ChildCommand& command, con
         deliver_lines(OutputStream::Out, answer->out, *on_line);
         deliver_lines(OutputStream::Err, answer->err, *on_line);
     } else {
-        result.out = answer->out;
-        result.err = answer->err;
+        result.out = kept_part(answer->out, options);
+        result.err = kept_part(answer->err, options);
     }
     return result;
 }

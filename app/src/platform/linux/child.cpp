@@ -140,8 +140,29 @@ ExitStatus Child::wait() {
     return *status_;
 }
 
+bool Child::has_ended() {
+    if (status_) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+        return info.si_pid == pid_;
+    // Reaped by someone else: the status is lost, as in try_wait().
+    if (errno == ECHILD) status_ = kStatusUnknown;
+    return status_.has_value();
+}
+
+void Child::await_end() {
+    if (status_) return;
+    siginfo_t info{};
+    int rc = 0;
+    do {
+        rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0 && errno == ECHILD) status_ = kStatusUnknown;
+}
+
 void Child::kill_tree() {
-    if (pid_ <= 0) return;
+    // Once reaped, the group id may already be someone else's.
+    if (pid_ <= 0 || status_) return;
     // The child leads its own group, so the group id is its pid. While the leader is not reaped,
     // or any member of the group lives, the id cannot be reused, so this reaches only our tree.
     ::kill(-pid_, SIGKILL);

@@ -35,8 +35,12 @@ class Child {
     std::optional<ExitStatus> try_wait();
     // Blocks until the child ends and reaps it.
     ExitStatus wait();
+    // Whether the child has ended, and waiting for its end, without reaping it: until it is
+    // reaped, its process group id stays ours, so kill_tree() reaches no stranger.
+    bool has_ended();
+    void await_end();
     // SIGKILL to the child's whole process group: the child and every descendant that stayed
-    // in it. Does not reap; follow with wait().
+    // in it. Does not reap; follow with wait(). Does nothing once the child is reaped.
     void kill_tree();
 
     // Our ends of the pipes the description asked for (invalid for other settings).

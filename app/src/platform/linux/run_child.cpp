@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/linux/child.hpp"
+#include "platform/linux/running_child_groups.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {
@@ -26,27 +27,31 @@ StreamSetting piped_unless_set(StreamSetting setting) {
     return setting == StreamSetting::Default ? StreamSetting::Pipe : setting;
 }
 
-RunResult pump(const ChildCommand& description, const Environment& base, const RunOptions& options,
-               const ChunkSink& sink) {
-    ChildCommand command = description;
-    command.stdout_setting = piped_unless_set(command.stdout_setting);
-    command.stderr_setting = piped_unless_set(command.stderr_setting);
-    Child child = start_child(command, base);
-    // These runs give the child no input: a piped stdin reads end-of-file at once.
-    child.stdin_pipe().reset();
+struct Pumped {
+    RunResult result;
+    bool left_running = false;  // past its limit with OnTimeout::LeaveRunning
+};
 
+// Reads the child's outputs until it has ended and its pipes are done with, ending it at the
+// limit. The child is not reaped here: until it is, its zombie holds the process group id, so
+// the group can be killed (here, or by the program's exit) without reaching a stranger.
+Pumped pump_until_done(Child& child, const RunOptions& options, const ChunkSink& sink) {
     std::optional<SteadyClock::time_point> deadline;
     if (options.time_limit) deadline = SteadyClock::now() + *options.time_limit;
 
     std::array<UniqueFd*, 2> pipes{&child.stdout_pipe(), &child.stderr_pipe()};
     std::array<OutputStream, 2> kinds{OutputStream::Out, OutputStream::Err};
     std::array<char, 65536> buffer{};
-    RunResult result;
+    Pumped pumped;
+    RunResult& result = pumped.result;
     SteadyClock::time_point last_activity = SteadyClock::now();
     std::optional<SteadyClock::time_point> ended_at;
 
     while (true) {
-        if (!ended_at && child.try_wait()) ended_at = SteadyClock::now();
+        if (!ended_at && child.has_ended()) {
+            ended_at = SteadyClock::now();
+            if (options.end_group_on_exit) child.kill_tree();
+        }
         bool ended = ended_at.has_value();
         std::array<pollfd, 2> fds{};
         nfds_t count = 0;
@@ -69,11 +74,11 @@ RunResult pump(const ChildCommand& description, const Environment& base, const R
         if (!ended && deadline && SteadyClock::now() >= *deadline) {
             result.timed_out = true;
             if (options.on_timeout == OnTimeout::LeaveRunning) {
-                // Our pipe ends close with `child`; it is reaped in the background when it ends.
-                return result;
+                pumped.left_running = true;
+                return pumped;
             }
             child.kill_tree();
-            child.wait();
+            child.await_end();
             ended_at = SteadyClock::now();
             continue;  // read what the killed tree left in the pipes
         }
@@ -91,46 +96,93 @@ RunResult pump(const ChildCommand& description, const Environment& base, const R
             }
         }
     }
-    result.status = child.wait();
-    return result;
+    return pumped;
 }
 
-// Cuts a byte stream into lines and hands each on, decoded.
+RunResult pump(const ChildCommand& description, const Environment& base, const RunOptions& options,
+               const ChunkSink& sink) {
+    ChildCommand command = description;
+    command.stdout_setting = piped_unless_set(command.stdout_setting);
+    command.stderr_setting = piped_unless_set(command.stderr_setting);
+    Child child = start_child(command, base);
+    // These runs give the child no input: a piped stdin reads end-of-file at once.
+    child.stdin_pipe().reset();
+
+    Pumped pumped;
+    {
+        RunningChildGroup in_progress(child.pid());
+        pumped = pump_until_done(child, options, sink);
+    }
+    // Let go of on purpose: our pipe ends close with `child`, which is reaped in the background
+    // when it ends.
+    if (pumped.left_running) return pumped.result;
+    pumped.result.status = child.wait();
+    return pumped.result;
+}
+
+// Cuts a byte stream into lines and hands each on, decoded. Only the new bytes are searched for
+// a line feed, and a line is held to kOutputLineLimit bytes (plus room for a carriage return
+// that a line feed may follow): past that its first part goes out and the rest is dropped, so a
+// child writing without line feeds costs neither time nor memory.
 class LineSplitter {
   public:
     LineSplitter(OutputStream stream, const LineHandler& on_line) : stream_(stream), on_line_(on_line) {}
 
     void feed(std::string_view chunk) {
-        pending_.append(chunk);
-        std::size_t start = 0;
-        for (std::size_t at; (at = pending_.find('\n', start)) != std::string::npos; start = at + 1) {
-            deliver(std::string_view(pending_).substr(start, at - start));
+        while (!chunk.empty()) {
+            std::size_t end = chunk.find('\n');
+            take(chunk.substr(0, end));
+            if (end == std::string_view::npos) return;
+            if (!dropping_) {
+                if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
+                deliver();
+            }
+            dropping_ = false;
+            chunk.remove_prefix(end + 1);
         }
-        pending_.erase(0, start);
     }
 
+    // A last line without a line feed keeps a carriage return at its end: no line feed ends it.
     void finish() {
-        if (!pending_.empty()) deliver(pending_);
-        pending_.clear();
+        if (!dropping_ && !pending_.empty()) deliver();
+        dropping_ = false;
     }
 
   private:
-    void deliver(std::string_view line) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        on_line_(stream_, lossy_utf8(line));
+    void take(std::string_view part) {
+        if (dropping_) return;
+        std::size_t room = kOutputLineLimit + 1 - pending_.size();
+        pending_.append(part.substr(0, room));
+        if (part.size() <= room) return;
+        // Too long even if a carriage return ends it: its first part goes out now.
+        dropping_ = true;
+        deliver();
+    }
+
+    void deliver() {
+        if (pending_.size() > kOutputLineLimit) pending_.resize(kOutputLineLimit);
+        on_line_(stream_, lossy_utf8(pending_));
+        pending_.clear();
     }
 
     OutputStream stream_;
     const LineHandler& on_line_;
-    std::string pending_;
+    std::string pending_;    // the line so far, at most kOutputLineLimit + 1 bytes
+    bool dropping_ = false;  // the rest of an overlong line, up to its line feed
 };
+
+// Keeps the first `limit` bytes of a stream, if there is a limit.
+void keep(std::string& kept, std::string_view chunk, const std::optional<std::size_t>& limit) {
+    if (limit) chunk = chunk.substr(0, *limit - std::min(*limit, kept.size()));
+    kept.append(chunk);
+}
 
 }  // namespace
 
 RunResult run_and_capture(const ChildCommand& command, const Environment& base, const RunOptions& options) {
     std::string out, err;
     RunResult result = pump(command, base, options, [&](OutputStream stream, std::string_view chunk) {
-        (stream == OutputStream::Out ? out : err).append(chunk);
+        keep(stream == OutputStream::Out ? out : err, chunk, options.kept_output_bytes);
     });
     result.out = std::move(out);
     result.err = std::move(err);

@@ -274,6 +274,53 @@ TEST_F(ProcessTest, StreamingDeliversLinesOfBothOutputsAsTheyCome) {
     EXPECT_EQ(lines.back(), std::make_pair(OutputStream::Out, std::string("last")));
 }
 
+struct LineCase {
+    std::string label;
+    std::string body;  // what the child prints on standard output
+    std::vector<std::string> lines;
+};
+
+class StreamedLines : public ProcessTest, public ::testing::WithParamInterface<LineCase> {};
+
+// Lengths and first bytes only: a failure must not print megabytes of one letter.
+std::string describe(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += std::to_string(line.size()) + ":" + line.substr(0, 8) + " ";
+    return text;
+}
+
+TEST_P(StreamedLines, EndOnlyAtLineFeedsAndStayBounded) {
+    std::vector<std::string> lines;
+    auto result = run_streaming(tool("printer", GetParam().body), *env,
+                                [&](OutputStream, const std::string& line) { lines.push_back(line); });
+    EXPECT_TRUE(result.success());
+    EXPECT_TRUE(lines == GetParam().lines) << describe(lines) << "instead of " << describe(GetParam().lines);
+}
+
+// A long run of one letter, without a line feed.
+std::string letters(std::size_t count, char letter) {
+    return "head -c " + std::to_string(count) + " /dev/zero | tr '\\0' " + letter + "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StreamedLines,
+    ::testing::Values(
+        LineCase{"CrLfAndLfEndLines", R"(printf 'a\r\nb\n')", {"a", "b"}},
+        LineCase{"LoneCarriageReturnStaysInItsLine", R"(printf 'a\rb\n\r\n')", {"a\rb", ""}},
+        LineCase{"LastLineKeepsACarriageReturnNoLineFeedFollows", R"(printf 'a\nabc\r')", {"a", "abc\r"}},
+        // Megabytes without a line feed: the first part is the line, the rest of it is dropped.
+        LineCase{"OverlongLineIsCutAtTheLimit",
+                 letters(3 * 1000 * 1000, 'x') + R"(printf '\r\nnext\n')",
+                 {std::string(kOutputLineLimit, 'x'), "next"}},
+        LineCase{"LineOfTheLimitIsWhole",
+                 letters(kOutputLineLimit, 'y') + R"(printf '\r\nnext\n')",
+                 {std::string(kOutputLineLimit, 'y'), "next"}},
+        LineCase{"OverlongLastLineIsCutToo",
+                 letters(kOutputLineLimit + 2, 'z'),
+                 {std::string(kOutputLineLimit, 'z')}}),
+    testing::ParamLabel());
+
 TEST_F(ProcessTest, StreamingSeesALineBeforeTheChildEnds) {
     // The child waits for a file that the handler creates on seeing the first line.
     auto flag = root / "seen";

@@ -1,5 +1,10 @@
 import { defineConfig } from "vitest/config";
 import { fileURLToPath } from "node:url";
+import { brandImages } from "./brandImages";
+
+// The maker's web site origin: the native build passes its setting; a build by hand or a test
+// run uses the same reserved example domain as the native build's default.
+const siteOrigin = process.env.VITE_SITE_ORIGIN || "https://example.com";
 
 // The native build embeds everything in the output folder and hashes the main script for the
 // page's Content-Security-Policy, so the output must stay a small fixed set: one page, one
@@ -12,11 +17,15 @@ export default defineConfig({
   // esbuild compiles TSX with the automatic JSX runtime itself; no framework plugin is needed
   // for a production bundle.
   esbuild: { jsx: "automatic" },
+  plugins: [brandImages(siteOrigin)],
+  define: { "import.meta.env.VITE_SITE_ORIGIN": JSON.stringify(siteOrigin) },
   base: "/",
   build: {
     outDir: process.env.VELMARINX_UI_OUT_DIR || fileURLToPath(new URL("./dist", import.meta.url)),
     emptyOutDir: true,
     modulePreload: { polyfill: false },
+    // Every image stays a file of its own: the page policy admits no data: images.
+    assetsInlineLimit: 0,
     rollupOptions: {
       output: { inlineDynamicImports: true },
       // Libraries mark their modules "use client" for server rendering, which this page never does.

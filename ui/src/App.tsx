@@ -1,12 +1,10 @@
-import { BrowserRouter, Route, Routes } from "react-router";
-import { WelcomeScreen } from "./screens/WelcomeScreen";
+import { BrowserRouter } from "react-router";
+import { AppShell } from "./shell/AppShell";
 
 export function App() {
   return (
     <BrowserRouter>
-      <Routes>
-        <Route path="/" element={<WelcomeScreen />} />
-      </Routes>
+      <AppShell />
     </BrowserRouter>
   );
 }

@@ -1,0 +1,175 @@
+// The root screen: decides at start between the install wizard and the dashboard, draws every
+// screen inside the page frame, and takes the hand-backs of the dashboard and the completion
+// screen.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useLocation, useNavigate } from "react-router";
+import { invoke } from "../bridge";
+import type { AppUpdateInfo, VelmarinStatus } from "../commands";
+import { PageLayout } from "../frame/PageLayout";
+import { UpdateBanner } from "../frame/UpdateBanner";
+import {
+  ApiConfigPlaceholder,
+  CompletionPlaceholder,
+  DashboardPlaceholder,
+  WizardStepPlaceholder,
+} from "../screens/placeholders";
+import { WelcomeScreen } from "../screens/WelcomeScreen";
+import { useAppStore } from "../store/appStore";
+import { LAUNCHED_STATUS } from "./gateway";
+import { STEP_ROUTES, stepIndexOf, stepList } from "./steps";
+
+type Mode = "loading" | "install" | "dashboard";
+
+/** How long the first status read may take before the wizard is shown anyway. */
+export const STATUS_TIMEOUT_MS = 15_000;
+
+export function AppShell() {
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const [mode, setMode] = useState<Mode>("loading");
+  const [status, setStatus] = useState<VelmarinStatus | null>(null);
+  const [update, setUpdate] = useState<AppUpdateInfo | null>(null);
+  const [bannerDismissed, setBannerDismissed] = useState(false);
+  const started = useRef(false);
+
+  // A status answer is applied whenever it comes, also after the timer has shown the wizard.
+  const applyStartStatus = useCallback(
+    (record: VelmarinStatus) => {
+      setStatus(record);
+      if (record.installed) {
+        setMode("dashboard");
+        void navigate("/dashboard", { replace: true });
+      } else {
+        setMode("install");
+      }
+    },
+    [navigate],
+  );
+
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+
+    const timer = setTimeout(() => {
+      console.warn("[App] check_velmarin_status timed out after 15s, falling back to install flow");
+      setMode((current) => (current === "loading" ? "install" : current));
+    }, STATUS_TIMEOUT_MS);
+    invoke("check_velmarin_status").then(
+      (record) => {
+        clearTimeout(timer);
+        applyStartStatus(record);
+      },
+      (error: unknown) => {
+        console.warn("[App] check_velmarin_status failed:", error);
+        clearTimeout(timer);
+        setMode("install");
+      },
+    );
+
+    invoke("check_app_update").then(
+      (info) => {
+        if (info.has_update) setUpdate(info);
+      },
+      (error: unknown) => console.warn("[App] check_app_update failed:", error),
+    );
+  }, [applyStartStatus]);
+
+  const showDashboard = useCallback(
+    (record: VelmarinStatus) => {
+      setStatus(record);
+      setMode("dashboard");
+      void navigate("/dashboard", { replace: true });
+    },
+    [navigate],
+  );
+
+  const afterLaunch = useCallback(async () => {
+    let record: VelmarinStatus;
+    try {
+      record = await invoke("check_velmarin_status");
+    } catch {
+      record = LAUNCHED_STATUS;
+    }
+    showDashboard(record);
+  }, [showDashboard]);
+
+  const reinstall = useCallback(() => {
+    useAppStore.getState().resetAll();
+    setMode("install");
+    void navigate("/", { replace: true });
+  }, [navigate]);
+
+  const uninstalled = useCallback(() => {
+    useAppStore.getState().resetAll();
+    setStatus(null);
+    setMode("install");
+    void navigate("/", { replace: true });
+  }, [navigate]);
+
+  const reconfigureApi = useCallback(() => void navigate("/reconfig-api", { replace: true }), [navigate]);
+  const reconfigured = useCallback(() => void navigate("/dashboard", { replace: true }), [navigate]);
+
+  if (mode === "loading") {
+    return (
+      <div className="app-loading">
+        <div className="app-loading-spinner" />
+      </div>
+    );
+  }
+
+  const banner =
+    update && !bannerDismissed ? (
+      <UpdateBanner updateInfo={update} onDismiss={() => setBannerDismissed(true)} />
+    ) : null;
+
+  const dashboard = status ? (
+    <DashboardPlaceholder
+      currentVersion={status.current_version}
+      latestVersion={status.latest_version}
+      needsUpdate={status.needs_update}
+      running={status.running}
+      gatewayUrl={status.gateway_url}
+      onReinstall={reinstall}
+      onReconfigureApi={reconfigureApi}
+      onUninstall={uninstalled}
+    />
+  ) : null;
+
+  if (pathname === "/reconfig-api") {
+    return (
+      <PageLayout currentStep={-1} steps={[]} banner={banner}>
+        <ApiConfigPlaceholder mode="reconfig" onDone={reconfigured} />
+      </PageLayout>
+    );
+  }
+  if (pathname === "/dashboard" && dashboard) {
+    return (
+      <PageLayout currentStep={-1} steps={[]} banner={banner}>
+        {dashboard}
+      </PageLayout>
+    );
+  }
+
+  const current = stepIndexOf(pathname);
+  return (
+    <PageLayout currentStep={current} steps={stepList(current)} banner={banner}>
+      {wizardScreen(pathname, afterLaunch)}
+    </PageLayout>
+  );
+}
+
+/** The wizard screen whose path is exactly this one, if any. */
+function wizardScreen(pathname: string, onComplete: () => Promise<void>): ReactNode {
+  switch (pathname) {
+    case STEP_ROUTES[0]:
+      return <WelcomeScreen />;
+    case STEP_ROUTES[4]:
+      return <ApiConfigPlaceholder mode="wizard" />;
+    case STEP_ROUTES[5]:
+      return <CompletionPlaceholder onComplete={onComplete} />;
+    default: {
+      const step = (STEP_ROUTES as readonly string[]).indexOf(pathname);
+      return step > 0 ? <WizardStepPlaceholder step={step} /> : null;
+    }
+  }
+}

@@ -1,11 +1,16 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { I18nextProvider } from "react-i18next";
+// The theme first: the screens' sheets build on its tokens and base rules.
+import "./styles/base.css";
 import { App } from "./App";
 import { createI18n } from "./i18n";
-import "./styles/base.css";
 
 const i18n = createI18n();
+// The page's language picks the right glyph forms when a font covers several CJK languages.
+const markLanguage = (language: string) => document.documentElement.setAttribute("lang", language);
+markLanguage(i18n.language);
+i18n.on("languageChanged", markLanguage);
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -3,6 +3,9 @@ import { mkdtemp, mkdir, readFile, rm, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
 
+// The discard port: nothing listens on it here, so a connection is refused at once.
+const CLOSED_LOOPBACK_PROXY = "http://127.0.0.1:9";
+
 export async function createSandbox(profileExtras = {}) {
   const root = await mkdtemp(path.join(os.tmpdir(), "velmarinx-e2e-"));
   const dirs = {
@@ -40,6 +43,12 @@ export async function createSandbox(profileExtras = {}) {
         // Software rendering without DMA-BUF is what Xvfb can offer; no accessibility bus exists.
         WEBKIT_DISABLE_DMABUF_RENDERER: "1",
         NO_AT_BRIDGE: "1",
+        // Whatever the page or the program asks of a remote host (the version check, the maker
+        // site's images) goes to a loopback port where nothing listens, and fails there;
+        // loopback servers of the tests are reached directly.
+        http_proxy: CLOSED_LOOPBACK_PROXY,
+        https_proxy: CLOSED_LOOPBACK_PROXY,
+        no_proxy: "127.0.0.1,localhost,::1",
       };
       if (display) env.DISPLAY = display;
       return env;

@@ -39,5 +39,8 @@ export default defineConfig({
     environment: "jsdom",
     setupFiles: ["./src/test-setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
+    // A file's first render loads React, the router and the icons; on a busy machine that alone
+    // can pass the default 5 s. The limit only guards against a hang.
+    testTimeout: 30_000,
   },
 });

@@ -16,6 +16,7 @@
 #include "platform/process_exit.hpp"
 #include "platform/secure_random.hpp"
 #include "platform/startup_thread.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -56,7 +57,7 @@ void run() {
     std::array<std::uint8_t, kChannelSecretBytes> random{};
     if (Result<void> filled = fill_secure_random(random); !filled)
         fail_startup("failed to create the application context: " + filled.error());
-    context->channel_secret = channel_secret_text(random);
+    context->channel_secret = lower_hex(random);
     random.fill(0);
 
     std::unique_ptr<CommandHandler> handler;

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <span>
-#include <string>
 #include <string_view>
 
 namespace velmarinx {
@@ -12,11 +9,9 @@ namespace velmarinx {
 // handler, whatever its origin; only the bridge script, which runs in the top frame alone,
 // holds the secret and sends it with every call, and a frame of another origin can read neither
 // that script nor its variables. So a call without the secret comes from somewhere else.
+// Its text is that many random bytes as hex digits, so it travels in a script and a JSON text
+// without any escaping.
 inline constexpr std::size_t kChannelSecretBytes = 32;
-
-// The secret's text: the random bytes as lowercase hex digits, so it travels in a script and a
-// JSON text without any escaping.
-std::string channel_secret_text(std::span<const std::uint8_t> random_bytes);
 
 // Whether a call's key is the channel's secret. The comparison takes the same time wherever the
 // two differ, so the page cannot guess the secret piece by piece; an empty secret admits nothing.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "framework/channel_secret.hpp"
 #include "framework/page_scripts.hpp"
 #include "support/param_label.hpp"
@@ -38,13 +36,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"no_secret_no_key", "", "", false},
                       KeyCase{"no_secret_any_key", "", kSecret, false}),
     testing::ParamLabel());
-
-TEST(ChannelSecret, IsTheBytesAsLowerCaseHex) {
-    const std::array<std::uint8_t, 4> bytes{0x00, 0x0f, 0xa5, 0xff};
-    EXPECT_EQ(channel_secret_text(bytes), "000fa5ff");
-    const std::array<std::uint8_t, kChannelSecretBytes> zero{};
-    EXPECT_EQ(channel_secret_text(zero), std::string(2 * kChannelSecretBytes, '0'));
-}
 
 TEST(ChannelSecret, TravelsAsTheBridgeFunctionsArgumentOnly) {
     const std::string script = bridge_script(kSecret);

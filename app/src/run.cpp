@@ -1,5 +1,6 @@
 #include "run.hpp"
 
+#include <array>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,9 +11,12 @@
 #include "app/command_table.hpp"
 #include "app/context_builder.hpp"
 #include "framework/application.hpp"
+#include "framework/channel_secret.hpp"
 #include "framework/embedded_assets.hpp"
 #include "platform/process_exit.hpp"
+#include "platform/secure_random.hpp"
 #include "platform/startup_thread.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -47,6 +51,14 @@ void run() {
     }
     if (!started) fail_startup("unable to create thread with 8MiB stack: " + started.error());
     if (!context) fail_startup("failed to create the application context: " + context_failure);
+
+    // The command channel's secret for this run; without a good random source the channel could
+    // not tell the page's bridge from any other frame, so the program does not start.
+    std::array<std::uint8_t, kChannelSecretBytes> random{};
+    if (Result<void> filled = fill_secure_random(random); !filled)
+        fail_startup("failed to create the application context: " + filled.error());
+    context->channel_secret = lower_hex(random);
+    random.fill(0);
 
     std::unique_ptr<CommandHandler> handler;
     try {

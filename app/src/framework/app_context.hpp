@@ -49,6 +49,10 @@ struct AppContext {
     std::span<const std::uint8_t> window_icon;  // 16 x 16 RGBA
     PermissionGrant grant;
     AssetTable assets;
+    // The command channel's secret for this run (framework/channel_secret.hpp), made at start-up
+    // from the system's random source. Never logged, never shown; while it is empty the channel
+    // refuses every call.
+    std::string channel_secret;
 };
 
 }  // namespace velmarinx

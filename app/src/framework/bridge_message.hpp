@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -8,14 +9,36 @@
 
 namespace velmarinx {
 
-// One call as the page's bridge script posts it: {"cmd": NAME, "args": VALUE}.
+// Limits on one message of the page, checked before it is parsed. The JSON library parses, dumps
+// and compares values recursively on the main thread, so a message nested 100,000 deep would
+// overflow its stack and end the program; one huge message would stall the window while it is
+// parsed. Our commands take flat objects of texts (a message is three levels deep at most) and
+// their largest argument is a list of log lines, so both limits are far above any honest call:
+// 64 levels cost a few KiB of stack, and 8 MiB of text is eight times a payload the bridge was
+// measured to echo in 80 ms.
+inline constexpr std::size_t kMaxBridgeMessageDepth = 64;
+inline constexpr std::size_t kMaxBridgeMessageBytes = 8 * 1024 * 1024;
+
+// The answers to a message past those limits.
+inline constexpr std::string_view kBridgeMessageTooLarge = "command message too large";
+inline constexpr std::string_view kBridgeMessageTooDeep = "command message nested too deeply";
+
+// One call as the page's bridge script posts it: {"cmd": NAME, "args": VALUE, "key": SECRET}.
 struct BridgeCall {
     std::string name;
     Json args = Json::object();
+    // The channel's per-run secret as the caller sent it; empty when it sent none.
+    std::string key;
 };
 
-// The call, or why the message is not one.
+// The call, or why the message is not one. A message past the limits above is refused before
+// it is parsed.
 std::variant<BridgeCall, std::string> parse_bridge_call(std::string_view message);
+
+// Whether arrays and objects in a JSON text nest deeper than `limit`, told by one pass over the
+// text without parsing it: brackets inside strings do not count, nor does an escaped quote end
+// one. Stops at the first level past the limit. A malformed text is left for the parser.
+bool json_nests_deeper_than(std::string_view text, std::size_t limit);
 
 // What the page's script receives as the answer of a call: {"value": ...} or {"error": TEXT}.
 // The bridge script resolves with the value or rejects with the text itself.

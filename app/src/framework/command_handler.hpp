@@ -28,6 +28,11 @@ class CommandHandler {
     [[noreturn]] virtual void window_closed() = 0;
 };
 
+// The text a call is rejected with when it does not come from the application's own page: the
+// top-level page is of another origin, or the caller is not the page's bridge script.
+inline constexpr std::string_view kChannelRefusal =
+    "The command channel answers only the application's own pages";
+
 // The text a call is rejected with when the handler does not know its name.
 std::string command_not_found(std::string_view name);
 

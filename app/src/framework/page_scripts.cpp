@@ -1,11 +1,18 @@
 #include "framework/page_scripts.hpp"
 
-namespace velmarinx {
+#include "support/json.hpp"
 
-std::string_view bridge_script() {
-    return R"JS((() => {
+namespace velmarinx {
+namespace {
+
+// The bridge as a function of the channel's secret. The secret stays in its closure: the page
+// reaches it only through invoke, and nothing here puts it anywhere a page script could read it.
+constexpr std::string_view kBridgeFunction = R"JS((key) => {
   if (window.__VELMARINX_IPC__) return;
+  // Taken before any page script runs, so a later replacement of either never sees the key.
   const handler = window.webkit.messageHandlers.velmarinx;
+  const post = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
   const callbacks = new Map();
   let nextCallback = 1;
   const textOf = (error) =>
@@ -14,11 +21,11 @@ std::string_view bridge_script() {
     invoke(cmd, args) {
       let message;
       try {
-        message = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+        message = stringify({ cmd: String(cmd), args: args === undefined ? {} : args, key });
       } catch (error) {
         return Promise.reject(textOf(error));
       }
-      return handler.postMessage(message).then(
+      return post(message).then(
         (reply) => {
           const answer = JSON.parse(reply);
           if (Object.prototype.hasOwnProperty.call(answer, "error")) throw answer.error;
@@ -43,8 +50,15 @@ std::string_view bridge_script() {
     },
   });
   Object.defineProperty(window, "__VELMARINX_IPC__", { value: ipc, writable: false, configurable: false });
-})();
-)JS";
+})JS";
+
+}  // namespace
+
+std::string bridge_script(std::string_view channel_secret) {
+    // The secret is passed as the function's argument, a JSON string literal, never spliced into
+    // the code itself.
+    return "(" + std::string(kBridgeFunction) + ")(" +
+           Json(std::string(channel_secret)).dump(-1, ' ', true, Json::error_handler_t::replace) + ");\n";
 }
 
 std::string_view link_click_script() {

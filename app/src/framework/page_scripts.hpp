@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace velmarinx {
@@ -7,7 +8,9 @@ namespace velmarinx {
 // The name under which the page's bridge posts its calls (window.webkit.messageHandlers.NAME).
 inline constexpr std::string_view kBridgeHandlerName = "velmarinx";
 
-// Injected at document start into every page of the app origin, before the page's own scripts.
+// Injected at document start into the top frame of every page of the app origin, before the
+// page's own scripts, with the channel's secret (framework/channel_secret.hpp), which it sends
+// along with every call.
 //
 // window.__VELMARINX_IPC__:
 //   invoke(cmd, args?)        -> Promise: resolves with the command's JSON value, rejects with
@@ -16,7 +19,7 @@ inline constexpr std::string_view kBridgeHandlerName = "velmarinx";
 //   unregisterCallback(id)
 //   runCallback(id, message)  what the native side calls with each event message
 //                                {event, id (the listener number), payload}
-std::string_view bridge_script();
+std::string bridge_script(std::string_view channel_secret);
 
 // The opener's link-click script: a primary-button click, not handled by the page and without
 // Meta or Alt, on a link of http, https, mailto or tel that has target "_blank" or is made with

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include "support/text.hpp"
+
 namespace velmarinx {
 namespace {
 
@@ -98,14 +100,7 @@ Sha256::Digest Sha256::finish() {
 }
 
 std::string to_hex(const Sha256::Digest& digest) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(digest.size() * 2);
-    for (std::uint8_t byte : digest) {
-        text.push_back(kDigits[byte >> 4]);
-        text.push_back(kDigits[byte & 0x0f]);
-    }
-    return text;
+    return lower_hex(digest);
 }
 
 std::string sha256_hex(std::string_view bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +32,8 @@ std::vector<std::string> split(std::string_view text, char separator);
 
 // `pieces` joined with `separator` between each pair.
 std::string join(const std::vector<std::string>& pieces, std::string_view separator);
+
+// The bytes as lower-case hexadecimal digits, two for each byte.
+std::string lower_hex(std::span<const std::uint8_t> bytes);
 
 }  // namespace velmarinx

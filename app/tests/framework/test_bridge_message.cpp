@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "framework/bridge_message.hpp"
 #include "framework/navigation.hpp"
 #include "support/param_label.hpp"
@@ -37,6 +39,102 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"array_args_passed_on", R"({"cmd":"x","args":[1]})", "x", Json::array({1})},
         ParseCase{"not_json", "{cmd:", "", {}}, ParseCase{"not_an_object", R"(["x"])", "", {}},
         ParseCase{"name_not_text", R"({"cmd":5})", "", {}}, ParseCase{"empty_name", R"({"cmd":""})", "", {}}),
+    testing::ParamLabel());
+
+TEST(ParseBridgeCallKey, IsTheTextSentOrNothing) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"cmd":"x","args":{},"key":"0f1e"})", "0f1e"},
+        {R"({"cmd":"x","args":{}})", ""},
+        {R"({"cmd":"x","key":["0f1e"]})", ""},
+        {R"({"cmd":"x","key":15})", ""},
+        {R"({"cmd":"x","key":null})", ""},
+    };
+    for (const auto& [message, key] : cases) {
+        auto parsed = parse_bridge_call(message);
+        ASSERT_TRUE(std::holds_alternative<BridgeCall>(parsed)) << message;
+        EXPECT_EQ(std::get<BridgeCall>(parsed).key, key) << message;
+    }
+}
+
+std::string nested_arrays(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// A call whose arguments hold `inner`, so the whole message nests one level deeper than it.
+std::string call_with_args(const std::string& inner) {
+    return R"({"cmd":"plugin:event|emit","args":)" + inner + "}";
+}
+
+struct LimitCase {
+    std::string label;
+    std::string message;
+    std::optional<std::string_view> refusal;  // none: the message parses
+};
+
+class BridgeMessageLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(BridgeMessageLimits, RefusesBeforeParsing) {
+    auto parsed = parse_bridge_call(GetParam().message);
+    if (!GetParam().refusal) {
+        EXPECT_TRUE(std::holds_alternative<BridgeCall>(parsed));
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+    EXPECT_EQ(std::get<std::string>(parsed), *GetParam().refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, BridgeMessageLimits,
+    ::testing::Values(
+        LimitCase{"at_the_depth_limit", call_with_args(nested_arrays(kMaxBridgeMessageDepth - 1)),
+                  std::nullopt},
+        LimitCase{"one_past_the_depth_limit", call_with_args(nested_arrays(kMaxBridgeMessageDepth)),
+                  kBridgeMessageTooDeep},
+        // Deep enough to overflow the main thread's stack in a recursive dump.
+        LimitCase{"nested_100000_deep", call_with_args(nested_arrays(100000)), kBridgeMessageTooDeep},
+        LimitCase{"deep_and_unclosed", call_with_args(std::string(100000, '{')), kBridgeMessageTooDeep},
+        LimitCase{"brackets_in_a_string", call_with_args("\"" + std::string(100000, '[') + "\""),
+                  std::nullopt},
+        LimitCase{"at_the_size_limit",
+                  call_with_args(
+                      "\"" + std::string(kMaxBridgeMessageBytes - call_with_args("\"\"").size(), 'x') + "\""),
+                  std::nullopt},
+        LimitCase{
+            "one_byte_past_the_size_limit",
+            call_with_args(
+                "\"" + std::string(kMaxBridgeMessageBytes - call_with_args("\"\"").size() + 1, 'x') + "\""),
+            kBridgeMessageTooLarge}),
+    testing::ParamLabel());
+
+struct DepthCase {
+    std::string label;
+    std::string text;
+    std::size_t limit;
+    bool deeper;
+};
+
+class JsonNestingDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(JsonNestingDepth, CountsBracketsOutsideStrings) {
+    EXPECT_EQ(json_nests_deeper_than(GetParam().text, GetParam().limit), GetParam().deeper);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonNestingDepth,
+    ::testing::Values(DepthCase{"empty", "", 0, false}, DepthCase{"scalar", "42", 0, false},
+                      DepthCase{"one_object_at_zero", "{}", 0, true},
+                      DepthCase{"one_object_at_one", "{}", 1, false},
+                      DepthCase{"siblings_do_not_add_up", R"([[1],[2],{"a":[3]}])", 3, false},
+                      DepthCase{"mixed_kinds_add_up", R"({"a":[{"b":[1]}]})", 3, true},
+                      DepthCase{"brackets_in_strings", R"(["[[[{{{", "]]]}}}", "{[{["])", 1, false},
+                      // An escaped quote does not end the string, so the brackets after it are text.
+                      DepthCase{"escaped_quote", R"(["\"[[[["])", 1, false},
+                      // An escaped backslash does, and the brackets after the string count again.
+                      DepthCase{"escaped_backslash", R"(["\\",[[[]]]])", 3, true},
+                      DepthCase{"escapes_of_other_kinds", R"(["\u005b\n\t\/", ["\\\""]])", 2, false},
+                      // Stray closers are the parser's to refuse; they cannot buy depth for what follows.
+                      DepthCase{"stray_closers", "]]]]" + nested_arrays(3), 2, true},
+                      DepthCase{"unterminated_string", R"(["[[[[)", 1, false}),
     testing::ParamLabel());
 
 TEST(BridgeEnvelopes, ValueAndErrorAreJson) {

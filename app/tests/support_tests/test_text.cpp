@@ -90,5 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"IllFormedKept", "A\xFF", "a\xFF", true}),
     testing::ParamLabel());
 
+TEST(LowerHex, TwoDigitsPerByteWithLeadingZeros) {
+    const std::uint8_t bytes[] = {0x00, 0x0f, 0xa5, 0xff, 0x10};
+    EXPECT_EQ(lower_hex(bytes), "000fa5ff10");
+    EXPECT_EQ(lower_hex({}), "");
+}
+
 }  // namespace
 }  // namespace velmarinx

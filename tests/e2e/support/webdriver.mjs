@@ -97,6 +97,16 @@ export class Session {
     return values.map((value) => new Element(this, value[ELEMENT_KEY]));
   }
 
+  /** Runs later commands in the frame the element holds. */
+  switchToFrame(element) {
+    return this.command("POST", "/frame", { id: { [ELEMENT_KEY]: element.id } });
+  }
+
+  /** Runs later commands in the frame that holds the current one. */
+  switchToParentFrame() {
+    return this.command("POST", "/frame/parent", {});
+  }
+
   /**
    * Polls until `probe` returns something other than undefined. The limit only guards
    * against hanging forever; tests never depend on how quickly a state appears.

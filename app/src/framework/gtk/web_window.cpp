@@ -6,6 +6,7 @@
 
 #include "framework/asset_serving.hpp"
 #include "framework/bridge_message.hpp"
+#include "framework/channel_secret.hpp"
 #include "framework/navigation.hpp"
 #include "framework/page_policy.hpp"
 #include "framework/page_scripts.hpp"
@@ -176,11 +177,12 @@ void WebWindow::show() {
 }
 
 void WebWindow::add_user_scripts() {
-    // Only pages of the app origin get the bridge and the opener's script.
+    // Only the top frame of pages of the app origin gets the bridge and the opener's script: the
+    // bridge carries the channel's secret, which no frame inside the page may hold.
     const std::string pattern = std::string(kAppOrigin) + "/*";
     const char* allow[] = {pattern.c_str(), nullptr};
-    for (std::string_view source : {bridge_script(), link_click_script()}) {
-        const std::string text(source);
+    for (const std::string& text :
+         {bridge_script(context_.channel_secret), std::string(link_click_script())}) {
         WebKitUserScript* script =
             webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
@@ -234,11 +236,20 @@ void WebWindow::take_call(JSCValue* message, WebKitScriptMessageReply* raw_reply
     // also for anything that manages to run in a page of another origin.
     const char* page = webkit_web_view_get_uri(view_);
     if (page == nullptr || !is_app_origin(page)) {
-        reply->fail("The command channel answers only the application's own pages");
+        reply->fail(std::string(kChannelRefusal));
         return;
     }
     if (!jsc_value_is_string(message)) {
         reply->fail("malformed command message");
+        return;
+    }
+    // A string of more UTF-16 units than the byte limit is past it in UTF-8 as well: refused
+    // before it is copied out of the page.
+    JSCValue* length = jsc_value_object_get_property(message, "length");
+    const double units = jsc_value_to_double(length);
+    g_object_unref(length);
+    if (units > static_cast<double>(kMaxBridgeMessageBytes)) {
+        reply->fail(std::string(kBridgeMessageTooLarge));
         return;
     }
     char* text = jsc_value_to_string(message);
@@ -249,6 +260,12 @@ void WebWindow::take_call(JSCValue* message, WebKitScriptMessageReply* raw_reply
         return;
     }
     BridgeCall call = std::move(std::get<BridgeCall>(parsed));
+    // Any frame of the page, whatever its origin, can post here; only the top frame's bridge
+    // script sends the secret.
+    if (!channel_key_matches(context_.channel_secret, call.key)) {
+        reply->fail(std::string(kChannelRefusal));
+        return;
+    }
 
     const CallOrigin origin{context_.config.windows.front().label, kWebviewLabel, true};
     switch (admit_command(context_.grant, call.name, origin)) {

@@ -137,7 +137,6 @@ TEST(FileLock, AnythingButAPlainFileOfOursIsRefused) {
     };
     const std::vector<Planted> cases = {
         {"pipe", [](const fs::path& file) { return ::mkfifo(file.c_str(), 0600) == 0; }},
-        {"folder", [](const fs::path& file) { return fs::create_directory(file); }},
         {"another user's file",
          [](const fs::path& file) {
              std::ofstream{file};

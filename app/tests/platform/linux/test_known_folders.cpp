@@ -77,6 +77,12 @@ TEST_F(PrivateTempDir, ASetGroupIdInheritedFromTheBaseIsNoReasonToRefuse) {
 
 // A folder of ours that others could enter: whatever they planted while it was open would stay
 // after its mode was mended, so it is refused and left as it is.
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
+
 class OpenFolderOfOurs : public PrivateTempDir, public ::testing::WithParamInterface<mode_t> {};
 
 TEST_P(OpenFolderOfOurs, IsRefusedNotRepaired) {
@@ -86,10 +92,8 @@ TEST_P(OpenFolderOfOurs, IsRefusedNotRepaired) {
 
     auto refused = folders.private_temp_dir();
     ASSERT_FALSE(refused.ok());
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(GetParam()));
     EXPECT_EQ(refused.error(),
-              expected.string() + " has mode " + mode +
+              expected.string() + " has mode " + octal(GetParam()) +
                   " and may hold files of other users; remove it so that a private one is made");
     struct stat info {};
     ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
@@ -97,7 +101,10 @@ TEST_P(OpenFolderOfOurs, IsRefusedNotRepaired) {
     EXPECT_TRUE(std::filesystem::is_symlink(expected / "planted"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OpenFolderOfOurs, ::testing::Values(0777, 01777, 0770, 0750, 0707, 0701));
+INSTANTIATE_TEST_SUITE_P(Modes, OpenFolderOfOurs, ::testing::Values(0777, 01777, 0770, 0750, 0707, 0701),
+                         [](const ::testing::TestParamInfo<mode_t>& mode) {
+                             return "mode_" + octal(mode.param);
+                         });
 
 TEST_F(PrivateTempDir, NothingButAFolderIsTakenUnderTheName) {
     struct Planted {

@@ -103,7 +103,7 @@ class Attempt {
         }
         announced_ = head.content_length().value_or(0);
         largest_ = announced_ != 0 ? std::min(announced_, request_.largest_body) : request_.largest_body;
-        auto created = create_file_for_writing(request_.target);
+        auto created = create_fresh_file(request_.target);
         if (!created) {
             error_ = "Failed to create file " + utf8_from_path(request_.target) + ": " + created.error();
             return false;

@@ -28,7 +28,7 @@ struct DownloadServices {
 
 struct DownloadRequest {
     std::string url;                  // fetched unchanged
-    std::filesystem::path target;     // created or truncated; removed after a failed attempt
+    std::filesystem::path target;     // created anew, never written through; removed after a failed attempt
     std::uint32_t start_percent = 0;  // where the caller's bar stands when the body starts
     std::uint32_t end_percent = 0;    // where it stands once the whole body has arrived
     std::string_view stage;           // event-name prefix of the caller

@@ -14,6 +14,7 @@
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "platform/executable_search.hpp"
+#include "platform/files.hpp"
 #include "platform/folder_removal.hpp"
 #include "platform/process.hpp"
 #include "support/sha256.hpp"
@@ -90,9 +91,8 @@ class NodeInstall {
         if (auto shipped = shipped_node_archive(context_.app, distribution())) {
             log("Using bundled Node.js (offline)...");
             progress(10, "Copying bundled Node.js...");
-            std::error_code error;
-            fs::copy_file(*shipped, archive, fs::copy_options::overwrite_existing, error);
-            if (error) return Outcome::error("Failed to copy bundled Node.js: " + error.message());
+            if (auto copied = copy_to_fresh_file(*shipped, archive); !copied)
+                return Outcome::error("Failed to copy bundled Node.js: " + copied.error());
         } else {
             std::string url = node_download_url(mirror, distribution());
             log("Node.js download URL: " + url);

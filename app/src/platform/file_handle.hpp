@@ -13,8 +13,10 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Creates `file`, or empties it when it exists, for writing bytes; the handle is not inherited
-// by children. The system's error text when it cannot be opened.
-Result<FileHandle> create_file_for_writing(const std::filesystem::path& file);
+// Creates `file` anew for writing bytes, readable by this user only; the handle is not inherited
+// by children. Whatever stood at the name before is taken away, never followed nor written
+// through, so a link or a second name planted there leaves the file it names untouched. The
+// system's error text when it cannot be created.
+Result<FileHandle> create_fresh_file(const std::filesystem::path& file);
 
 }  // namespace velmarinx

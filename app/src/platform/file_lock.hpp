@@ -25,8 +25,8 @@ class FileLock {
 };
 
 // Locks `file`, creating it (private to this user) when missing; waits for as long as another
-// holder keeps it. A link at `file` is not followed. The system's error text when it cannot be
-// opened or locked.
+// holder keeps it. A link at `file` is not followed, and anything but a plain file of this user's
+// is refused. The reason when it cannot be opened or locked.
 Result<FileLock> lock_file(const std::filesystem::path& file);
 
 }  // namespace velmarinx

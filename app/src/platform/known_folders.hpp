@@ -20,7 +20,9 @@ class KnownFolders {
     // Per-user configuration (Windows: roaming app data).
     virtual std::optional<std::filesystem::path> config_dir() const = 0;
     // A folder only this user can use for temporary files: created private when missing; an
-    // existing one must be a real folder of this user's. The reason when it cannot be had.
+    // existing one must be a real folder of this user's that no one else has been able to use
+    // (it is refused, never repaired, since what others left in it would stay). The reason when
+    // it cannot be had.
     virtual Result<std::filesystem::path> private_temp_dir() const = 0;
 };
 

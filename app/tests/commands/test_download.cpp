@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,6 +218,53 @@ TEST_F(DownloadTest, ATargetInAMissingFolderFailsAfterTheHead) {
     EXPECT_EQ(logs(), three_failures(address, error));
     EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
 }
+
+// What may stand at the target's name before a download, put there by an earlier run or by
+// someone else: the download lands in a file of its own, and what the name pointed at elsewhere
+// (here a file in the user's home) keeps its bytes.
+struct PlantedAtTarget {
+    std::string label;
+    std::function<void(const fs::path& target, const fs::path& home)> plant;
+};
+
+class PlantedTarget : public DownloadTest, public ::testing::WithParamInterface<PlantedAtTarget> {};
+
+TEST_P(PlantedTarget, IsReplacedNeverWrittenThrough) {
+    fs::path home = dir_ / "home";
+    testing::write_file(home / "notes.txt", "my notes");
+    fs::path target = dir_ / "node-installer.tar.xz";
+    GetParam().plant(target, home);
+
+    Outcome outcome = download(url("good"), 1.0, target);
+    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    EXPECT_EQ(testing::read_file(home / "notes.txt"), "my notes");
+    EXPECT_FALSE(fs::exists(home / "new-file"));
+    EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::regular);
+    EXPECT_EQ(fs::hard_link_count(target), 1u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(sha256_file_hex(target), archive().sha256);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlantedTarget,
+                         ::testing::Values(PlantedAtTarget{"link_to_a_users_file",
+                                                           [](const fs::path& target, const fs::path& home) {
+                                                               fs::create_symlink(home / "notes.txt", target);
+                                                           }},
+                                           PlantedAtTarget{"link_to_a_file_not_there_yet",
+                                                           [](const fs::path& target, const fs::path& home) {
+                                                               fs::create_symlink(home / "new-file", target);
+                                                           }},
+                                           PlantedAtTarget{"second_name_of_a_users_file",
+                                                           [](const fs::path& target, const fs::path& home) {
+                                                               fs::create_hard_link(home / "notes.txt",
+                                                                                    target);
+                                                           }},
+                                           PlantedAtTarget{"archive_of_an_earlier_run",
+                                                           [](const fs::path& target, const fs::path&) {
+                                                               testing::write_file(target, "old");
+                                                           }}),
+                         testing::ParamLabel());
 
 TEST(DownloadPercent, FollowsTheRangeByWholeSteps) {
     const std::uint64_t mib = 1024 * 1024;

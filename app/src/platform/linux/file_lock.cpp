@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,8 +26,15 @@ FileLock& FileLock::operator=(FileLock&&) noexcept = default;
 FileLock::~FileLock() = default;
 
 Result<FileLock> lock_file(const std::filesystem::path& file) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    // O_NONBLOCK: a pipe planted under the name would otherwise hold the open until a writer came.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!fd.valid()) return Failure{"cannot open " + file.string() + ": " + std::strerror(errno)};
+    // Only a plain file of ours: another user's file is one that user could keep locked forever.
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return Failure{"cannot inspect " + file.string() + ": " + std::strerror(errno)};
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::getuid())
+        return Failure{file.string() + " is not a plain file owned by this user"};
     int locked = 0;
     do {
         locked = ::flock(fd.get(), LOCK_EX);

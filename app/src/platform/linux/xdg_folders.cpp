@@ -1,12 +1,15 @@
 #include "platform/linux/xdg_folders.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+#include "platform/linux/unique_fd.hpp"
 #include "support/result.hpp"
 
 namespace velmarinx {
@@ -21,6 +24,13 @@ std::optional<std::filesystem::path> home_from_password_database() {
         buffer.resize(buffer.size() * 2);
     if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return std::nullopt;
     return std::filesystem::path(found->pw_dir);
+}
+
+// "0777" for a folder open to everyone.
+std::string octal_mode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
 }
 
 }  // namespace
@@ -58,17 +68,33 @@ Result<std::filesystem::path> XdgFolders::private_temp_dir() const {
     uid_t uid = ::getuid();
     std::filesystem::path folder = base / ("velmarinx-" + std::to_string(uid));
 
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    bool created = ::mkdir(folder.c_str(), 0700) == 0;
+    if (!created && errno != EEXIST)
         return Failure{"cannot create " + folder.string() + ": " + std::strerror(errno)};
-    // A shared temporary folder lets anyone create the name first: only a real folder of ours
-    // (not a link, not someone else's) is used.
+    // Everything below is asked of the open folder, so the answers are about one and the same
+    // folder even if the name were swapped meanwhile; a link under the name is not opened.
+    UniqueFd opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened.valid()) {
+        if (errno == ELOOP || errno == ENOTDIR)
+            return Failure{folder.string() + " is a link or a file, not a folder"};
+        return Failure{"cannot open " + folder.string() + ": " + std::strerror(errno)};
+    }
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0)
+    if (::fstat(opened.get(), &info) != 0)
         return Failure{"cannot inspect " + folder.string() + ": " + std::strerror(errno)};
-    if (!S_ISDIR(info.st_mode) || info.st_uid != uid)
-        return Failure{folder.string() + " is not a folder owned by this user"};
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-        return Failure{"cannot make " + folder.string() + " private: " + std::strerror(errno)};
+    // A shared temporary folder lets anyone create the name first.
+    if (info.st_uid != uid) return Failure{folder.string() + " is not a folder owned by this user"};
+    if (created) {
+        // Ours and empty: only the creation mask can have left it other than 0700.
+        if ((info.st_mode & 0777) != 0700 && ::fchmod(opened.get(), 0700) != 0)
+            return Failure{"cannot make " + folder.string() + " private: " + std::strerror(errno)};
+        return folder;
+    }
+    // A folder of ours that others could enter may hold whatever they planted there while it was
+    // open; taking away their access now would not take away what they left, so it is not used.
+    if ((info.st_mode & 0777) != 0700)
+        return Failure{folder.string() + " has mode " + octal_mode(info.st_mode) +
+                       " and may hold files of other users; remove it so that a private one is made"};
     return folder;
 }
 

@@ -9,7 +9,8 @@ namespace velmarinx {
 
 // home: $HOME when absolute, else the password database. data: $XDG_DATA_HOME when absolute,
 // else ~/.local/share. config: $XDG_CONFIG_HOME when absolute, else ~/.config. Temporary files:
-// "velmarinx-<uid>" in $TMPDIR (absolute) or /tmp, mode 0700, owner checked.
+// "velmarinx-<uid>" in $TMPDIR (absolute) or /tmp, created with mode 0700; an existing one is used
+// only when it is a folder (not a link) of this user's with mode 0700.
 class XdgFolders final : public KnownFolders {
   public:
     explicit XdgFolders(std::shared_ptr<const Environment> environment);

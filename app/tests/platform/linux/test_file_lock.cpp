@@ -1,11 +1,15 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <vector>
 
 #include "platform/file_lock.hpp"
 #include "support/param_label.hpp"
@@ -122,6 +126,31 @@ TEST(FileLock, ALinkAtTheNameIsAnError) {
     ASSERT_FALSE(lock.ok());
     EXPECT_NE(lock.error().find("operations.lock"), std::string::npos) << lock.error();
     EXPECT_FALSE(fs::exists(root / "elsewhere"));
+}
+
+// Only a plain file of ours is locked. A pipe under the name would hold the open until a writer
+// came; a file of another user's could be kept locked by that user for as long as they like.
+TEST(FileLock, AnythingButAPlainFileOfOursIsRefused) {
+    struct Planted {
+        const char* label;
+        std::function<bool(const fs::path&)> plant;  // false where this user cannot plant it
+    };
+    const std::vector<Planted> cases = {
+        {"pipe", [](const fs::path& file) { return ::mkfifo(file.c_str(), 0600) == 0; }},
+        {"another user's file",
+         [](const fs::path& file) {
+             std::ofstream{file};
+             return ::getuid() == 0 && ::chown(file.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    for (const Planted& planted : cases) {
+        TempDir root;
+        const fs::path file = root / "operations.lock";
+        if (!planted.plant(file)) continue;
+        auto lock = lock_file(file);
+        ASSERT_FALSE(lock.ok()) << planted.label;
+        EXPECT_EQ(lock.error(), file.string() + " is not a plain file owned by this user") << planted.label;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <vector>
+
 #include "platform/linux/xdg_folders.hpp"
 #include "support/temp_dir.hpp"
 
@@ -52,13 +56,79 @@ TEST_F(PrivateTempDir, IsCreatedPrivate) {
     EXPECT_EQ(folders.private_temp_dir().value(), expected);  // an existing one is reused
 }
 
-TEST_F(PrivateTempDir, OpenFolderOfOursIsMadePrivate) {
-    std::filesystem::create_directory(expected);
-    ::chmod(expected.c_str(), 0777);
-    EXPECT_EQ(folders.private_temp_dir().value(), expected);
+TEST_F(PrivateTempDir, IsCreatedPrivateWhateverTheCreationMask) {
+    // A mask that takes the owner's own rights away would leave a folder we cannot write in.
+    mode_t previous = ::umask(0277);
+    auto made = folders.private_temp_dir();
+    ::umask(previous);
+    ASSERT_TRUE(made.ok()) << made.error();
     struct stat info {};
-    ::lstat(expected.c_str(), &info);
+    ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(PrivateTempDir, ASetGroupIdInheritedFromTheBaseIsNoReasonToRefuse) {
+    // Folders made in a set-group-ID folder inherit the bit; it gives no one else access.
+    ASSERT_EQ(::chmod(root.path().c_str(), 02755), 0);
+    ASSERT_TRUE(folders.private_temp_dir().ok());
+    auto again = folders.private_temp_dir();
+    EXPECT_TRUE(again.ok()) << again.error();
+}
+
+// A folder of ours that others could enter: whatever they planted while it was open would stay
+// after its mode was mended, so it is refused and left as it is.
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
+
+class OpenFolderOfOurs : public PrivateTempDir, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(OpenFolderOfOurs, IsRefusedNotRepaired) {
+    std::filesystem::create_directory(expected);
+    ASSERT_EQ(::chmod(expected.c_str(), GetParam()), 0);
+    std::filesystem::create_symlink(root / "victim", expected / "planted");
+
+    auto refused = folders.private_temp_dir();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              expected.string() + " has mode " + octal(GetParam()) +
+                  " and may hold files of other users; remove it so that a private one is made");
+    struct stat info {};
+    ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, GetParam());
+    EXPECT_TRUE(std::filesystem::is_symlink(expected / "planted"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OpenFolderOfOurs, ::testing::Values(0777, 01777, 0770, 0750, 0707, 0701),
+                         [](const ::testing::TestParamInfo<mode_t>& mode) {
+                             return "mode_" + octal(mode.param);
+                         });
+
+TEST_F(PrivateTempDir, NothingButAFolderIsTakenUnderTheName) {
+    struct Planted {
+        const char* label;
+        std::function<void()> plant;
+    };
+    const std::vector<Planted> cases = {
+        {"link to a private folder of ours",
+         [&] {
+             std::filesystem::create_directory(root / "elsewhere");
+             ::chmod((root / "elsewhere").c_str(), 0700);
+             std::filesystem::create_directory_symlink(root / "elsewhere", expected);
+         }},
+        {"link to nowhere", [&] { std::filesystem::create_directory_symlink(root / "nowhere", expected); }},
+        {"file", [&] { testing::write_file(expected, "x"); }},
+    };
+    for (const Planted& planted : cases) {
+        planted.plant();
+        auto refused = folders.private_temp_dir();
+        ASSERT_FALSE(refused.ok()) << planted.label;
+        EXPECT_EQ(refused.error(), expected.string() + " is a link or a file, not a folder") << planted.label;
+        EXPECT_FALSE(std::filesystem::exists(root / "nowhere")) << planted.label;
+        std::filesystem::remove(expected);
+    }
 }
 
 TEST_F(PrivateTempDir, LinkPlantedUnderTheNameIsRefused) {

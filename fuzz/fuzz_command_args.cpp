@@ -22,12 +22,12 @@ using velmarinx::Json;
 constexpr std::array<ArgSpec, 1> kUrl{{{"url", ArgKind::Text}}};
 constexpr std::array<ArgSpec, 1> kLogs{{{"logs", ArgKind::TextList}}};
 constexpr std::array<ArgSpec, 4> kInstall{{{"mirror", ArgKind::Text},
-                                            {"method", ArgKind::Text},
-                                            {{}, ArgKind::AppHandle},
-                                            {{}, ArgKind::CallingWindow}}};
+                                           {"method", ArgKind::Text},
+                                           {{}, ArgKind::AppHandle},
+                                           {{}, ArgKind::CallingWindow}}};
 constexpr std::array<ArgSpec, 3> kUninstall{{{"uninstallVelmarin", ArgKind::Bool},
-                                              {"uninstallNode", ArgKind::Bool},
-                                              {"uninstallGit", ArgKind::Bool}}};
+                                             {"uninstallNode", ArgKind::Bool},
+                                             {"uninstallGit", ArgKind::Bool}}};
 constexpr std::array<ArgSpec, 0> kNone{};
 
 struct Command {

@@ -10,6 +10,7 @@
 
 #include "fuzz_check.hpp"
 #include "platform/linux/environment_file_path_store.hpp"
+#include "session_environment_model.hpp"
 #include "support/text.hpp"
 
 namespace {
@@ -19,11 +20,19 @@ using namespace velmarinx;
 constexpr std::string_view kUsualFile =
     "# Set by the user\nEDITOR=vim\nPATH=/home/u/.local/bin:${PATH}\nLANG=en_US.UTF-8\n";
 
+constexpr std::string_view kInherited = "<inherited>";
+
 // The entries a file's content hands out, as the store reads them.
 std::optional<std::string> entries_in(std::string_view content) {
     auto span = find_path_line(content);
     if (!span) return std::nullopt;
     return entries_from_user_path_line(std::string(content.substr(span->start, span->length)));
+}
+
+// The PATH a session makes of stored entries.
+std::string session_path(std::string_view entries) {
+    if (entries.empty()) return std::string(kInherited);
+    return std::string(entries) + ":" + std::string(kInherited);
 }
 
 }  // namespace
@@ -40,8 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Written, then read back: the same entries, in the file as on the line alone.
     if (auto line = user_path_line(std::string(entries))) {
         FUZZ_CHECK(entries_from_user_path_line(*line) == std::string(entries));
-        std::string updated = with_user_path_line(content, *line);
-        FUZZ_CHECK(entries_in(updated) == std::string(entries));
+        // Refused only where the user's last line would swallow it.
+        if (auto updated = with_user_path_line(content, *line)) {
+            FUZZ_CHECK(entries_in(*updated) == std::string(entries));
+            FUZZ_CHECK(session_model::first_path_assignment(*updated, kInherited).value ==
+                       session_path(entries));
+        }
     }
 
     // Read from a line the user's file holds: what is handed out can be written back, and reads
@@ -51,10 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(line.ok());
         FUZZ_CHECK(entries_from_user_path_line(*line) == read);
     }
+    // What the store finds in a file is what a new session finds there.
+    auto session = session_model::first_path_assignment(content, kInherited);
+    FUZZ_CHECK(find_path_line(content).has_value() == session.found);
     if (auto read = entries_in(content)) {
+        FUZZ_CHECK(session.value == session_path(*read));
         auto line = user_path_line(*read);
         FUZZ_CHECK(line.ok());
-        FUZZ_CHECK(entries_in(with_user_path_line(content, *line)) == read);
+        auto updated = with_user_path_line(content, *line);
+        FUZZ_CHECK(updated.has_value());
+        FUZZ_CHECK(entries_in(*updated) == read);
     }
     return 0;
 }

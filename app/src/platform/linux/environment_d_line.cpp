@@ -63,6 +63,9 @@ std::optional<std::string> entries_from_user_path_line(const std::string& line) 
     if (text.empty()) return std::string();
     if (text.back() != ':') return std::nullopt;
     text.remove_suffix(1);
+    // "PATH=:${PATH}" is not how no entries are written: to the session it puts an empty entry,
+    // the working folder, first.
+    if (text.empty()) return std::nullopt;
 
     // Anything not written by us has a meaning to the session that is not ours to guess.
     std::string entries;
@@ -83,26 +86,108 @@ std::optional<std::string> entries_from_user_path_line(const std::string& line) 
 }
 
 std::optional<LineSpan> find_path_line(std::string_view content) {
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t end = start;
-        while (end < content.size() && !is_line_break(content[end]))
-            ++end;
-        std::size_t text = start;
-        while (text < end && (content[text] == ' ' || content[text] == '\t'))
-            ++text;
-        if (content.substr(text, end - text).starts_with(kPrefix)) return LineSpan{text, end - text};
-        start = end + 1;
+    // The file is split into assignments as systemd's environment.d reader splits it, not by
+    // lines: a backslash before a line break carries a value, or a comment, on into the next
+    // line, and a quoted value runs over line breaks to its closing quote. A "PATH=" line inside
+    // either is not an assignment the session sees.
+    enum class State {
+        BeforeName,
+        Name,
+        BeforeValue,
+        Value,
+        ValueEscape,
+        SingleQuoted,
+        DoubleQuoted,
+        DoubleQuotedEscape,
+        Comment,
+        CommentEscape
+    };
+    const auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
+    State state = State::BeforeName;
+    std::size_t name_start = 0;
+    std::size_t name_end = 0;  // after the name's last character that is not blank
+    bool assigns_path = false;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
+        switch (state) {
+            case State::BeforeName:
+                if (c == '#' || c == ';') {
+                    state = State::Comment;
+                } else if (!is_blank(c) && !is_line_break(c)) {
+                    state = State::Name;
+                    name_start = i;
+                    name_end = i + 1;
+                }
+                break;
+            case State::Name:
+                if (is_line_break(c)) {
+                    state = State::BeforeName;
+                } else if (c == '=') {
+                    state = State::BeforeValue;
+                    assigns_path = content.substr(name_start, name_end - name_start) == "PATH";
+                } else if (!is_blank(c)) {
+                    name_end = i + 1;
+                }
+                break;
+            case State::BeforeValue:
+            case State::Value:
+                if (is_line_break(c)) {
+                    if (assigns_path) return LineSpan{name_start, i - name_start};
+                    state = State::BeforeName;
+                } else if (c == '\\') {
+                    state = State::ValueEscape;
+                } else if (state == State::BeforeValue && c == '\'') {
+                    state = State::SingleQuoted;
+                } else if (state == State::BeforeValue && c == '"') {
+                    state = State::DoubleQuoted;
+                } else if (!is_blank(c)) {
+                    state = State::Value;
+                }
+                break;
+            case State::ValueEscape:
+                state = State::Value;
+                break;
+            case State::SingleQuoted:
+                // After the closing quote the reader takes the value as starting anew.
+                if (c == '\'') state = State::BeforeValue;
+                break;
+            case State::DoubleQuoted:
+                if (c == '"') state = State::BeforeValue;
+                if (c == '\\') state = State::DoubleQuotedEscape;
+                break;
+            case State::DoubleQuotedEscape:
+                state = State::DoubleQuoted;
+                break;
+            case State::Comment:
+                if (c == '\\') state = State::CommentEscape;
+                if (is_line_break(c)) state = State::BeforeName;
+                break;
+            case State::CommentEscape:
+                state = State::Comment;
+                break;
+        }
     }
+    // The end of the file ends an assignment in any state of its value, an open quote included.
+    bool in_value = state != State::BeforeName && state != State::Name && state != State::Comment &&
+                    state != State::CommentEscape;
+    if (in_value && assigns_path) return LineSpan{name_start, content.size() - name_start};
     return std::nullopt;
 }
 
-std::string with_user_path_line(std::string_view content, std::string_view line) {
+std::optional<std::string> with_user_path_line(std::string_view content, std::string_view line) {
     std::string updated(content);
-    if (auto span = find_path_line(content)) return updated.replace(span->start, span->length, line);
-    if (!updated.empty() && !is_line_break(updated.back())) updated += '\n';
-    updated.append(line);
-    updated += '\n';
+    if (auto span = find_path_line(content)) {
+        updated.replace(span->start, span->length, line);
+    } else {
+        if (!updated.empty() && !is_line_break(updated.back())) updated += '\n';
+        updated.append(line);
+        updated += '\n';
+    }
+    // Added after an open quote or a trailing backslash, the line would be part of the user's
+    // last value or comment, and the session would never see it.
+    auto written = find_path_line(updated);
+    if (!written || std::string_view(updated).substr(written->start, written->length) != line)
+        return std::nullopt;
     return updated;
 }
 

@@ -28,11 +28,28 @@ std::variant<std::string, StoredPath::State> read_file(const std::filesystem::pa
 // What the session file's content stores.
 StoredPath user_path_in(const std::string& content) {
     if (!is_valid_utf8(content)) return {StoredPath::State::Unreadable, {}};
+    // The session's reader takes nothing from a file with a NUL byte.
+    if (content.find('\0') != std::string::npos) return {StoredPath::State::Unreadable, {}};
     auto span = find_path_line(content);
     if (!span) return {StoredPath::State::Missing, {}};
     auto entries = entries_from_user_path_line(content.substr(span->start, span->length));
     if (!entries) return {StoredPath::State::Unreadable, {}};
     return {StoredPath::State::Present, *entries};
+}
+
+// The first line of /etc/environment that assigns PATH. pam_env reads that file line by line,
+// not by the session's environment.d rules.
+std::optional<LineSpan> find_machine_path_line(std::string_view content) {
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = content.size();
+        std::size_t text = content.find_first_not_of(" \t", start);
+        if (text < end && content.substr(text, end - text).starts_with("PATH="))
+            return LineSpan{text, end - text};
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -79,14 +96,16 @@ Result<void> EnvironmentFilePathStore::write_user_path(const std::string& entrie
     if (ec) return Failure{ec.message()};
     // Replaced in one step, so a session never reads half a file. 0644, as a user's environment.d
     // files have: the session reads it as the user, and it holds folder names, nothing secret.
-    return replace_file(*file, with_user_path_line(content, *line), std::filesystem::perms(0644));
+    auto updated = with_user_path_line(content, *line);
+    if (!updated) return Failure{utf8_from_path(*file) + " is not in the form this program writes"};
+    return replace_file(*file, *updated, std::filesystem::perms(0644));
 }
 
 StoredPath EnvironmentFilePathStore::read_machine_path() const {
     auto read = read_file(machine_file_);
     if (auto* state = std::get_if<StoredPath::State>(&read)) return {*state, {}};
     std::string content = lossy_utf8(std::get<std::string>(read));
-    auto span = find_path_line(content);
+    auto span = find_machine_path_line(content);
     if (!span) return {StoredPath::State::Missing, {}};
     std::string value = content.substr(span->start + 5, span->length - 5);
     // pam_env takes the value in double quotes when they surround it.

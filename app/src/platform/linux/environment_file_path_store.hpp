@@ -47,11 +47,14 @@ struct LineSpan {
     std::size_t length;
 };
 
-// The first line of `content` that assigns PATH; none when no line does.
+// The first assignment of PATH in `content` as systemd's environment.d reader reads the file
+// (a value or comment carried on by a trailing backslash, or a quoted value over several lines,
+// hides a "PATH=" line); none when nothing assigns it. Its span ends where the value does.
 std::optional<LineSpan> find_path_line(std::string_view content);
 
-// `content` with `line` in place of its first PATH line, or added after its lines when it has
-// none; every other line as it was.
-std::string with_user_path_line(std::string_view content, std::string_view line);
+// `content` with `line` in place of its first PATH assignment, or added after its lines when it
+// has none; every other line as it was. None when the session would not read `line` there as
+// the file's PATH assignment (the user's last line leaves a quote open or ends in a backslash).
+std::optional<std::string> with_user_path_line(std::string_view content, std::string_view line);
 
 }  // namespace velmarinx

@@ -199,7 +199,52 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"NotInheriting", "PATH=/a:/b\n", State::Unreadable, ""},
                       FileCase{"InheritingFirst", "PATH=${PATH}:/a\n", State::Unreadable, ""},
                       FileCase{"UnescapedDollar", "PATH=$HOME/bin:${PATH}\n", State::Unreadable, ""},
-                      FileCase{"InvalidUtf8", "PATH=/a\xFF:${PATH}\n", State::Unreadable, ""}),
+                      FileCase{"InvalidUtf8", "PATH=/a\xFF:${PATH}\n", State::Unreadable, ""},
+                      FileCase{"EmptyEntryFirst", "PATH= :${PATH}\n", State::Unreadable, ""}),
+    testing::ParamLabel());
+
+// Files whose "PATH=" line the session's reader does not see as an assignment, or in which a
+// line added at the end would not be one: the store must read them as the session does, and
+// write only where the session will find the entries.
+struct HiddenLineCase {
+    std::string label;
+    std::string content;
+    StoredPath::State state;
+    bool written;
+};
+
+class SessionFileGrammar : public PathStoreTest, public ::testing::WithParamInterface<HiddenLineCase> {};
+
+TEST_P(SessionFileGrammar, StoreSeesWhatTheSessionSees) {
+    ASSERT_TRUE(fs::exists(kEnvironmentGenerator)) << "systemd is not installed: run scripts/setup";
+    const std::string& content = GetParam().content;
+    write_file(user_file, content);
+    EXPECT_EQ(store.read_user_path().state, GetParam().state);
+
+    auto written = store.write_user_path("/new");
+    EXPECT_EQ(written.ok(), GetParam().written);
+    if (written) {
+        EXPECT_EQ(session_path(root / "home/.config"), std::string("/new:") + kSessionPath);
+        EXPECT_EQ(store.read_user_path().value, "/new");
+    } else {
+        EXPECT_EQ(read_file(user_file), content);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionFileGrammar,
+    ::testing::Values(
+        HiddenLineCase{"InAContinuedComment", "# note \\\nPATH=/old:${PATH}\n", State::Missing, true},
+        HiddenLineCase{"InAContinuedValue", "FOO=bar\\\nPATH=/old:${PATH}\n", State::Missing, true},
+        HiddenLineCase{"InADoubleQuotedValue", "FOO=\"a\nPATH=/old:${PATH}\n\"\n", State::Missing, true},
+        HiddenLineCase{"InASingleQuotedValue", "FOO='a\r\nPATH=/old:${PATH}\r\n'\r\n", State::Missing, true},
+        HiddenLineCase{"AfterAClosedQuote", "FOO=\"a\\\"b\"\nPATH=/old:${PATH}\n", State::Present, true},
+        HiddenLineCase{"AfterAnEscapedBackslash", "FOO=a\\\\\nPATH=/old:${PATH}\n", State::Present, true},
+        HiddenLineCase{"ContinuedIntoTheNextLine", "PATH=/old:${PATH}\\\nFOO=1\n", State::Unreadable, false},
+        HiddenLineCase{"AfterAnOpenQuote", "FOO=\"a", State::Missing, false},
+        HiddenLineCase{"AfterATrailingBackslash", "# note \\", State::Missing, false},
+        HiddenLineCase{"NulByte", std::string("A=1") + '\0' + "\nPATH=/old:${PATH}\n", State::Unreadable,
+                       false}),
     testing::ParamLabel());
 
 TEST_F(PathStoreTest, UnreadableFileIsReportedSo) {

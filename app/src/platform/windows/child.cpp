@@ -13,8 +13,8 @@
 namespace velmarinx {
 namespace {
 
-using windows::UniqueHandle;
 using windows::last_error_text;
+using windows::UniqueHandle;
 using windows::wide_from_utf8;
 
 // What a child started without an extension list of its own looks for.
@@ -94,10 +94,9 @@ PipeEnds output_pipe() {
     std::wstring name = L"\\\\.\\pipe\\velmarinx-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                         std::to_wstring(counter++) + L"-" + std::to_wstring(GetTickCount64());
     PipeEnds ends;
-    ends.ours.reset(CreateNamedPipeW(name.c_str(),
-                                     PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                     PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0,
-                                     nullptr));
+    ends.ours.reset(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr));
     if (!ends.ours.valid()) throw ProcessError(last_error_text());
     SECURITY_ATTRIBUTES attributes = inheritable();
     ends.childs.reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &attributes, OPEN_EXISTING,
@@ -198,7 +197,8 @@ std::optional<ExitStatus> Child::try_wait() {
 }
 
 ExitStatus Child::wait() {
-    while (!try_wait()) WaitForSingleObject(process_.get(), INFINITE);
+    while (!try_wait())
+        WaitForSingleObject(process_.get(), INFINITE);
     return *status_;
 }
 
@@ -231,7 +231,8 @@ Child start_child(const ChildCommand& command, const Environment& base) {
     if (!job) throw ProcessError(job.error());
 
     UniqueHandle in_ours, out_ours, err_ours;
-    StreamSetting in = command.stdin_setting == StreamSetting::Default ? StreamSetting::Null : command.stdin_setting;
+    StreamSetting in =
+        command.stdin_setting == StreamSetting::Default ? StreamSetting::Null : command.stdin_setting;
     UniqueHandle child_in = connect_stream(STD_INPUT_HANDLE, in, in_ours);
     UniqueHandle child_out = connect_stream(STD_OUTPUT_HANDLE, command.stdout_setting, out_ours);
     UniqueHandle child_err = connect_stream(STD_ERROR_HANDLE, command.stderr_setting, err_ours);

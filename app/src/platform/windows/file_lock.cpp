@@ -21,11 +21,11 @@ FileLock::~FileLock() = default;
 
 Result<FileLock> lock_file(const std::filesystem::path& file) {
     // FILE_FLAG_OPEN_REPARSE_POINT: a link planted at the name is opened itself, not followed.
-    windows::UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                             nullptr));
-    if (!handle.valid()) return Failure{"cannot open " + utf8_from_path(file) + ": " + windows::last_error_text()};
+    windows::UniqueHandle handle(CreateFileW(
+        file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.valid())
+        return Failure{"cannot open " + utf8_from_path(file) + ": " + windows::last_error_text()};
     OVERLAPPED whole_file{};
     if (!LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file))
         return Failure{"cannot lock " + utf8_from_path(file) + ": " + windows::last_error_text()};

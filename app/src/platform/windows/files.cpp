@@ -7,8 +7,8 @@
 namespace velmarinx {
 
 Result<void> write_whole_file(const std::filesystem::path& file, std::string_view content) {
-    windows::UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    windows::UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return Failure{windows::last_error_text()};
     while (!content.empty()) {
         DWORD piece = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));

@@ -20,7 +20,8 @@ class UnavailableHttpClientFactory final : public HttpClientFactory {
 }  // namespace
 
 // The machine's Path lives in the registry on Windows; `machine_path_source` names no file here.
-OsLayer make_os_layer(std::shared_ptr<Environment> environment, std::filesystem::path /*machine_path_source*/) {
+OsLayer make_os_layer(std::shared_ptr<Environment> environment,
+                      std::filesystem::path /*machine_path_source*/) {
     OsLayer os;
     os.environment = environment;
     os.folders = std::make_shared<WindowsFolders>(environment);

@@ -21,7 +21,8 @@ RegistryText read_registry_text(HKEY root, const wchar_t* subkey, const wchar_t*
         if (status == ERROR_FILE_NOT_FOUND) return {RegistryText::State::Missing, {}, {}};
         if (status != ERROR_SUCCESS) return {RegistryText::State::Unreadable, {}, system_error_text(status)};
         std::wstring_view text(buffer.data(), bytes / sizeof(wchar_t));
-        while (!text.empty() && text.back() == L'\0') text.remove_suffix(1);
+        while (!text.empty() && text.back() == L'\0')
+            text.remove_suffix(1);
         return {RegistryText::State::Present, utf8_from_wide(text), {}};
     }
     return {RegistryText::State::Unreadable, {}, "the value kept changing while it was read"};

@@ -29,7 +29,8 @@ StoredPath RegistryPathStore::read_user_path() const {
 Result<void> RegistryPathStore::write_user_path(const std::string& entries) {
     // REG_EXPAND_SZ, as Windows itself stores the user's Path: %NAME% references in it keep
     // standing for their variables.
-    auto written = windows::write_registry_expandable_text(HKEY_CURRENT_USER, user_key_.c_str(), L"Path", entries);
+    auto written =
+        windows::write_registry_expandable_text(HKEY_CURRENT_USER, user_key_.c_str(), L"Path", entries);
     if (!written) return written;
     broadcast_environment_change();
     return {};

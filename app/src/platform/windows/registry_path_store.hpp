@@ -14,8 +14,9 @@ namespace velmarinx {
 // so a new console started from the shell sees it. Tests name keys of their own.
 class RegistryPathStore final : public PathStore {
   public:
-    RegistryPathStore(std::wstring user_key = L"Environment",
-                      std::wstring machine_key = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
+    RegistryPathStore(
+        std::wstring user_key = L"Environment",
+        std::wstring machine_key = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
 
     StoredPath read_user_path() const override;
     Result<void> write_user_path(const std::string& entries) override;

@@ -24,14 +24,15 @@ fs::path temporary_beside(const fs::path& path) {
 
 // Writes the whole content to a new file that no one else has; deletes it on any failure.
 Result<void> write_new_file(const fs::path& file, std::string_view content) {
-    windows::UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    windows::UniqueHandle handle(
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return Failure{windows::last_error_text()};
     std::string failure;
     while (failure.empty() && !content.empty()) {
         DWORD piece = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(handle.get(), content.data(), piece, &written, nullptr)) failure = windows::last_error_text();
+        if (!WriteFile(handle.get(), content.data(), piece, &written, nullptr))
+            failure = windows::last_error_text();
         content.remove_prefix(written);
     }
     // On disk before the name moves, so a crash leaves the old file or the whole new one.

@@ -31,8 +31,8 @@ class PipeReader {
   public:
     PipeReader(UniqueHandle pipe, OutputStream stream)
         : pipe_(std::move(pipe)), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), stream_(stream) {
-        if (pipe_.valid() && !event_.valid()) throw std::system_error(static_cast<int>(GetLastError()),
-                                                                      std::system_category());
+        if (pipe_.valid() && !event_.valid())
+            throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
     }
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
@@ -123,14 +123,16 @@ Pumped pump_until_done(Child& child, const RunOptions& options, const ChunkSink&
         }
         const bool ended = ended_at.has_value();
         for (auto& reader : readers) {
-            while (reader.start(sink)) last_activity = SteadyClock::now();
+            while (reader.start(sink))
+                last_activity = SteadyClock::now();
         }
         std::array<HANDLE, 3> waits{};
         DWORD count = 0;
         for (auto& reader : readers) {
             if (reader.open()) waits[count++] = reader.event();
         }
-        if (ended && (count == 0 || SteadyClock::now() - std::max(last_activity, *ended_at) >= kQuietAfterExit))
+        if (ended &&
+            (count == 0 || SteadyClock::now() - std::max(last_activity, *ended_at) >= kQuietAfterExit))
             break;
         if (ended && deadline && SteadyClock::now() - *deadline >= kQuietAfterExit) {
             result.timed_out = true;

@@ -1,7 +1,7 @@
 #include "platform/windows/shell_browser.hpp"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide_text.hpp"

@@ -24,7 +24,8 @@ std::optional<unsigned long long> decimal(const std::string& text) {
 std::optional<DiskInfo> fixed_disk(const std::wstring& root) {
     if (GetDriveTypeW(root.c_str()) != DRIVE_FIXED) return std::nullopt;
     ULARGE_INTEGER available{}, total{};
-    if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, nullptr) || total.QuadPart == 0) return std::nullopt;
+    if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, nullptr) || total.QuadPart == 0)
+        return std::nullopt;
     return DiskInfo{windows::utf8_from_wide(root), total.QuadPart, available.QuadPart};
 }
 

@@ -28,7 +28,8 @@ std::string system_error_text(DWORD code) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
     std::string text;
-    if (length != 0 && message != nullptr) text = trim_unicode(utf8_from_wide(std::wstring_view(message, length)));
+    if (length != 0 && message != nullptr)
+        text = trim_unicode(utf8_from_wide(std::wstring_view(message, length)));
     if (message != nullptr) LocalFree(message);
     if (text.empty()) text = "system error " + std::to_string(code);
     return text;

@@ -1,8 +1,8 @@
 #include "platform/windows/windows_folders.hpp"
 
-#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "platform/windows/wide_text.hpp"
 #include "support/utf8_path.hpp"
@@ -53,7 +53,8 @@ Result<std::filesystem::path> WindowsFolders::private_temp_dir() const {
     if (!base) {
         wchar_t buffer[MAX_PATH + 1];
         DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-        if (length == 0 || length > MAX_PATH) return Failure{"cannot find the temporary folder: " + windows::last_error_text()};
+        if (length == 0 || length > MAX_PATH)
+            return Failure{"cannot find the temporary folder: " + windows::last_error_text()};
         base = std::filesystem::path(std::wstring(buffer, length));
     }
     std::filesystem::path folder = *base / L"velmarinx";

@@ -1,7 +1,9 @@
 #include "platform/windows/shell_browser.hpp"
 
-#include <shellapi.h>
+// windows.h first: the shell headers below build on its declarations.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide_text.hpp"

@@ -1,8 +1,10 @@
 #include "platform/windows/windows_folders.hpp"
 
+// windows.h first: the shell headers below build on its declarations.
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include "platform/windows/wide_text.hpp"
 #include "support/utf8_path.hpp"

@@ -29,7 +29,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 struct QuotingCase {
-    std::string name;
+    std::string label;
     std::vector<std::string> arguments;
 };
 
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ArgumentsReachTheTool,
                                            QuotingCase{"ShellCharacters", {"a&b", "|", "%PATH%", "^", "<x>"}},
                                            QuotingCase{"Empty", {"", "after empty"}},
                                            QuotingCase{"Chinese", {"用户", "C:\\用户\\文件夹 空格"}}),
-                         ::testing::ParamLabel());
+                         testing::ParamLabel());
 
 TEST(WindowsProcess, FindsTheProgramWithoutItsExtensionOnTheChildsPath) {
     ChildCommand command;

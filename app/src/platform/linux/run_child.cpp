@@ -7,7 +7,7 @@
 
 #include "platform/linux/child.hpp"
 #include "platform/linux/running_child_groups.hpp"
-#include "support/text.hpp"
+#include "platform/output_lines.hpp"
 
 namespace velmarinx {
 namespace {
@@ -118,63 +118,6 @@ RunResult pump(const ChildCommand& description, const Environment& base, const R
     if (pumped.left_running) return pumped.result;
     pumped.result.status = child.wait();
     return pumped.result;
-}
-
-// Cuts a byte stream into lines and hands each on, decoded. Only the new bytes are searched for
-// a line feed, and a line is held to kOutputLineLimit bytes (plus room for a carriage return
-// that a line feed may follow): past that its first part goes out and the rest is dropped, so a
-// child writing without line feeds costs neither time nor memory.
-class LineSplitter {
-  public:
-    LineSplitter(OutputStream stream, const LineHandler& on_line) : stream_(stream), on_line_(on_line) {}
-
-    void feed(std::string_view chunk) {
-        while (!chunk.empty()) {
-            std::size_t end = chunk.find('\n');
-            take(chunk.substr(0, end));
-            if (end == std::string_view::npos) return;
-            if (!dropping_) {
-                if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
-                deliver();
-            }
-            dropping_ = false;
-            chunk.remove_prefix(end + 1);
-        }
-    }
-
-    // A last line without a line feed keeps a carriage return at its end: no line feed ends it.
-    void finish() {
-        if (!dropping_ && !pending_.empty()) deliver();
-        dropping_ = false;
-    }
-
-  private:
-    void take(std::string_view part) {
-        if (dropping_) return;
-        std::size_t room = kOutputLineLimit + 1 - pending_.size();
-        pending_.append(part.substr(0, room));
-        if (part.size() <= room) return;
-        // Too long even if a carriage return ends it: its first part goes out now.
-        dropping_ = true;
-        deliver();
-    }
-
-    void deliver() {
-        if (pending_.size() > kOutputLineLimit) pending_.resize(kOutputLineLimit);
-        on_line_(stream_, lossy_utf8(pending_));
-        pending_.clear();
-    }
-
-    OutputStream stream_;
-    const LineHandler& on_line_;
-    std::string pending_;    // the line so far, at most kOutputLineLimit + 1 bytes
-    bool dropping_ = false;  // the rest of an overlong line, up to its line feed
-};
-
-// Keeps the first `limit` bytes of a stream, if there is a limit.
-void keep(std::string& kept, std::string_view chunk, const std::optional<std::size_t>& limit) {
-    if (limit) chunk = chunk.substr(0, *limit - std::min(*limit, kept.size()));
-    kept.append(chunk);
 }
 
 }  // namespace

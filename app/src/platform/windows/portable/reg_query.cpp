@@ -1,4 +1,4 @@
-#include "platform/windows/reg_query.hpp"
+#include "platform/windows/portable/reg_query.hpp"
 
 #include "support/text.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/windows/reg_query.hpp"
+#include "platform/windows/portable/reg_query.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {

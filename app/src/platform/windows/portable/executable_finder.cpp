@@ -1,4 +1,4 @@
-#include "platform/windows/executable_finder.hpp"
+#include "platform/windows/portable/executable_finder.hpp"
 
 #include <vector>
 
@@ -7,7 +7,15 @@
 namespace velmarinx::windows {
 namespace {
 
+// A name that starts at a root or with a drive stands for itself, whatever it is joined to.
+bool names_own_location(std::string_view name) {
+    if (!name.empty() && (name.front() == '\\' || name.front() == '/')) return true;
+    return name.size() >= 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
 std::string join_folder(std::string_view folder, std::string_view name) {
+    if (names_own_location(name)) return std::string(name);
     std::string path(folder);
     if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
     return path + std::string(name);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/windows/executable_finder.hpp"
+#include "platform/windows/portable/executable_finder.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {
@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"NameWithExtension", "git.exe", "C:\\Tools", kPathext, "C:\\Tools\\git.exe"},
         FindCase{"EntriesWithoutDotIgnored", "run", "C:\\Tools", "PS1;.EXE", std::nullopt},
         FindCase{"RelativePath", "bin\\tool", "C:\\Tools", kPathext, ".\\bin\\tool.EXE"},
+        FindCase{"AbsolutePathStandsForItself", "C:\\Tools\\git", "C:\\Program Files\\nodejs", kPathext,
+                 "C:\\Tools\\git.EXE"},
         FindCase{"Missing", "velmarin", "C:\\Tools;C:\\Program Files\\nodejs", kPathext, std::nullopt},
         FindCase{"EmptyName", "", "C:\\Tools", kPathext, std::nullopt}),
     testing::ParamLabel());

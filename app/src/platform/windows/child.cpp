@@ -1,0 +1,270 @@
+#include "platform/windows/child.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/windows/portable/command_line.hpp"
+#include "platform/windows/portable/executable_finder.hpp"
+#include "platform/windows/wide_text.hpp"
+
+namespace velmarinx {
+namespace {
+
+using windows::last_error_text;
+using windows::UniqueHandle;
+using windows::wide_from_utf8;
+
+// What a child started without an extension list of its own looks for.
+constexpr std::string_view kDefaultPathext = ".COM;.EXE;.BAT;.CMD";
+// The exit code of a tree ended by us.
+constexpr UINT kKilledExitCode = 1;
+
+bool has_nul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
+std::wstring upper(std::wstring text) {
+    if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// Windows compares variable names without regard to case and wants the block sorted that way:
+// the variables keyed by their upper-case names, each with its own spelling and value.
+using Variables = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;
+
+Variables child_variables(const ChildCommand& command, const Environment& base) {
+    Variables variables;
+    for (const auto& [name, value] : base.snapshot()) {
+        std::wstring wide_name = wide_from_utf8(name);
+        variables.insert_or_assign(upper(wide_name), std::pair{wide_name, wide_from_utf8(value)});
+    }
+    for (const auto& [name, value] : command.environment) {
+        if (has_nul(name) || has_nul(value)) throw ProcessError("nul byte found in provided data");
+        if (name.empty() || name.find('=') != std::string::npos)
+            throw ProcessError("invalid environment variable name: " + name);
+        std::wstring wide_name = wide_from_utf8(name);
+        variables.insert_or_assign(upper(wide_name), std::pair{wide_name, wide_from_utf8(value)});
+    }
+    return variables;
+}
+
+std::string variable(const Variables& variables, const wchar_t* name, std::string_view fallback) {
+    auto found = variables.find(name);
+    return found == variables.end() ? std::string(fallback) : windows::utf8_from_wide(found->second.second);
+}
+
+std::wstring environment_block(const Variables& variables) {
+    std::wstring block;
+    for (const auto& [key, entry] : variables) {
+        block += entry.first;
+        block += L'=';
+        block += entry.second;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
+bool is_file(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(wide_from_utf8(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool ends_with_ci(const std::string& text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+SECURITY_ATTRIBUTES inheritable() {
+    return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+}
+
+// An output pipe: our end for overlapped reads (a named pipe, since anonymous pipes cannot be
+// read overlapped), the child's end inheritable.
+struct PipeEnds {
+    UniqueHandle ours, childs;
+};
+
+PipeEnds output_pipe() {
+    static std::atomic<unsigned long> counter{0};
+    std::wstring name = L"\\\\.\\pipe\\velmarinx-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(counter++) + L"-" + std::to_wstring(GetTickCount64());
+    PipeEnds ends;
+    ends.ours.reset(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr));
+    if (!ends.ours.valid()) throw ProcessError(last_error_text());
+    SECURITY_ATTRIBUTES attributes = inheritable();
+    ends.childs.reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &attributes, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!ends.childs.valid()) throw ProcessError(last_error_text());
+    return ends;
+}
+
+PipeEnds input_pipe() {
+    SECURITY_ATTRIBUTES attributes = inheritable();
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &attributes, 0)) throw ProcessError(last_error_text());
+    PipeEnds ends{UniqueHandle(write), UniqueHandle(read)};
+    SetHandleInformation(ends.ours.get(), HANDLE_FLAG_INHERIT, 0);
+    return ends;
+}
+
+UniqueHandle null_device(bool child_reads) {
+    SECURITY_ATTRIBUTES attributes = inheritable();
+    UniqueHandle device(CreateFileW(L"NUL", child_reads ? GENERIC_READ : GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!device.valid()) throw ProcessError(last_error_text());
+    return device;
+}
+
+// An inheritable copy of our own standard handle, or the null device when we have none.
+UniqueHandle own_stream(DWORD which, bool child_reads) {
+    HANDLE own = GetStdHandle(which);
+    HANDLE copy = nullptr;
+    if (own != nullptr && own != INVALID_HANDLE_VALUE &&
+        DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+        return UniqueHandle(copy);
+    return null_device(child_reads);
+}
+
+// The child's handle for one stream, and our end when it is a pipe.
+UniqueHandle connect_stream(DWORD which, StreamSetting setting, UniqueHandle& ours) {
+    const bool child_reads = which == STD_INPUT_HANDLE;
+    switch (setting) {
+        case StreamSetting::Null:
+            return null_device(child_reads);
+        case StreamSetting::Pipe: {
+            PipeEnds ends = child_reads ? input_pipe() : output_pipe();
+            ours = std::move(ends.ours);
+            return std::move(ends.childs);
+        }
+        case StreamSetting::Inherit:
+        case StreamSetting::Default:
+            break;
+    }
+    return own_stream(which, child_reads);
+}
+
+// The attribute list that limits what the child inherits to the handles named in it.
+class HandleList {
+  public:
+    explicit HandleList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) throw ProcessError(last_error_text());
+        initialized_ = true;
+        if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr))
+            throw ProcessError(last_error_text());
+    }
+    ~HandleList() {
+        if (initialized_) DeleteProcThreadAttributeList(list_);
+    }
+    HandleList(const HandleList&) = delete;
+    HandleList& operator=(const HandleList&) = delete;
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+  private:
+    std::vector<HANDLE> handles_;
+    std::vector<unsigned char> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+    bool initialized_ = false;
+};
+
+}  // namespace
+
+Child::~Child() {
+    // Let go of, not ended: what the child started runs on, as it would after a normal end.
+    if (job_) job_->release();
+}
+
+std::optional<ExitStatus> Child::try_wait() {
+    if (status_) return status_;
+    if (WaitForSingleObject(process_.get(), 0) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.get(), &code);
+    // Exit codes are 32-bit; the status keeps their bits, shown in hex from 0x80000000.
+    status_ = ExitStatus{ExitStatus::Kind::Exited, static_cast<int>(code)};
+    return status_;
+}
+
+ExitStatus Child::wait() {
+    while (!try_wait())
+        WaitForSingleObject(process_.get(), INFINITE);
+    return *status_;
+}
+
+void Child::kill_tree() {
+    if (job_) job_->terminate(kKilledExitCode);
+}
+
+Child start_child(const ChildCommand& command, const Environment& base) {
+    if (has_nul(command.program)) throw ProcessError("nul byte found in provided data");
+    for (const auto& argument : command.arguments)
+        if (has_nul(argument)) throw ProcessError("nul byte found in provided data");
+    const Variables variables = child_variables(command, base);
+
+    // The program is looked up on the PATH the child will have, not on ours.
+    auto resolved = windows::find_executable(command.program, variable(variables, L"PATH", ""),
+                                             variable(variables, L"PATHEXT", kDefaultPathext), is_file);
+    if (!resolved) throw ProcessError("program not found");
+    // A batch file runs under cmd.exe, which reads its command line by rules of its own: no
+    // quoting keeps an argument from being taken as a command there. Only our own tools'
+    // fixed lines may go through cmd, and those name cmd itself.
+    if ((ends_with_ci(*resolved, ".cmd") || ends_with_ci(*resolved, ".bat")) && !command.arguments.empty())
+        throw ProcessError("a batch file is not started with arguments");
+    auto line = windows::command_line(*resolved, command.arguments);
+    if (!line) throw ProcessError(line.error());
+    std::wstring wide_line = wide_from_utf8(*line);
+    std::wstring application = wide_from_utf8(*resolved);
+    std::wstring block = environment_block(variables);
+
+    auto job = windows::Job::create();
+    if (!job) throw ProcessError(job.error());
+
+    UniqueHandle in_ours, out_ours, err_ours;
+    StreamSetting in =
+        command.stdin_setting == StreamSetting::Default ? StreamSetting::Null : command.stdin_setting;
+    UniqueHandle child_in = connect_stream(STD_INPUT_HANDLE, in, in_ours);
+    UniqueHandle child_out = connect_stream(STD_OUTPUT_HANDLE, command.stdout_setting, out_ours);
+    UniqueHandle child_err = connect_stream(STD_ERROR_HANDLE, command.stderr_setting, err_ours);
+    HandleList inherited({child_in.get(), child_out.get(), child_err.get()});
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = child_in.get();
+    startup.StartupInfo.hStdOutput = child_out.get();
+    startup.StartupInfo.hStdError = child_err.get();
+    startup.lpAttributeList = inherited.get();
+
+    // Suspended until it is in its job, so that nothing it starts can escape the job.
+    const DWORD flags = command.creation_flags | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(application.c_str(), wide_line.data(), nullptr, nullptr, TRUE, flags, block.data(),
+                        nullptr, &startup.StartupInfo, &info))
+        throw ProcessError(last_error_text());
+    UniqueHandle process(info.hProcess), thread(info.hThread);
+    if (auto assigned = job->assign(process.get()); !assigned) {
+        TerminateProcess(process.get(), kKilledExitCode);
+        throw ProcessError(assigned.error());
+    }
+    ResumeThread(thread.get());
+
+    Child child(std::move(process), info.dwProcessId, std::make_unique<windows::Job>(std::move(job).value()));
+    child.stdin_ = std::move(in_ours);
+    child.stdout_ = std::move(out_ours);
+    child.stderr_ = std::move(err_ours);
+    return child;
+}
+
+}  // namespace velmarinx

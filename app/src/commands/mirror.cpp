@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <future>
-#include <thread>
 
 #include "app/build_constants.hpp"
 
@@ -124,17 +123,15 @@ Outcome test_mirrors(const CommandCall& call) {
     MadeClient made = call.context.http->create(probe_client_options(call.context));
     if (!made) return Outcome::error("Failed to build HTTP client: " + made.error);
 
-    // Every probe starts before any is awaited. A probe not awaited (after a failed one) runs on
-    // to its end on its own thread; what it holds is its own.
+    // Every probe starts before any is awaited, each on its own thread. The futures of
+    // std::async wait for their thread when destroyed, so no probe outlives this call, also
+    // when it returns early; each probe is bounded by the probe limit.
     std::vector<std::future<MirrorTestResult>> probes;
     try {
         for (const auto& site : call.context.endpoints.speed_test_sites) {
-            std::packaged_task<MirrorTestResult()> probe(
-                [client = made.client, clock = call.context.clock, name = site.name, url = site.url] {
-                    return probe_mirror(*client, *clock, name, url);
-                });
-            probes.push_back(probe.get_future());
-            std::thread(std::move(probe)).detach();
+            probes.push_back(std::async(
+                std::launch::async, [client = made.client, clock = call.context.clock, name = site.name,
+                                     url = site.url] { return probe_mirror(*client, *clock, name, url); }));
         }
     } catch (const std::exception& e) {
         return Outcome::error(std::string("Mirror test task failed: ") + e.what());

@@ -10,6 +10,7 @@
 #include "commands/long_step.hpp"
 #include "commands/node_release.hpp"
 #include "commands/node_verification.hpp"
+#include "commands/tool_version.hpp"
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/stored_paths.hpp"
@@ -33,7 +34,13 @@ constexpr int kNodeLooks = 5;
 constexpr std::chrono::milliseconds kNodeLookPause = 800ms;
 
 // Where the installed Node.js and its two work folders live. Staging and retired folders sit
-// beside the Node.js folder so that swapping them is a rename on one file system.
+// beside the Node.js folder so that swapping them is a rename on one file system. An install
+// moves them only by renames, in this order, so that the folders it leaves when it is cut short
+// (the program closed or killed) always tell the next install what to keep:
+//   unpack into staging; current -> retired; staging -> current; verify;
+//   then remove retired, or put it back: current -> staging, retired -> current.
+// A retired folder without a current one is therefore the last Node.js that worked; a staging
+// folder is never anything but unfinished work.
 struct NodeFolders {
     fs::path node;
     fs::path staging;
@@ -87,6 +94,7 @@ class NodeInstall {
         // and a relative one would point wherever the program happens to run.
         auto folders = node_folders();
         if (!folders) return Outcome::error("Failed to install Node.js: the user's data folder is unknown");
+        if (auto recovered = recover_interrupted_install(*folders); !recovered) return Outcome::of(recovered);
 
         if (auto shipped = shipped_node_archive(context_.app, distribution())) {
             log("Using bundled Node.js (offline)...");
@@ -110,7 +118,9 @@ class NodeInstall {
             (void)remove_folder_tree(folders->staging);
             return Outcome::of(extracted);
         }
-        if (auto swapped = swap_in(*folders); !swapped) return Outcome::of(swapped);
+        auto swapped = swap_in(*folders);
+        if (!swapped) return Outcome::error(swapped.error());
+        const bool kept_old = swapped.value();
 
         put_on_paths(utf8_from_path(folders->bin));
         std::error_code ignored;
@@ -118,8 +128,12 @@ class NodeInstall {
         reset_npm_prefix_cache();
 
         progress(90, "Verifying Node.js...");
-        if (Outcome verified = verify_node_after_install(context_, window_, kStage); !verified.ok())
+        if (Outcome verified = verify_node_after_install(context_, window_, kStage); !verified.ok()) {
+            // The Node.js that worked before is worth more than the one that does not.
+            if (kept_old) put_back_retired(*folders);
             return verified;
+        }
+        if (kept_old) remove_retired(folders->retired);
         progress(100, "Node.js installed successfully!");
         return Outcome::null();
     }
@@ -151,9 +165,29 @@ class NodeInstall {
                            node / path_from_utf8(distribution().bin_folder)};
     }
 
-    // Unpacks the archive into the staging folder and waits for node to show up there.
+    // Puts in order what an earlier install that was cut short left behind (see NodeFolders):
+    // unfinished work is removed, and a retired Node.js with none in its place is put back.
+    Result<void> recover_interrupted_install(const NodeFolders& folders) {
+        if (auto removed = remove_folder_tree(folders.staging); !removed)
+            return Failure{"Failed to remove an unfinished Node.js install: " + removed.error()};
+        if (!exists_no_follow(folders.retired)) return {};
+        if (exists_no_follow(folders.node)) {
+            // The retired one was replaced; whether its successor was verified or not, it is in
+            // place, and this install replaces it again or leaves it.
+            if (auto removed = remove_folder_tree(folders.retired); !removed)
+                return Failure{"Failed to remove the old Node.js folder: " + removed.error()};
+            return {};
+        }
+        std::error_code error;
+        fs::rename(folders.retired, folders.node, error);
+        if (error)
+            return Failure{"Failed to restore the Node.js folder of an unfinished install: " +
+                           error.message()};
+        return {};
+    }
+
+    // Unpacks the archive into the staging folder, waits for node to show up there and runs it.
     Result<void> extract(const fs::path& archive, const NodeFolders& folders) {
-        (void)remove_folder_tree(folders.staging);
         std::error_code ignored;
         fs::create_directories(folders.staging, ignored);
 
@@ -176,16 +210,23 @@ class NodeInstall {
             }
             pause(kNodeLookPause);
         }
+        // Run by its full path: whatever node the search path finds first tells nothing about
+        // this one, and a node that does not run must not replace one that does.
+        if (auto version = program_version(context_, node); !version)
+            return Failure{"Node.js extraction failed: " + program + " in " + utf8_from_path(folders.node) +
+                           " does not run (" + version.error() +
+                           "). The archive may be corrupt — please retry."};
         return {};
     }
 
-    // Replaces the old Node.js folder with the staging folder; the old one is kept whenever the
-    // new one cannot be put in place.
-    Result<void> swap_in(const NodeFolders& folders) {
+    // Replaces the old Node.js folder with the staging folder; the old one is kept as the retired
+    // folder (true) until the new one is verified, and stays in place whenever the new one
+    // cannot be put there.
+    Result<bool> swap_in(const NodeFolders& folders) {
         bool had_old = exists_no_follow(folders.node);
         std::error_code error;
         if (had_old) {
-            (void)remove_folder_tree(folders.retired);
+            // Free since the recovery at the start.
             fs::rename(folders.node, folders.retired, error);
             if (error) {
                 (void)remove_folder_tree(folders.staging);
@@ -199,8 +240,22 @@ class NodeInstall {
             (void)remove_folder_tree(folders.staging);
             return Failure{"Failed to replace the old Node.js folder: " + error.message()};
         }
-        if (had_old) remove_retired(folders.retired);
-        return {};
+        return had_old;
+    }
+
+    // Swaps the retired folder back in; the new one goes by way of the staging folder, so that a
+    // stop half-way leaves what the next install recovers (a retired folder with none in place).
+    void put_back_retired(const NodeFolders& folders) {
+        std::error_code error;
+        fs::rename(folders.node, folders.staging, error);
+        if (error) return;
+        fs::rename(folders.retired, folders.node, error);
+        if (error) {
+            std::error_code ignored;
+            fs::rename(folders.staging, folders.node, ignored);
+            return;
+        }
+        (void)remove_folder_tree(folders.staging);
     }
 
     void remove_retired(const fs::path& retired) {

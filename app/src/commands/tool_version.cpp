@@ -2,8 +2,10 @@
 
 #include <chrono>
 
+#include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "support/text.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 namespace {
@@ -16,10 +18,7 @@ constexpr std::chrono::milliseconds kProbeLimit = 30s;
 // A version is one short line; a tool that prints without end must not fill the memory.
 constexpr std::size_t kProbeKeptBytes = 64 * 1024;
 
-}  // namespace
-
-ToolVersion query_tool_version(const CommandContext& context, std::string_view tool) {
-    ChildCommand command = shell_command(context, std::string(tool));
+ProcessResult<RunResult> run_version_probe(const CommandContext& context, ChildCommand command) {
     command.arg("--version");
     RunOptions options;
     options.time_limit = context.limits.scaled(kProbeLimit);
@@ -27,11 +26,29 @@ ToolVersion query_tool_version(const CommandContext& context, std::string_view t
     // A tool that leaves something running in the background leaves it to us: it goes too.
     options.end_group_on_exit = true;
     options.kept_output_bytes = kProbeKeptBytes;
-    auto run = context.os.processes->capture(command, options);
+    return context.os.processes->capture(command, options);
+}
+
+}  // namespace
+
+ToolVersion query_tool_version(const CommandContext& context, std::string_view tool) {
+    auto run = run_version_probe(context, shell_command(context, std::string(tool)));
     if (!run || !run->success()) return {};
     std::string version = trim_unicode(run->out_text());
     if (version.empty()) return {true, std::nullopt};
     return {true, std::move(version)};
+}
+
+Result<std::string> program_version(const CommandContext& context, const std::filesystem::path& program) {
+    ChildCommand command = context.os.profile->tool_child(utf8_from_path(program));
+    command.env("PATH", augmented_path(context));
+    auto run = run_version_probe(context, std::move(command));
+    if (!run) return Failure{run.error().text};
+    if (run->timed_out) return Failure{"no answer within its time limit"};
+    if (!run->success()) return Failure{run->status->text()};
+    std::string version = trim_unicode(run->out_text());
+    if (version.empty()) return Failure{"no version printed"};
+    return version;
 }
 
 std::optional<std::string> tool_version(const CommandContext& context, const std::string& tool) {

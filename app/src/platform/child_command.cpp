@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/process.hpp"
@@ -36,6 +37,7 @@ ChildCommand& ChildCommand::args(const std::vector<std::string>& more) {
 }
 
 ChildCommand& ChildCommand::env(std::string name, std::string value) {
+    std::erase(removed_environment, name);
     for (auto& [existing, existing_value] : environment) {
         if (existing == name) {
             existing_value = std::move(value);
@@ -43,6 +45,13 @@ ChildCommand& ChildCommand::env(std::string name, std::string value) {
         }
     }
     environment.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+ChildCommand& ChildCommand::unset_env(std::string name) {
+    std::erase_if(environment, [&](const auto& variable) { return variable.first == name; });
+    if (std::find(removed_environment.begin(), removed_environment.end(), name) == removed_environment.end())
+        removed_environment.push_back(std::move(name));
     return *this;
 }
 

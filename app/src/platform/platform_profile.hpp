@@ -62,7 +62,9 @@ class PlatformProfile {
     virtual ChildCommand tool_child(const std::string& program) const = 0;
 
     // The child that unpacks `archive` into `folder` (made beforehand), the archive's top folder
-    // dropped so that the program lands at `folder`/NodeDistribution::program.
+    // dropped so that the program lands at `folder`/NodeDistribution::program. It refuses entries
+    // that would leave `folder`, makes what it unpacks the user's own (not the owners and modes
+    // the archive names) and reads none of the user's settings for the unpacker.
     virtual ChildCommand unpack_child(const std::filesystem::path& archive,
                                       const std::filesystem::path& folder) const = 0;
 };

@@ -30,6 +30,9 @@ struct ChildCommand {
     // Variables set for the child on top of the program's environment, in order; a later
     // override of the same name replaces the earlier one.
     std::vector<std::pair<std::string, std::string>> environment;
+    // Variables of the program's environment the child does not get: settings the user may have
+    // for the tool that would change what it does for us.
+    std::vector<std::string> removed_environment;
     std::uint32_t creation_flags = 0;
     StreamSetting stdin_setting = StreamSetting::Default;
     StreamSetting stdout_setting = StreamSetting::Default;
@@ -38,6 +41,9 @@ struct ChildCommand {
     ChildCommand& arg(std::string argument);
     ChildCommand& args(const std::vector<std::string>& more);
     ChildCommand& env(std::string name, std::string value);
+    // Leaves `name` out of the child's environment. Of env() and unset_env() for one name, the
+    // later call counts.
+    ChildCommand& unset_env(std::string name);
     // The override of `name`, if the description has one.
     const std::string* env_override(const std::string& name) const;
 };

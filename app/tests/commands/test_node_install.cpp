@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_args.hpp"
 #include "commands/node_install.hpp"
+#include "commands/tool_version.hpp"
 #include "platform/os_layer.hpp"
 #include "support/node_fixtures.hpp"
 #include "support/param_label.hpp"
@@ -25,7 +30,7 @@ using namespace std::chrono_literals;
 // One good archive, one without bin/node, and a mirror, shared by the suite.
 struct NodeInstallFixtures {
     testing::FixtureArchive archive = testing::shared_node_archive();
-    testing::FixtureArchive without_node = testing::shared_node_archive(false);
+    testing::FixtureArchive without_node = testing::shared_node_archive(testing::ArchiveKind::WithoutNode);
     testing::NodeMirror mirror{archive.file};
 };
 
@@ -77,14 +82,32 @@ class NodeInstallTest : public ::testing::Test {
     }
 
     fs::path node_folder() const { return root_ / "home/.local/share/Programs/nodejs"; }
+    fs::path staging_folder() const { return node_folder().parent_path() / ".nodejs-staging"; }
+    fs::path retired_folder() const { return node_folder().parent_path() / ".nodejs-retired"; }
     fs::path temp_archive() const {
         return root_ / "tmp" / ("velmarinx-" + std::to_string(getuid())) / "node-installer.tar.xz";
     }
 
     // An earlier install, marked so a test can tell whether it survived.
-    void put_old_install() {
-        testing::write_tool(node_folder() / "bin", "node", "echo v20.0.0\n");
-        testing::write_file(node_folder() / "old-marker", "old");
+    void put_old_install() { put_install(node_folder(), "old"); }
+    // A runnable Node.js in `folder`, marked so a test can tell which one ended up where.
+    static void put_install(const fs::path& folder, const std::string& marker) {
+        testing::write_tool(folder / "bin", "node", "echo v20.0.0\n");
+        testing::write_file(folder / (marker + "-marker"), marker);
+    }
+    // An older Node.js that answers from a folder of the search path ahead of the process PATH.
+    void put_older_node_on_the_search_path() {
+        testing::write_tool(root_ / "home/.volta/bin", "node", "echo v18.0.0\n");
+    }
+    // The same context over an environment with `variables` added, as a user's login can set them.
+    void add_to_environment(const std::map<std::string, std::string>& variables) {
+        auto snapshot = context_->os.environment->snapshot();
+        for (const auto& [name, value] : variables)
+            snapshot[name] = value;
+        auto browser = context_->os.browser;
+        context_->os =
+            make_os_layer(std::make_shared<SnapshotEnvironment>(snapshot), root_ / "etc/environment");
+        context_->os.browser = browser;
     }
     bool old_install_intact() const {
         return fs::exists(node_folder() / "old-marker") &&
@@ -217,7 +240,7 @@ TEST_F(NodeInstallTest, DigestMismatchKeepsTheOldInstall) {
 struct FailedExtraction {
     std::string label;
     bool tar_on_path;
-    bool archive_has_node;
+    testing::ArchiveKind archive;
     bool corrupt_archive;
     std::string error_start;
 };
@@ -232,34 +255,159 @@ TEST_P(NodeExtractionFailure, KeepsTheOldInstallAndLeavesNoStaging) {
         testing::write_file(root_ / "corrupt.tar.xz", std::string(2 * 1024 * 1024, 'x'));
         ship(root_ / "corrupt.tar.xz");
     } else {
-        ship(param.archive_has_node ? fixtures_->archive.file : fixtures_->without_node.file);
+        ship(testing::shared_node_archive(param.archive).file);
     }
     put_old_install();
+    // Only what was unpacked counts: a node that answers elsewhere must not make any of these pass.
+    put_older_node_on_the_search_path();
 
     Outcome outcome = install(fixtures_->mirror.base("good"));
     ASSERT_FALSE(outcome.ok());
-    std::string staging = (node_folder().parent_path() / ".nodejs-staging").string();
+    std::string staging = staging_folder().string();
     std::string expected = param.error_start;
     if (auto at = expected.find("{node}"); at != std::string::npos)
         expected.replace(at, 6, node_folder().string());
     EXPECT_TRUE(outcome.error_text().starts_with(expected)) << outcome.error_text();
     EXPECT_TRUE(old_install_intact());
     EXPECT_FALSE(fs::exists(staging));
+    EXPECT_FALSE(fs::exists(retired_folder()));
     EXPECT_NE(describe(window_.events()).back(), "progress 90 Verifying Node.js...");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NodeExtractionFailure,
     ::testing::Values(
-        FailedExtraction{"tar_cannot_start", false, true, false,
+        FailedExtraction{"tar_cannot_start", false, testing::ArchiveKind::Good, false,
                          "Failed to extract Node.js: tar could not be started: program not found"},
-        FailedExtraction{"damaged_archive", true, true, true,
+        FailedExtraction{"damaged_archive", true, testing::ArchiveKind::Good, true,
                          "Process exited with status: exit code: 2. Output: "},
         FailedExtraction{
-            "archive_without_node", true, false, false,
+            "archive_without_node", true, testing::ArchiveKind::WithoutNode, false,
             "Node.js extraction failed: bin/node not found in {node}. The archive may be corrupt "
-            "— please retry."}),
+            "— please retry."},
+        FailedExtraction{"node_that_does_not_run", true, testing::ArchiveKind::BrokenNode, false,
+                         "Node.js extraction failed: bin/node in {node} does not run (Exec format error). "
+                         "The archive may be corrupt — please retry."},
+        FailedExtraction{"entry_leaving_the_folder", true, testing::ArchiveKind::EscapingEntry, false,
+                         "Process exited with status: exit code: 2. Output: "}),
     testing::ParamLabel());
+
+TEST_F(NodeInstallTest, TheInstalledNodeAnswersBeforeAnOlderOneElsewhere) {
+    ship(fixtures_->archive.file);
+    put_older_node_on_the_search_path();
+    ASSERT_TRUE(install("").ok());
+    EXPECT_EQ(tool_version(*context_, "node"), "v22.22.0");
+}
+
+TEST_F(NodeInstallTest, AFailedVerificationPutsTheOldInstallBack) {
+    ship(testing::shared_node_archive(testing::ArchiveKind::WithoutNpm).file);
+    put_old_install();
+    Outcome outcome = install("");
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error_text(),
+              "Node.js or npm is not available after installation. Please restart the app and try again.");
+    EXPECT_TRUE(old_install_intact());
+    EXPECT_FALSE(fs::exists(staging_folder()));
+    EXPECT_FALSE(fs::exists(retired_folder()));
+}
+
+// The folders an install that was cut short (the program closed or killed) can leave, in any
+// step: unpacking, between the renames of the swap, verifying, putting the old one back.
+struct Leftovers {
+    std::string label;
+    bool current;
+    bool staging;
+    bool retired;
+};
+
+class InterruptedInstall : public NodeInstallTest, public ::testing::WithParamInterface<Leftovers> {};
+
+TEST_P(InterruptedInstall, IsRecoveredByTheNextInstallEvenWhenThatOneFails) {
+    const auto& leftovers = GetParam();
+    if (leftovers.current) put_install(node_folder(), "current");
+    if (leftovers.staging) put_install(staging_folder(), "staging");
+    if (leftovers.retired) put_install(retired_folder(), "retired");
+    context_->node_archive_sha256 = std::string(64, '0');  // the next install fails before unpacking
+
+    ASSERT_FALSE(install(fixtures_->mirror.base("good")).ok());
+    // A retired folder is the only Node.js left when there is no current one: it is put back.
+    if (leftovers.current)
+        EXPECT_TRUE(fs::exists(node_folder() / "current-marker"));
+    else if (leftovers.retired)
+        EXPECT_TRUE(fs::exists(node_folder() / "retired-marker"));
+    else
+        EXPECT_FALSE(fs::exists(node_folder()));
+    EXPECT_FALSE(fs::exists(staging_folder()));
+    EXPECT_FALSE(fs::exists(retired_folder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptedInstall,
+                         ::testing::Values(Leftovers{"while_unpacking", true, true, false},
+                                           Leftovers{"while_unpacking_the_first", false, true, false},
+                                           // of the swap, or of putting the old one back
+                                           Leftovers{"between_two_renames", false, true, true},
+                                           Leftovers{"while_verifying", true, false, true}),
+                         testing::ParamLabel());
+
+// Variables that change what tar and xz do, as a user's login may set them, and an archive whose
+// entries are another user's and writable by everyone.
+struct ExtractionSettings {
+    std::string label;
+    std::map<std::string, std::string> variables;
+    testing::ArchiveKind archive;
+};
+
+class UnpackingIgnores : public NodeInstallTest, public ::testing::WithParamInterface<ExtractionSettings> {
+  protected:
+    void SetUp() override {
+        NodeInstallTest::SetUp();
+        old_umask_ = ::umask(022);
+    }
+    void TearDown() override { ::umask(old_umask_); }
+    mode_t old_umask_ = 0;
+};
+
+TEST_P(UnpackingIgnores, TheUsersTarAndXzSettingsAndTheArchivesOwners) {
+    ship(testing::shared_node_archive(GetParam().archive).file);
+    add_to_environment(GetParam().variables);
+    Outcome outcome = install("");
+    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+
+    // Everything unpacked is ours, and nobody else can change the node that later runs.
+    for (const auto& entry : fs::recursive_directory_iterator(node_folder())) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0) << entry.path();
+        EXPECT_EQ(info.st_uid, ::geteuid()) << entry.path();
+        EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), 0u) << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnpackingIgnores,
+    ::testing::Values(
+        ExtractionSettings{
+            "tar_writing_to_standard_output", {{"TAR_OPTIONS", "--to-stdout"}}, testing::ArchiveKind::Good},
+        ExtractionSettings{"xz_options", {{"XZ_OPT", "--memlimit-decompress=1"}}, testing::ArchiveKind::Good},
+        ExtractionSettings{
+            "xz_defaults", {{"XZ_DEFAULTS", "--memlimit-decompress=1"}}, testing::ArchiveKind::Good},
+        ExtractionSettings{"archive_owners_and_modes", {}, testing::ArchiveKind::LooseModes},
+        ExtractionSettings{"tar_options_keeping_owners_and_modes",
+                           {{"TAR_OPTIONS", "--same-owner --same-permissions"}},
+                           testing::ArchiveKind::LooseModes}),
+    testing::ParamLabel());
+
+TEST_F(NodeInstallTest, AnEntryLeavingTheFolderIsRefusedWhateverTarOptionsSay) {
+    ship(testing::shared_node_archive(testing::ArchiveKind::EscapingEntry).file);
+    put_old_install();
+    add_to_environment({{"TAR_OPTIONS", "--absolute-names"}});
+    Outcome outcome = install("");
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.error_text().starts_with("Process exited with status: exit code: 2. Output: "))
+        << outcome.error_text();
+    // Two folders above the staging folder, where the entry's name leads.
+    EXPECT_FALSE(fs::exists(root_ / "home/.local/share/escaped.txt"));
+    EXPECT_TRUE(old_install_intact());
+}
 
 TEST_F(NodeInstallTest, MissingNodeIsLookedForFiveTimes) {
     ship(fixtures_->without_node.file);

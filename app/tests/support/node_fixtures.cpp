@@ -16,29 +16,49 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+// The builder's option for `kind` ("" for the good archive), which also names the shared file.
+std::string kind_option(ArchiveKind kind) {
+    switch (kind) {
+        case ArchiveKind::Good:
+            return "";
+        case ArchiveKind::WithoutNode:
+            return "without-node";
+        case ArchiveKind::BrokenNode:
+            return "broken-node";
+        case ArchiveKind::WithoutNpm:
+            return "without-npm";
+        case ArchiveKind::LooseModes:
+            return "loose-modes";
+        case ArchiveKind::EscapingEntry:
+            return "escaping-entry";
+    }
+    throw std::logic_error("unknown archive kind");
+}
+
 }  // namespace
 
-FixtureArchive build_node_archive(const std::filesystem::path& file, bool with_node) {
+FixtureArchive build_node_archive(const std::filesystem::path& file, ArchiveKind kind) {
     std::filesystem::path script =
         std::filesystem::path(VELMARINX_SOURCE_DIR) / "tests/fixtures/node_archive.py";
     std::vector<std::string> args{script.string(), file.string()};
-    if (!with_node) args.push_back("--without-node");
+    if (std::string option = kind_option(kind); !option.empty()) args.push_back("--" + option);
     ProgramRun run = run_program(VELMARINX_PYTHON3, args);
     if (run.exit_code != 0) throw std::runtime_error("node_archive.py failed: " + run.err);
     return {file, trimmed(run.out)};
 }
 
-FixtureArchive shared_node_archive(bool with_node) {
+FixtureArchive shared_node_archive(ArchiveKind kind) {
     std::filesystem::path folder = std::filesystem::path(VELMARINX_BIN_DIR).parent_path() / "test-fixtures";
+    std::string option = kind_option(kind);
     std::filesystem::path file =
-        folder / (with_node ? "node-archive.tar.xz" : "node-archive-without-node.tar.xz");
+        folder / (option.empty() ? "node-archive.tar.xz" : "node-archive-" + option + ".tar.xz");
     if (!std::filesystem::exists(file)) {
         // Built under a name of this process and renamed into place, so a parallel test process
         // sees either no archive or a whole one.
         std::filesystem::create_directories(folder);
         std::filesystem::path partial = file;
         partial += "." + std::to_string(getpid());
-        build_node_archive(partial, with_node);
+        build_node_archive(partial, kind);
         std::filesystem::rename(partial, file);
     }
     auto digest = sha256_file_hex(file);

@@ -14,12 +14,22 @@ struct FixtureArchive {
     std::string sha256;
 };
 
-// Builds the archive at `file`; `with_node` false leaves bin/node out.
-FixtureArchive build_node_archive(const std::filesystem::path& file, bool with_node = true);
+// What the stand-in archive holds (see node_archive.py).
+enum class ArchiveKind {
+    Good,
+    WithoutNode,    // no bin/node
+    BrokenNode,     // a bin/node the kernel refuses to run
+    WithoutNpm,     // no bin/npm
+    LooseModes,     // every entry writable by everyone and owned by another user
+    EscapingEntry,  // one more entry, named to land two folders above the unpacked folder
+};
+
+// Builds the archive at `file`.
+FixtureArchive build_node_archive(const std::filesystem::path& file, ArchiveKind kind = ArchiveKind::Good);
 
 // The same archive, built once into the build folder and shared by every test process (the
 // builder's output is the same every time). Treat the file as read-only.
-FixtureArchive shared_node_archive(bool with_node = true);
+FixtureArchive shared_node_archive(ArchiveKind kind = ArchiveKind::Good);
 
 // The fixture server with the Node.js mirror routes of tests/fixtures/node_mirror.py serving
 // `archive`, over HTTPS with the server's test CA.

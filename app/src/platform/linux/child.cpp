@@ -174,6 +174,8 @@ Child start_child(const ChildCommand& command, const Environment& base) {
         if (has_nul(argument)) throw ProcessError("nul byte found in provided data");
 
     auto variables = base.snapshot();
+    for (const auto& name : command.removed_environment)
+        variables.erase(name);
     for (const auto& [name, value] : command.environment) {
         if (has_nul(name) || has_nul(value)) throw ProcessError("nul byte found in provided data");
         if (name.empty() || name.find('=') != std::string::npos)

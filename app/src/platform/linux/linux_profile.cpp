@@ -32,7 +32,11 @@ class LinuxProfile final : public PlatformProfile {
 
     std::vector<fs::path> tool_folders(const ToolFolderSources& sources) const override {
         const Environment& environment = sources.environment;
-        std::vector<fs::path> candidates{"/usr/local/bin"};
+        std::vector<fs::path> candidates;
+        // The Node.js this program installed comes first: the user chose it here, and an older
+        // node in /usr/local/bin or a version manager's folder must not answer in its place.
+        if (sources.data) candidates.push_back(*sources.data / "Programs" / "nodejs" / "bin");
+        candidates.push_back("/usr/local/bin");
         if (auto prefix = sources.npm_prefix()) candidates.push_back(path_from_utf8(*prefix) / "bin");
         if (auto nvm_bin = set_variable(environment, "NVM_BIN"))
             candidates.push_back(path_from_utf8(*nvm_bin));
@@ -43,10 +47,7 @@ class LinuxProfile final : public PlatformProfile {
             newest_fnm_node(candidates, path_from_utf8(*fnm_dir) / "node-versions");
         // Without a home folder these would be relative, that is: whatever the current folder holds.
         if (sources.home) candidates.push_back(*sources.home / ".volta" / "bin");
-        if (sources.data) {
-            candidates.push_back(*sources.data / "Programs" / "MinGit" / "cmd");
-            candidates.push_back(*sources.data / "Programs" / "nodejs" / "bin");
-        }
+        if (sources.data) candidates.push_back(*sources.data / "Programs" / "MinGit" / "cmd");
         return candidates;
     }
 
@@ -59,10 +60,18 @@ class LinuxProfile final : public PlatformProfile {
         return command;
     }
 
+    // GNU tar. What it unpacks becomes ours, with our umask, whoever owned the archive's entries
+    // and whatever modes they carry (a tar run by root would keep both): nobody else may change
+    // the node we run later. The user's settings for tar and xz are left out, since they can
+    // change what is unpacked and where (TAR_OPTIONS="--absolute-names" would let an entry
+    // leave the folder, which tar refuses by default).
     ChildCommand unpack_child(const fs::path& archive, const fs::path& folder) const override {
         ChildCommand tar;
         tar.program = "tar";
-        tar.args({"-xf", utf8_from_path(archive), "-C", utf8_from_path(folder), "--strip-components=1"});
+        tar.args({"-xf", utf8_from_path(archive), "-C", utf8_from_path(folder), "--strip-components=1",
+                  "--no-same-owner", "--no-same-permissions"});
+        for (const char* setting : {"TAR_OPTIONS", "XZ_OPT", "XZ_DEFAULTS"})
+            tar.unset_env(setting);
         return tar;
     }
 };

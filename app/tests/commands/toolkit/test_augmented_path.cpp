@@ -81,13 +81,14 @@ TEST_F(AugmentedPath, ExistingCandidatesInOrderThenThePath) {
     auto env = context.os.environment;
     auto home = root / "home";
     auto data = home / ".local/share";
-    std::vector<std::filesystem::path> made{root / "npm-prefix/bin",
+    // The Node.js this program installs leads; /usr/local/bin, when it exists, comes next.
+    std::vector<std::filesystem::path> made{data / "Programs/nodejs/bin",
+                                            root / "npm-prefix/bin",
                                             root / "nvm/current/bin",
                                             data / "fnm/node-versions/v22.2.0/installation/bin",
                                             root / "fnm/node-versions/v20.0.0/installation/bin",
                                             home / ".volta/bin",
-                                            data / "Programs/MinGit/cmd",
-                                            data / "Programs/nodejs/bin"};
+                                            data / "Programs/MinGit/cmd"};
     for (const auto& folder : made)
         std::filesystem::create_directories(folder);
     context.os.environment = std::make_shared<SnapshotEnvironment>([&] {
@@ -101,9 +102,12 @@ TEST_F(AugmentedPath, ExistingCandidatesInOrderThenThePath) {
         ->on("npm", testing::ScriptedAnswer::prints((root / "npm-prefix").string() + "\n"))
         .place("npm", tools);
 
-    std::string expected = std::filesystem::exists("/usr/local/bin") ? "/usr/local/bin:" : "";
-    for (const auto& folder : made)
+    std::string expected;
+    for (const auto& folder : made) {
         expected += folder.string() + ":";
+        if (folder == made.front() && std::filesystem::exists("/usr/local/bin"))
+            expected += "/usr/local/bin:";
+    }
     expected += tools.string() + ":/usr/bin:/bin";
     EXPECT_EQ(augmented_path(context), expected);
 }

@@ -107,6 +107,13 @@ TEST_F(ProcessTest, ChildSeesOverridesOnTopOfTheSnapshot) {
     EXPECT_EQ(result.out, (root / "home").string() + "|z|" + tools.string() + ":/bin");
 }
 
+TEST_F(ProcessTest, ChildGetsNoneOfTheVariablesLeftOut) {
+    auto command = tool("showenv", R"(printf '%s|%s|%s' "${HOME-unset}" "${EXTRA-unset}" "${OTHER-unset}")");
+    command.env("EXTRA", "x").unset_env("HOME").unset_env("EXTRA").unset_env("OTHER").env("OTHER", "back");
+    auto result = run_and_capture(command, *env);
+    EXPECT_EQ(result.out, "unset|unset|back");
+}
+
 TEST_F(ProcessTest, LargeOutputsOnBothStreamsDoNotDeadlock) {
     // Standard error first: a reader that drained standard output alone would wait forever.
     auto command =

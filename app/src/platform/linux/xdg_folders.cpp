@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
 #include "platform/linux/unique_fd.hpp"
 #include "support/result.hpp"
 

@@ -41,6 +41,8 @@ Variables child_variables(const ChildCommand& command, const Environment& base) 
         std::wstring wide_name = wide_from_utf8(name);
         variables.insert_or_assign(upper(wide_name), std::pair{wide_name, wide_from_utf8(value)});
     }
+    for (const auto& name : command.removed_environment)
+        variables.erase(upper(wide_from_utf8(name)));
     for (const auto& [name, value] : command.environment) {
         if (has_nul(name) || has_nul(value)) throw ProcessError("nul byte found in provided data");
         if (name.empty() || name.find('=') != std::string::npos)

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/files.hpp"
+#include "platform/windows/fresh_file.hpp"
 #include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -18,6 +19,33 @@ Result<void> write_whole_file(const std::filesystem::path& file, std::string_vie
         content.remove_prefix(written);
     }
     if (!CloseHandle(handle.release())) return Failure{windows::last_error_text()};
+    return {};
+}
+
+Result<void> copy_to_fresh_file(const std::filesystem::path& source, const std::filesystem::path& target) {
+    windows::UniqueHandle from(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!from.valid()) return Failure{windows::last_error_text()};
+    auto to = windows::open_fresh_file(target);
+    if (!to) return Failure{to.error()};
+    auto failed = [&](DWORD error) -> Result<void> {
+        to.value() = windows::UniqueHandle();
+        DeleteFileW(target.c_str());
+        return Failure{windows::system_error_text(error)};
+    };
+    char buffer[64 * 1024];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(from.get(), buffer, sizeof buffer, &read, nullptr)) return failed(GetLastError());
+        if (read == 0) break;
+        for (DWORD done = 0; done < read;) {
+            DWORD written = 0;
+            if (!WriteFile(to.value().get(), buffer + done, read - done, &written, nullptr))
+                return failed(GetLastError());
+            done += written;
+        }
+    }
+    if (!CloseHandle(to.value().release())) return failed(GetLastError());
     return {};
 }
 

@@ -1,0 +1,21 @@
+#include "platform/windows/fresh_file.hpp"
+
+#include <windows.h>
+
+#include "platform/windows/wide_text.hpp"
+
+namespace velmarinx::windows {
+
+Result<UniqueHandle> open_fresh_file(const std::filesystem::path& file) {
+    if (!DeleteFileW(file.c_str())) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            return Failure{system_error_text(error)};
+    }
+    UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid()) return Failure{last_error_text()};
+    return handle;
+}
+
+}  // namespace velmarinx::windows

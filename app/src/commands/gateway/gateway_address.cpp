@@ -31,6 +31,17 @@ bool answered(const HttpClient& client, const std::string& url) {
 
 }  // namespace
 
+const Json* member_at(const Json& root, std::initializer_list<const char*> keys) {
+    const Json* node = &root;
+    for (const char* key : keys) {
+        if (!node->is_object()) return nullptr;
+        auto found = node->find(key);
+        if (found == node->end()) return nullptr;
+        node = &*found;
+    }
+    return node;
+}
+
 std::string gateway_base_url(const CommandContext& context) {
     return "http://127.0.0.1:" + std::to_string(context.gateway_port);
 }
@@ -41,15 +52,9 @@ std::string dashboard_url_for(const std::string& base_url, const std::optional<s
     if (config_text->starts_with("\xEF\xBB\xBF")) return base_url;
     Json config = Json::parse(*config_text, nullptr, /*allow_exceptions=*/false);
     if (config.is_discarded()) return base_url;
-    const Json* node = &config;
-    for (const char* key : {"gateway", "auth", "token"}) {
-        if (!node->is_object()) return base_url;
-        auto found = node->find(key);
-        if (found == node->end()) return base_url;
-        node = &*found;
-    }
-    if (!node->is_string()) return base_url;
-    return base_url + "/#token=" + node->get<std::string>();
+    const Json* token = member_at(config, {"gateway", "auth", "token"});
+    if (token == nullptr || !token->is_string()) return base_url;
+    return base_url + "/#token=" + token->get<std::string>();
 }
 
 std::string dashboard_url(const CommandContext& context) {

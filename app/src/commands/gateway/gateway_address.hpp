@@ -1,10 +1,12 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/context.hpp"
+#include "support/json.hpp"
 
 namespace velmarinx {
 
@@ -13,6 +15,10 @@ inline constexpr std::string_view kGatewayBaseUrl = "http://127.0.0.1:18789";
 
 // "http://127.0.0.1:PORT" for the context's gateway port: kGatewayBaseUrl in production.
 std::string gateway_base_url(const CommandContext& context);
+
+// The value at `keys` (a member of a member of ...), or nullptr when a step meets no object or
+// no such key.
+const Json* member_at(const Json& root, std::initializer_list<const char*> keys);
 
 // The dashboard address for Velmarin's configuration text: the base address, followed by
 // "/#token=" and the token exactly as stored when the text is one JSON value (only JSON

@@ -30,14 +30,8 @@ Json installed_version(const CommandContext& context) {
     auto run = run_npm(context, {"list", "-g", "velmarin", "--depth=0", "--json"});
     if (!run || run.value().timed_out) return nullptr;
     Json listing = Json::parse(run.value().out, nullptr, /*allow_exceptions=*/false);
-    const Json* node = &listing;
-    for (const char* key : {"dependencies", "velmarin", "version"}) {
-        if (!node->is_object()) return nullptr;
-        auto found = node->find(key);
-        if (found == node->end()) return nullptr;
-        node = &*found;
-    }
-    return node->is_string() ? *node : Json(nullptr);
+    const Json* version = member_at(listing, {"dependencies", "velmarin", "version"});
+    return version != nullptr && version->is_string() ? *version : Json(nullptr);
 }
 
 Json newest_version(const CommandContext& context) {

@@ -6,6 +6,7 @@
 #include "commands/app_update.hpp"
 #include "commands/environment.hpp"
 #include "commands/export_logs.hpp"
+#include "commands/gateway/gateway_commands.hpp"
 #include "commands/mirror.hpp"
 #include "commands/node_install.hpp"
 #include "commands/node_verification.hpp"
@@ -59,14 +60,14 @@ std::vector<CommandSpec> build_table() {
         {"configure_feishu", {text("appId"), text("appSecret")}, not_implemented("configure_feishu")},
         {"check_feishu_plugin", {}, not_implemented("check_feishu_plugin")},
         {"install_feishu_plugin", {}, not_implemented("install_feishu_plugin")},
-        {"check_velmarin_status", {}, not_implemented("check_velmarin_status")},
-        {"launch_velmarin", {}, not_implemented("launch_velmarin")},
-        {"stop_velmarin_gateway", {}, not_implemented("stop_velmarin_gateway")},
-        {"restart_velmarin_gateway", {}, not_implemented("restart_velmarin_gateway")},
-        {"velmarin_dashboard", {}, not_implemented("velmarin_dashboard")},
-        {"velmarin_doctor", {}, not_implemented("velmarin_doctor")},
-        {"velmarin_health", {}, not_implemented("velmarin_health")},
-        {"repair_velmarin", {}, not_implemented("repair_velmarin")},
+        {"check_velmarin_status", {}, check_velmarin_status},
+        {"launch_velmarin", {}, launch_velmarin},
+        {"stop_velmarin_gateway", {}, stop_velmarin_gateway},
+        {"restart_velmarin_gateway", {}, restart_velmarin_gateway},
+        {"velmarin_dashboard", {}, velmarin_dashboard},
+        {"velmarin_doctor", {}, velmarin_doctor},
+        {"velmarin_health", {}, velmarin_health},
+        {"repair_velmarin", {}, repair_velmarin},
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ struct ApplicationHandle {
     // Where the shipped archives live (resources/node, resources/git).
     std::filesystem::path resources_dir;
 };
+
+// Velmarin's local gateway listens on this port of the loopback addresses.
+inline constexpr std::uint16_t kGatewayPort = 18789;
 
 // Time limits of waits and pauses. Production uses the limits as written; the test profile
 // scales them down so a test of a 600-second limit takes a moment.
@@ -45,6 +49,9 @@ struct CommandContext {
     std::shared_ptr<const HttpClientFactory> http = make_system_http_client_factory();
     // Where the network commands go: the maker's site, the speed-test sites.
     Endpoints endpoints = default_endpoints();
+    // The port of Velmarin's gateway: kGatewayPort, except in a test build whose profile moves it
+    // so that tests starting gateways can run side by side.
+    std::uint16_t gateway_port = kGatewayPort;
     // The OS version and the disks, for the environment checks.
     std::shared_ptr<const SystemInfo> system_info = make_system_info();
     // Test builds only: the SHA-256 a downloaded Node.js archive must have, in place of the

@@ -1,5 +1,7 @@
 #include "app/context_builder.hpp"
 
+#include <stdexcept>
+
 #include "app/build_constants.hpp"
 #include "app/test_profile.hpp"
 #include "platform/executable.hpp"
@@ -20,11 +22,18 @@ std::shared_ptr<const CommandContext> build_command_context() {
         if (auto file = profile->extra.find("machineEnvironmentFile"); file != profile->extra.end())
             context->os = make_os_layer(context->os.environment, path_from_utf8(file->get<std::string>()));
         if (!profile->opened_urls_file.empty())
-            context->os.browser = std::make_shared<RecordingBrowser>(path_from_utf8(profile->opened_urls_file));
+            context->os.browser =
+                std::make_shared<RecordingBrowser>(path_from_utf8(profile->opened_urls_file));
         if (!profile->ca_file.empty()) context->http = make_system_http_client_factory(profile->ca_file);
         apply_endpoint_overrides(context->endpoints, profile->endpoints);
         if (auto digest = profile->extra.find("nodeArchiveSha256"); digest != profile->extra.end())
             context->node_archive_sha256 = digest->get<std::string>();
+        if (auto port = profile->extra.find("gatewayPort"); port != profile->extra.end()) {
+            if (!port->is_number_unsigned() || port->get<std::uint64_t>() == 0 ||
+                port->get<std::uint64_t>() > 65535)
+                throw std::runtime_error("test profile: gatewayPort must be a port number");
+            context->gateway_port = port->get<std::uint16_t>();
+        }
     }
     return context;
 }

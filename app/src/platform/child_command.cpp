@@ -6,6 +6,11 @@
 
 namespace velmarinx {
 
+ProcessResult<std::unique_ptr<ReleasedChild>> ProcessRunner::start_released(const ChildCommand&,
+                                                                            std::FILE*) const {
+    return Failure<ProcessFailure>{{ProcessFailure::Kind::NotStarted, "released children are not supported"}};
+}
+
 std::string exit_code_text(std::uint32_t code) {
     if (code < 0x80000000u) return "exit code: " + std::to_string(code);
     char hex[16];

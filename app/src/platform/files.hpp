@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,8 @@ Result<void> write_whole_file(const std::filesystem::path& file, std::string_vie
 // name is taken away, never written through). The system's error text when that fails; a target
 // that failed half-way is removed.
 Result<void> copy_to_fresh_file(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// The whole content of `file` as bytes; none when it is missing or cannot be read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& file);
 
 }  // namespace velmarinx

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -119,6 +121,20 @@ struct ProcessFailure {
 template <class T>
 using ProcessResult = Result<T, ProcessFailure>;
 
+// A child that is meant to run on after the command that started it has answered, and after
+// this program has ended: it leads a process group of its own, holds no pipe of ours, and is
+// not among the children the program's exit ends. Dropping the handle lets it run on; it is
+// still reaped when it ends while this program lives.
+class ReleasedChild {
+  public:
+    virtual ~ReleasedChild() = default;
+    // How it ended, once it has (reaping it); none while it runs or when that cannot be told.
+    virtual std::optional<ExitStatus> exit_status() = 0;
+    // Ends it with everything it started in its group, then reaps it. Does nothing once it has
+    // been found ended.
+    virtual void end_tree() = 0;
+};
+
 // Starts children for the command bodies. Production runs real programs; tests answer from a
 // script. Children get the environment of the runner's Environment at the moment they start,
 // plus the description's overrides; the program is looked up on the child's own PATH.
@@ -138,6 +154,13 @@ class ProcessRunner {
     // result stay empty.
     virtual ProcessResult<RunResult> stream(const ChildCommand& command, const LineHandler& on_line,
                                             const RunOptions& options = {}) const = 0;
+
+    // Starts a child that is not waited for (see ReleasedChild): standard input and output on
+    // the null device, standard error into `error_output` (the null device when null), whatever
+    // the description's stream settings. The caller may close `error_output` once this returns.
+    // A runner that cannot start such children answers NotStarted.
+    virtual ProcessResult<std::unique_ptr<ReleasedChild>> start_released(const ChildCommand& command,
+                                                                         std::FILE* error_output) const;
 };
 
 }  // namespace velmarinx

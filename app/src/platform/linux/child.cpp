@@ -168,7 +168,7 @@ void Child::kill_tree() {
     ::kill(-pid_, SIGKILL);
 }
 
-Child start_child(const ChildCommand& command, const Environment& base) {
+Child start_child(const ChildCommand& command, const Environment& base, int error_fd) {
     if (has_nul(command.program)) throw ProcessError("nul byte found in provided data");
     for (const auto& argument : command.arguments)
         if (has_nul(argument)) throw ProcessError("nul byte found in provided data");
@@ -195,7 +195,10 @@ Child start_child(const ChildCommand& command, const Environment& base) {
         command.stdin_setting == StreamSetting::Default ? StreamSetting::Null : command.stdin_setting;
     child.stdin_ = connect_stream(setup, 0, in, child_in);
     child.stdout_ = connect_stream(setup, 1, command.stdout_setting, child_out);
-    child.stderr_ = connect_stream(setup, 2, command.stderr_setting, child_err);
+    if (error_fd >= 0)
+        posix_spawn_file_actions_adddup2(&setup.actions, error_fd, 2);
+    else
+        child.stderr_ = connect_stream(setup, 2, command.stderr_setting, child_err);
     // Whatever a library of ours opened without close-on-exec stays out of the child as well.
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 

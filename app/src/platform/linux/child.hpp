@@ -49,7 +49,7 @@ class Child {
     UniqueFd& stderr_pipe() { return stderr_; }
 
   private:
-    friend Child start_child(const ChildCommand&, const Environment&);
+    friend Child start_child(const ChildCommand&, const Environment&, int);
     Child() = default;
     void abandon();
 
@@ -60,8 +60,9 @@ class Child {
 
 // Starts `command` with the environment `base.snapshot()` plus the description's overrides.
 // Throws ProcessError when it cannot be started. Default streams: stdin /dev/null, stdout and
-// stderr inherited. Every descriptor of ours is closed in the child.
-Child start_child(const ChildCommand& command, const Environment& base);
+// stderr inherited; a valid `error_fd` becomes the child's stderr, whatever the description says.
+// Every other descriptor of ours is closed in the child.
+Child start_child(const ChildCommand& command, const Environment& base, int error_fd = -1);
 
 // Runs a child to its end, reading both outputs at once (no deadlock on large outputs). Streams
 // left at Default: stdin /dev/null, stdout and stderr piped; a piped stdin is closed at once. Once the child
@@ -85,6 +86,8 @@ class SystemProcessRunner final : public ProcessRunner {
                                      const RunOptions& options = {}) const override;
     ProcessResult<RunResult> stream(const ChildCommand& command, const LineHandler& on_line,
                                     const RunOptions& options = {}) const override;
+    ProcessResult<std::unique_ptr<ReleasedChild>> start_released(const ChildCommand& command,
+                                                                 std::FILE* error_output) const override;
 
   private:
     std::shared_ptr<const Environment> environment_;

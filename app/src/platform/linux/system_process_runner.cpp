@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <system_error>
 
 #include "platform/linux/child.hpp"
@@ -18,6 +19,22 @@ ProcessResult<RunResult> guarded(Run run) {
     }
 }
 
+class LinuxReleasedChild final : public ReleasedChild {
+  public:
+    explicit LinuxReleasedChild(Child child) : child_(std::move(child)) {}
+
+    std::optional<ExitStatus> exit_status() override { return child_.try_wait(); }
+
+    void end_tree() override {
+        if (child_.try_wait()) return;
+        child_.kill_tree();
+        child_.wait();
+    }
+
+  private:
+    Child child_;
+};
+
 }  // namespace
 
 SystemProcessRunner::SystemProcessRunner(std::shared_ptr<const Environment> environment)
@@ -31,6 +48,26 @@ ProcessResult<RunResult> SystemProcessRunner::capture(const ChildCommand& comman
 ProcessResult<RunResult> SystemProcessRunner::stream(const ChildCommand& command, const LineHandler& on_line,
                                                      const RunOptions& options) const {
     return guarded([&] { return run_streaming(command, *environment_, on_line, options); });
+}
+
+}  // namespace velmarinx
+
+namespace velmarinx {
+
+ProcessResult<std::unique_ptr<ReleasedChild>> SystemProcessRunner::start_released(
+    const ChildCommand& command, std::FILE* error_output) const {
+    ChildCommand released = command;
+    released.stdin_setting = StreamSetting::Null;
+    released.stdout_setting = StreamSetting::Null;
+    released.stderr_setting = StreamSetting::Null;
+    try {
+        // Not put among the running child groups: the program's exit must not end it. Its own
+        // process group keeps it out of reach of signals meant for ours.
+        Child child = start_child(released, *environment_, error_output ? ::fileno(error_output) : -1);
+        return std::unique_ptr<ReleasedChild>(std::make_unique<LinuxReleasedChild>(std::move(child)));
+    } catch (const ProcessError& error) {
+        return Failure<ProcessFailure>{{ProcessFailure::Kind::NotStarted, error.what()}};
+    }
 }
 
 }  // namespace velmarinx

@@ -1,0 +1,35 @@
+#include "commands/gateway/gateway_address.hpp"
+#include "commands/gateway/gateway_commands.hpp"
+#include "commands/gateway/velmarin_cli.hpp"
+#include "commands/toolkit/tools.hpp"
+
+namespace velmarinx {
+
+Outcome velmarin_dashboard(const CommandCall& call) {
+    const CommandContext& context = call.context;
+    // Without Velmarin's program there is no dashboard to open.
+    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    std::string url = dashboard_url(context);
+    if (auto opened = open_in_browser(context, url); !opened) return Outcome::error(opened.error());
+    return Outcome::value(url);
+}
+
+Outcome velmarin_doctor(const CommandCall& call) {
+    const CommandContext& context = call.context;
+    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    auto run = run_velmarin(context, {"doctor"});
+    if (!run) return Outcome::error("Failed to run doctor: " + run.error().text);
+    // A doctor that finds problems exits with an error: its report is still the answer.
+    return Outcome::value(run.value().out_text());
+}
+
+Outcome velmarin_health(const CommandCall& call) {
+    const CommandContext& context = call.context;
+    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    auto run = run_velmarin(context, {"health", "--json"});
+    if (!run) return Outcome::error("Failed to check health: " + run.error().text);
+    if (!run.value().success()) return Outcome::error("Health check failed: " + error_or_output(run.value()));
+    return Outcome::value(run.value().out_text());
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,90 @@
+#include "commands/gateway/gateway_address.hpp"
+
+#include <chrono>
+#include <future>
+#include <system_error>
+
+#include "commands/toolkit/tools.hpp"
+#include "platform/files.hpp"
+#include "support/json.hpp"
+#include "support/text.hpp"
+
+namespace velmarinx {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kProbeTimeout = 2s;
+
+std::shared_ptr<const HttpClient> probe_client(const CommandContext& context) {
+    // A loopback probe: no proxy (the client never sends loopback requests through one) and no
+    // redirect followed, since any answer already says the gateway is up.
+    MadeClient made = context.http->create(ClientOptions()
+                                               .with_timeout(context.limits.scaled(kProbeTimeout))
+                                               .with_redirects(RedirectPolicy::none()));
+    return made.client;
+}
+
+bool answered(const HttpClient& client, const std::string& url) {
+    return fetch_head(client, HttpRequest::get(url)).head.has_value();
+}
+
+}  // namespace
+
+const Json* member_at(const Json& root, std::initializer_list<const char*> keys) {
+    const Json* node = &root;
+    for (const char* key : keys) {
+        if (!node->is_object()) return nullptr;
+        auto found = node->find(key);
+        if (found == node->end()) return nullptr;
+        node = &*found;
+    }
+    return node;
+}
+
+std::string gateway_base_url(const CommandContext& context) {
+    return "http://127.0.0.1:" + std::to_string(context.gateway_port);
+}
+
+std::string dashboard_url_for(const std::string& base_url, const std::optional<std::string>& config_text) {
+    if (!config_text || !is_valid_utf8(*config_text)) return base_url;
+    // The JSON reader would skip a byte order mark; the file must hold nothing but the value.
+    if (config_text->starts_with("\xEF\xBB\xBF")) return base_url;
+    Json config = Json::parse(*config_text, nullptr, /*allow_exceptions=*/false);
+    if (config.is_discarded()) return base_url;
+    const Json* token = member_at(config, {"gateway", "auth", "token"});
+    if (token == nullptr || !token->is_string()) return base_url;
+    return base_url + "/#token=" + token->get<std::string>();
+}
+
+std::string dashboard_url(const CommandContext& context) {
+    const std::string base = gateway_base_url(context);
+    auto home = velmarin_home_dir(context);
+    if (!home) return base;
+    return dashboard_url_for(base, read_whole_file(home.value() / "velmarin.json"));
+}
+
+bool probe_gateway(const CommandContext& context) {
+    auto client = probe_client(context);
+    if (!client) return false;
+    const std::string ipv4 = gateway_base_url(context);
+    const std::string ipv6 = "http://[::1]:" + std::to_string(context.gateway_port);
+    // Both requests run to their end, whichever answers first.
+    std::future<bool> other;
+    try {
+        other = std::async(std::launch::async, [&] { return answered(*client, ipv6); });
+    } catch (const std::system_error&) {
+        // No thread to spare: one after the other, still within about twice the limit.
+        bool first = answered(*client, ipv4);
+        return answered(*client, ipv6) || first;
+    }
+    bool first = answered(*client, ipv4);
+    return other.get() || first;
+}
+
+bool answers_http(const CommandContext& context, const std::string& url) {
+    auto client = probe_client(context);
+    return client && answered(*client, url);
+}
+
+}  // namespace velmarinx

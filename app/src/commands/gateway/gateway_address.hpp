@@ -1,0 +1,40 @@
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/context.hpp"
+#include "support/json.hpp"
+
+namespace velmarinx {
+
+// The gateway's base address on the IPv4 loopback address, as the dashboard is reached.
+inline constexpr std::string_view kGatewayBaseUrl = "http://127.0.0.1:18789";
+
+// "http://127.0.0.1:PORT" for the context's gateway port: kGatewayBaseUrl in production.
+std::string gateway_base_url(const CommandContext& context);
+
+// The value at `keys` (a member of a member of ...), or nullptr when a step meets no object or
+// no such key.
+const Json* member_at(const Json& root, std::initializer_list<const char*> keys);
+
+// The dashboard address for Velmarin's configuration text: the base address, followed by
+// "/#token=" and the token exactly as stored when the text is one JSON value (only JSON
+// whitespace around it, valid UTF-8) holding a string at "gateway", "auth", "token". Anything
+// else, no text included, gives the bare base address.
+std::string dashboard_url_for(const std::string& base_url, const std::optional<std::string>& config_text);
+
+// The dashboard address from velmarin.json in Velmarin's data folder, read anew at every call.
+// Never fails and never writes; the token it may carry must not reach a log or an error text.
+std::string dashboard_url(const CommandContext& context);
+
+// Whether anything answers HTTP on the gateway's port, on 127.0.0.1 or on ::1: both GETs run at
+// once, each within 2 s (scaled), through no proxy and following no redirect; any status counts.
+bool probe_gateway(const CommandContext& context);
+
+// Whether one GET to `url` gets any HTTP answer within 2 s (scaled), as the probe asks.
+bool answers_http(const CommandContext& context, const std::string& url);
+
+}  // namespace velmarinx

@@ -1,0 +1,117 @@
+#include <chrono>
+#include <system_error>
+
+#include "commands/gateway/gateway_address.hpp"
+#include "commands/gateway/gateway_commands.hpp"
+#include "commands/gateway/launch_report.hpp"
+#include "commands/gateway/velmarin_cli.hpp"
+#include "commands/toolkit/tools.hpp"
+#include "platform/file_handle.hpp"
+#include "platform/files.hpp"
+
+namespace velmarinx {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kPreparingLimit = 5s;  // local mode, service start and stop
+constexpr std::chrono::milliseconds kDiagnosticsLimit = 10s;
+constexpr std::chrono::milliseconds kProbePause = 1s;
+constexpr std::chrono::milliseconds kEarlyExitPause = 500ms;
+constexpr int kServiceProbes = 10;
+constexpr int kForegroundProbes = 30;
+
+// <home>/.velmarin/logs, or that relative path when the profile folder is unknown.
+std::filesystem::path logs_dir(const CommandContext& context) {
+    std::filesystem::path relative = std::filesystem::path(".velmarin") / "logs";
+    auto home = context.os.folders->home();
+    return home ? *home / relative : relative;
+}
+
+void pause(const CommandContext& context, std::chrono::milliseconds length) {
+    context.clock->sleep_for(context.limits.scaled(length));
+}
+
+// A service step: output discarded, its whole tree ended when it outlives the limit.
+ProcessResult<RunResult> run_service_step(const CommandContext& context, const std::string& verb) {
+    ChildCommand command = velmarin_child(context, {"gateway", verb});
+    command.stdout_setting = StreamSetting::Null;
+    command.stderr_setting = StreamSetting::Null;
+    RunOptions options;
+    options.time_limit = context.limits.scaled(kPreparingLimit);
+    options.on_timeout = OnTimeout::KillTree;
+    return context.os.processes->capture(command, options);
+}
+
+// Up to `passes` times: a pause, then a probe; true at the first probe that finds it up.
+bool wait_for_gateway(const CommandContext& context, int passes) {
+    for (int pass = 0; pass < passes; ++pass) {
+        pause(context, kProbePause);
+        if (probe_gateway(context)) return true;
+    }
+    return false;
+}
+
+Outcome open_dashboard(const CommandContext& context) {
+    std::string url = dashboard_url(context);
+    if (auto opened = open_in_browser(context, url); !opened) return Outcome::error(opened.error());
+    return Outcome::value(url);
+}
+
+std::string read_error_log(const std::filesystem::path& log) {
+    return error_log_text(read_whole_file(log));
+}
+
+std::string run_diagnostics(const CommandContext& context) {
+    auto run = run_velmarin(context, {"doctor"}, kDiagnosticsLimit);
+    if (!run || run.value().timed_out) return {};
+    return diagnostics_text(run.value().out_text(), run.value().err_text());
+}
+
+}  // namespace
+
+Outcome launch_velmarin(const CommandCall& call) {
+    const CommandContext& context = call.context;
+    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    if (probe_gateway(context)) return open_dashboard(context);
+
+    // Preparing: whatever becomes of these, the ladder goes on.
+    (void)run_velmarin(context, {"config", "set", "gateway.mode", "local"}, kPreparingLimit);
+    const std::filesystem::path logs = logs_dir(context);
+    std::error_code ignored;
+    std::filesystem::create_directories(logs, ignored);
+
+    // Velmarin's own background service first.
+    if (succeeded(run_service_step(context, "start")) && wait_for_gateway(context, kServiceProbes))
+        return open_dashboard(context);
+    (void)run_service_step(context, "stop");
+    pause(context, kProbePause);
+
+    // Then the gateway in the foreground, as a child of ours that is let go of once it serves.
+    const std::filesystem::path log = logs / "gateway.err.log";
+    auto log_file = create_file_for_writing(log);
+    ChildCommand foreground = tool_command(context, "velmarin");
+    foreground.args({"gateway", "run", "--port", std::to_string(context.gateway_port)});
+    auto started =
+        context.os.processes->start_released(foreground, log_file ? log_file.value().get() : nullptr);
+    if (log_file) log_file.value().reset();
+    if (!started) return Outcome::error("Failed to launch velmarin gateway: " + started.error().text);
+    std::unique_ptr<ReleasedChild> gateway = std::move(started).value();
+
+    pause(context, kEarlyExitPause);
+    if (auto status = gateway->exit_status())
+        return Outcome::error(exited_immediately_text(*status, read_error_log(log)));
+
+    for (int pass = 0; pass < kForegroundProbes; ++pass) {
+        pause(context, kProbePause);
+        // Up: the gateway is released and runs on after the reply, even if no browser opens.
+        if (probe_gateway(context)) return open_dashboard(context);
+        if (gateway->exit_status()) break;
+    }
+    gateway->end_tree();
+
+    std::string diagnostics = run_diagnostics(context);
+    return Outcome::error(no_response_text(diagnostics, error_log_tail(read_error_log(log))));
+}
+
+}  // namespace velmarinx

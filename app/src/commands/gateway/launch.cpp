@@ -89,7 +89,7 @@ Outcome launch_velmarin(const CommandCall& call) {
 
     // Then the gateway in the foreground, as a child of ours that is let go of once it serves.
     const std::filesystem::path log = logs / "gateway.err.log";
-    auto log_file = create_file_for_writing(log);
+    auto log_file = create_fresh_file(log);
     ChildCommand foreground = tool_command(context, "velmarin");
     foreground.args({"gateway", "run", "--port", std::to_string(context.gateway_port)});
     auto started =

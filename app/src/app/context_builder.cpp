@@ -28,11 +28,12 @@ std::shared_ptr<const CommandContext> build_command_context() {
         apply_endpoint_overrides(context->endpoints, profile->endpoints);
         if (auto digest = profile->extra.find("nodeArchiveSha256"); digest != profile->extra.end())
             context->node_archive_sha256 = digest->get<std::string>();
-        if (auto port = profile->extra.find("gatewayPort"); port != profile->extra.end()) {
-            if (!port->is_number_unsigned() || port->get<std::uint64_t>() == 0 ||
-                port->get<std::uint64_t>() > 65535)
+        if (profile->extra.contains("gatewayPort")) {
+            const auto& port = profile->extra.at("gatewayPort");
+            std::uint64_t number = port.is_number_unsigned() ? port.get<std::uint64_t>() : 0;
+            if (number == 0 || number > 65535)
                 throw std::runtime_error("test profile: gatewayPort must be a port number");
-            context->gateway_port = port->get<std::uint16_t>();
+            context->gateway_port = static_cast<std::uint16_t>(number);
         }
     }
     return context;

@@ -20,8 +20,10 @@ TEST(FolderRemoval, RemovesTheTreeButNotWhatItsLinksPointAt) {
     fs::path folder = root.path() / "nodejs";
     fs::create_directories(folder / "bin");
     std::ofstream(folder / "bin" / "node") << "x";
-    fs::create_directory_symlink(outside, folder / "linked-folder");
-    fs::create_symlink(outside / "deep" / "keep.txt", folder / "bin" / "linked-file");
+    std::error_code linked;
+    fs::create_directory_symlink(outside, folder / "linked-folder", linked);
+    if (!linked) fs::create_symlink(outside / "deep" / "keep.txt", folder / "bin" / "linked-file", linked);
+    if (linked) GTEST_SKIP() << "this system makes no symbolic links (Wine): " << linked.message();
 
     EXPECT_EQ(testing::error_text(remove_folder_tree(folder)), "");
     EXPECT_FALSE(fs::exists(folder));
@@ -32,7 +34,9 @@ TEST(FolderRemoval, ALinkGivenAsTheFolderIsRemovedAloneAndAMissingFolderIsFine) 
     testing::TempDir root;
     fs::create_directories(root.path() / "real");
     std::ofstream(root.path() / "real" / "file") << "x";
-    fs::create_directory_symlink(root.path() / "real", root.path() / "link");
+    std::error_code linked;
+    fs::create_directory_symlink(root.path() / "real", root.path() / "link", linked);
+    if (linked) GTEST_SKIP() << "this system makes no symbolic links (Wine): " << linked.message();
 
     EXPECT_EQ(testing::error_text(remove_folder_tree(root.path() / "link")), "");
     EXPECT_TRUE(fs::exists(root.path() / "real" / "file"));

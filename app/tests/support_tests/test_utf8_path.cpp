@@ -11,7 +11,8 @@ TEST(Utf8Path, ChineseFolderNamesSurviveTheRoundTrip) {
     const std::string folder = "/home/\xe7\x94\xa8\xe6\x88\xb7/\xe6\xa1\x8c\xe9\x9d\xa2";  // 用户/桌面
     const auto path = path_from_utf8(folder);
     EXPECT_EQ(utf8_from_path(path), folder);
-    EXPECT_EQ(utf8_from_path(path / "node"), folder + "/node");
+    const std::string separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    EXPECT_EQ(utf8_from_path(path / "node"), folder + separator + "node");
     EXPECT_EQ(utf8_from_path(path.filename()), "\xe6\xa1\x8c\xe9\x9d\xa2");
 }
 

@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
 #include "platform/windows/registry.hpp"
 #include "platform/windows/registry_path_store.hpp"
 
 namespace velmarinx {
 namespace {
 
-// A key of the tests' own under HKCU, so the prefix's real user Path stays as it is.
-constexpr const wchar_t* kTestKey = L"Software\\VelmarinX tests\\Environment";
+// A key of the tests' own under HKCU, so the prefix's real user Path stays as it is; one per
+// process, since the suites run in parallel processes that share the prefix's registry.
+const std::wstring kTestRoot = L"Software\\VelmarinX tests " + std::to_wstring(GetCurrentProcessId());
+const std::wstring kTestKeyName = kTestRoot + L"\\Environment";
+const wchar_t* const kTestKey = kTestKeyName.c_str();
 
 class RegistryPathStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VelmarinX tests"); }
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VelmarinX tests"); }
+    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot.c_str()); }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot.c_str()); }
     RegistryPathStore store{kTestKey, kTestKey};
 };
 

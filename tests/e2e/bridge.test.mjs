@@ -19,9 +19,9 @@ test("command values and rejection texts reach the page", async (t) => {
     },
     {
       label: "a body's error text",
-      name: "check_velmarin_status",
-      args: {},
-      expected: { error: "not implemented yet: check_velmarin_status" },
+      name: "check_environment",
+      args: { checkId: "bogus" },
+      expected: { error: "Unknown check id: bogus" },
     },
     {
       label: "a missing argument",

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/output_lines.hpp"
+#include "platform/run_pumped.hpp"
 #include "platform/windows/child.hpp"
 
 namespace velmarinx {
@@ -17,9 +18,6 @@ constexpr std::chrono::milliseconds kTick{20};
 // After the child has ended, a pipe that some descendant still holds open is given up on once
 // it has been silent this long: the child's own output is already in the pipe by then.
 constexpr std::chrono::milliseconds kQuietAfterExit{250};
-
-// Receives what one output pipe delivers.
-using ChunkSink = std::function<void(OutputStream, std::string_view)>;
 
 StreamSetting piped_unless_set(StreamSetting setting) {
     return setting == StreamSetting::Default ? StreamSetting::Pipe : setting;
@@ -158,8 +156,10 @@ Pumped pump_until_done(Child& child, const RunOptions& options, const ChunkSink&
     return pumped;
 }
 
-RunResult pump(const ChildCommand& description, const Environment& base, const RunOptions& options,
-               const ChunkSink& sink) {
+}  // namespace
+
+RunResult run_pumped(const ChildCommand& description, const Environment& base, const RunOptions& options,
+                     const ChunkSink& sink) {
     ChildCommand command = description;
     command.stdout_setting = piped_unless_set(command.stdout_setting);
     command.stderr_setting = piped_unless_set(command.stderr_setting);
@@ -173,29 +173,6 @@ RunResult pump(const ChildCommand& description, const Environment& base, const R
     if (pumped.left_running) return pumped.result;
     pumped.result.status = child.wait();
     return pumped.result;
-}
-
-}  // namespace
-
-RunResult run_and_capture(const ChildCommand& command, const Environment& base, const RunOptions& options) {
-    std::string out, err;
-    RunResult result = pump(command, base, options, [&](OutputStream stream, std::string_view chunk) {
-        keep(stream == OutputStream::Out ? out : err, chunk, options.kept_output_bytes);
-    });
-    result.out = std::move(out);
-    result.err = std::move(err);
-    return result;
-}
-
-RunResult run_streaming(const ChildCommand& command, const Environment& base, const LineHandler& on_line,
-                        const RunOptions& options) {
-    LineSplitter out(OutputStream::Out, on_line), err(OutputStream::Err, on_line);
-    RunResult result = pump(command, base, options, [&](OutputStream stream, std::string_view chunk) {
-        (stream == OutputStream::Out ? out : err).feed(chunk);
-    });
-    out.finish();
-    err.finish();
-    return result;
 }
 
 }  // namespace velmarinx

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/environment.hpp"
+#include "platform/process.hpp"
+
+namespace velmarinx {
+
+// Receives what one output pipe delivers.
+using ChunkSink = std::function<void(OutputStream, std::string_view)>;
+
+// Runs `command` to its end or its limits, handing each chunk of its output to `sink` as it
+// comes; the result's outputs are left empty. Each OS layer has its own.
+RunResult run_pumped(const ChildCommand& command, const Environment& base, const RunOptions& options,
+                     const ChunkSink& sink);
+
+}  // namespace velmarinx

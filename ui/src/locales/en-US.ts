@@ -245,6 +245,8 @@ const enUS: typeof zhCN = {
     uninstallOptionVelmarin: "Velmarin (app + config files)",
     uninstallOptionNode: "Node.js (portable version installed by this tool)",
     uninstallOptionGit: "Git (MinGit / portable version installed by this tool)",
+    // A finished uninstall whose report lists steps that could not be done.
+    uninstallWarnings: "Uninstall finished with warnings, see the report below",
   },
   feishu: {
     title: "Feishu Bot",

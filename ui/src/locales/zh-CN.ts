@@ -243,6 +243,8 @@ const zhCN = {
     uninstallOptionVelmarin: "Velmarin（程序 + 配置文件）",
     uninstallOptionNode: "Node.js（本工具安装的可移植版本）",
     uninstallOptionGit: "Git（本工具安装的 MinGit/可移植版本）",
+    // A finished uninstall whose report lists steps that could not be done.
+    uninstallWarnings: "卸载已结束，但有警告，详见下方报告",
   },
   feishu: {
     title: "飞书机器人",

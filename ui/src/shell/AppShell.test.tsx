@@ -1,19 +1,19 @@
 import { act, fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppUpdateInfo, VelmarinStatus } from "../commands";
-import type { DashboardProps } from "../screens/placeholders";
+import type { DashboardProps } from "../screens/DashboardScreen";
 import { useAppStore } from "../store/appStore";
 import { installFakeIpc } from "../testing/fakeIpc";
 import { deferred, renderApp } from "../testing/renderApp";
 import { AppShell } from "./AppShell";
 
-// The dashboard is not built yet; this stand-in shows what the shell feeds it and offers every
-// hand-back, the uninstall's included.
-vi.mock("../screens/placeholders", async (importOriginal) => {
-  const original = await importOriginal<typeof import("../screens/placeholders")>();
+// The dashboard's stand-in shows what the shell feeds it and offers every hand-back, the
+// uninstall's included, so the shell's part is tested apart from the screen's own calls.
+vi.mock("../screens/DashboardScreen", async (importOriginal) => {
+  const original = await importOriginal<typeof import("../screens/DashboardScreen")>();
   return {
     ...original,
-    DashboardPlaceholder: (props: DashboardProps) => (
+    DashboardScreen: (props: DashboardProps) => (
       <div data-testid="dashboard">
         <span data-testid="dashboard-fed">
           {JSON.stringify([props.currentVersion, props.latestVersion, props.needsUpdate, props.running, props.gatewayUrl])}

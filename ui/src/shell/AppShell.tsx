@@ -7,12 +7,8 @@ import { invoke } from "../bridge";
 import type { AppUpdateInfo, VelmarinStatus } from "../commands";
 import { PageLayout } from "../frame/PageLayout";
 import { UpdateBanner } from "../frame/UpdateBanner";
-import {
-  ApiConfigPlaceholder,
-  CompletionPlaceholder,
-  DashboardPlaceholder,
-  WizardStepPlaceholder,
-} from "../screens/placeholders";
+import { DashboardScreen } from "../screens/DashboardScreen";
+import { ApiConfigPlaceholder, CompletionPlaceholder, WizardStepPlaceholder } from "../screens/placeholders";
 import { WelcomeScreen } from "../screens/WelcomeScreen";
 import { useAppStore } from "../store/appStore";
 import { LAUNCHED_STATUS } from "./gateway";
@@ -123,7 +119,7 @@ export function AppShell() {
     ) : null;
 
   const dashboard = status ? (
-    <DashboardPlaceholder
+    <DashboardScreen
       currentVersion={status.current_version}
       latestVersion={status.latest_version}
       needsUpdate={status.needs_update}

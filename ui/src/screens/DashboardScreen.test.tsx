@@ -1,0 +1,511 @@
+import { act, fireEvent, screen, within } from "@testing-library/react";
+import { StrictMode } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { VelmarinStatus } from "../commands";
+import { installFakeIpc } from "../testing/fakeIpc";
+import { deferred, renderApp } from "../testing/renderApp";
+import { DashboardScreen, type DashboardProps, UNINSTALL_HANDOVER_MS } from "./DashboardScreen";
+
+const TOKEN = "s3cr3t-T0ken";
+const ADDRESS = `http://127.0.0.1:18789/#token=${TOKEN}`;
+
+type Answer = (args?: object) => unknown;
+
+/** Answers each command by its handler; a command without one is an error of the test. */
+function answering(handlers: Record<string, Answer> = {}) {
+  const fake = installFakeIpc((cmd, args) => {
+    if (cmd === "plugin:opener|open_url") return null;
+    const handler = handlers[cmd];
+    if (!handler) throw `unexpected ${cmd}`;
+    return handler(args);
+  });
+  const calls = (name: string) => fake.ipc.invoke.mock.calls.filter(([cmd]) => cmd === name);
+  return { ...fake, calls, opened: () => calls("plugin:opener|open_url").map(([, args]) => (args as { url: string }).url) };
+}
+
+const statusReply = (running: boolean): VelmarinStatus => ({
+  installed: true,
+  running,
+  current_version: "1.0.0",
+  latest_version: "1.1.0",
+  needs_update: true,
+  gateway_url: ADDRESS,
+});
+
+function props(overrides: Partial<DashboardProps> = {}): DashboardProps {
+  return {
+    currentVersion: "1.0.0",
+    latestVersion: "1.1.0",
+    needsUpdate: true,
+    running: true,
+    gatewayUrl: ADDRESS,
+    onReinstall: vi.fn(),
+    onReconfigureApi: vi.fn(),
+    onUninstall: vi.fn(),
+    ...overrides,
+  };
+}
+
+/** Draws the screen as the page does, in StrictMode, whose double mount must not call twice. */
+function show(overrides: Partial<DashboardProps> = {}) {
+  const given = props(overrides);
+  const view = renderApp(
+    <StrictMode>
+      <DashboardScreen {...given} />
+    </StrictMode>,
+    { language: "en-US" },
+  );
+  return { ...view, props: given };
+}
+
+async function settle() {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
+}
+
+const button = (name: string) => screen.getByRole("button", { name });
+const queryButton = (name: string) => screen.queryByRole("button", { name });
+const banner = () =>
+  document.querySelector(".dashboard-running-banner") ? "running" : document.querySelector(".dashboard-stopped-banner") ? "stopped" : "none";
+const feedback = () =>
+  [...document.querySelectorAll(".dashboard-feedback")].map((line) => [line.classList[1], line.textContent]);
+const outputs = () => [...document.querySelectorAll(".dashboard-doctor-output")].map((block) => block.textContent);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("status re-read", () => {
+  it("asks nothing when the gateway was running at showing", async () => {
+    const { calls } = answering();
+    show({ running: true });
+    await settle();
+    expect(calls("check_velmarin_status")).toHaveLength(0);
+    expect(banner()).toBe("running");
+  });
+
+  it.each([
+    { label: "a running gateway", answer: () => statusReply(true), after: "running" },
+    { label: "a stopped gateway", answer: () => statusReply(false), after: "stopped" },
+    {
+      label: "a failed read",
+      answer: () => {
+        throw "velmarin is not installed or not in PATH";
+      },
+      after: "stopped",
+    },
+  ])("asks once per showing and shows $label", async ({ answer, after }) => {
+    const pending = deferred<unknown>();
+    const { calls } = answering({ check_velmarin_status: () => pending.promise });
+    const first = show({ running: false });
+    await settle();
+    expect(document.querySelector(".dashboard-status-checking")).toHaveTextContent("Checking Velmarin status...");
+    expect(banner()).toBe("none");
+
+    await act(async () => {
+      try {
+        pending.resolve(answer());
+      } catch (error) {
+        pending.reject(error);
+      }
+    });
+    await settle();
+    expect(document.querySelector(".dashboard-status-checking")).toBeNull();
+    expect(banner()).toBe(after);
+    expect(document.body.textContent).not.toContain("velmarin is not installed");
+    expect(calls("check_velmarin_status")).toHaveLength(1);
+
+    // A new showing starts afresh and asks again.
+    first.unmount();
+    show({ running: false });
+    await settle();
+    expect(calls("check_velmarin_status")).toHaveLength(2);
+  });
+});
+
+describe("the gateway address", () => {
+  it("is shown without its token and opened whole, once per banner click", async () => {
+    const { opened } = answering();
+    const warn = vi.spyOn(console, "warn");
+    const log = vi.spyOn(console, "log");
+    const error = vi.spyOn(console, "error");
+    show({ gatewayUrl: ADDRESS });
+    await settle();
+
+    expect(document.querySelector(".dashboard-running-url")).toHaveTextContent(/^http:\/\/127\.0\.0\.1:18789\/$/);
+    fireEvent.click(within(document.querySelector(".dashboard-running-banner") as HTMLElement).getByRole("button"));
+    fireEvent.click(document.querySelector(".dashboard-running-hint")!);
+    fireEvent.click(document.querySelector(".dashboard-btn-primary")!);
+    await settle();
+    expect(opened()).toEqual([ADDRESS, ADDRESS, ADDRESS]);
+
+    expect(document.documentElement.outerHTML).not.toContain(TOKEN);
+    expect(window.location.href).not.toContain(TOKEN);
+    for (const spy of [warn, log, error]) expect(JSON.stringify(spy.mock.calls)).not.toContain(TOKEN);
+  });
+
+  it.each([
+    ["http://127.0.0.1:18789/?a=1#token=x", "http://127.0.0.1:18789/"],
+    ["http://127.0.0.1:18789#x?y", "http://127.0.0.1:18789"],
+    ["http://127.0.0.1:18789", "http://127.0.0.1:18789"],
+  ])("%s shows as %s", async (gatewayUrl, shown) => {
+    answering();
+    show({ gatewayUrl });
+    await settle();
+    expect(document.querySelector(".dashboard-running-url")!.textContent).toBe(shown);
+  });
+
+  it("keeps a token out of command texts it shows", async () => {
+    answering({
+      launch_velmarin: () => {
+        throw `Gateway did not respond.\ngateway.err.log: auth token ${TOKEN} rejected`;
+      },
+      velmarin_doctor: () => `gateway.auth.token = ${TOKEN}\nOK`,
+      check_velmarin_status: () => statusReply(false),
+    });
+    show({ running: false, gatewayUrl: ADDRESS, latestVersion: null });
+    await settle();
+    fireEvent.click(button("Start Gateway"));
+    fireEvent.click(button("Run Diagnostics"));
+    await settle();
+    expect(feedback()[0][1]).toContain("auth token ******** rejected");
+    expect(outputs()).toEqual(["gateway.auth.token = ********\nOK"]);
+    expect(document.documentElement.outerHTML).not.toContain(TOKEN);
+  });
+});
+
+describe("versions", () => {
+  it.each([
+    { label: "no current version", given: { currentVersion: null }, rows: [["Current Version", "v?"], ["Latest Version", "v1.1.0"]] },
+    { label: "no latest version", given: { latestVersion: null }, rows: [["Current Version", "v1.0.0"]] },
+    { label: "an empty latest version", given: { latestVersion: "" }, rows: [["Current Version", "v1.0.0"]] },
+  ])("with $label", async ({ given, rows }) => {
+    answering();
+    show(given);
+    await settle();
+    const shown = [...document.querySelectorAll(".dashboard-version-row")].map((row) =>
+      [...row.children].map((cell) => cell.textContent),
+    );
+    expect(shown).toEqual(rows);
+  });
+
+  it("offers no update when none is due", async () => {
+    answering();
+    show({ needsUpdate: false });
+    await settle();
+    expect(document.querySelector(".dashboard-btn-update")).toBeNull();
+    expect(document.querySelector(".dashboard-badge")).toHaveTextContent("Up to date");
+  });
+});
+
+// Each action: its button while the command is out, after it succeeds, after it fails.
+interface ActionCase {
+  action: string;
+  command: string;
+  given?: Partial<DashboardProps>;
+  idle: string;
+  busy: string;
+  reply: unknown;
+  success: () => void;
+  failure: () => void;
+}
+
+const ACTIONS: ActionCase[] = [
+  {
+    action: "launch",
+    command: "launch_velmarin",
+    given: { running: false },
+    idle: "Start Gateway",
+    busy: "Starting...",
+    reply: ADDRESS,
+    success: () => {
+      expect(banner()).toBe("running");
+      expect(queryButton("Start Gateway")).toBeNull();
+      expect(feedback()).toEqual([["dashboard-feedback-success", "Velmarin is running"]]);
+    },
+    failure: () => {
+      expect(banner()).toBe("stopped");
+      expect(feedback()).toEqual([["dashboard-feedback-error", "Gateway failed: port 18789: in use"]]);
+    },
+  },
+  {
+    action: "restart",
+    command: "restart_velmarin_gateway",
+    given: { running: false },
+    idle: "Restart Gateway",
+    busy: "Restarting...",
+    reply: ADDRESS,
+    success: () => {
+      expect(banner()).toBe("running");
+      expect(feedback()).toEqual([["dashboard-feedback-success", "Gateway restarted"]]);
+    },
+    failure: () => {
+      expect(banner()).toBe("stopped");
+      expect(feedback()).toEqual([]);
+    },
+  },
+  {
+    action: "stop",
+    command: "stop_velmarin_gateway",
+    idle: "Stop Gateway",
+    busy: "Stopping...",
+    reply: "Gateway stopped.",
+    success: () => {
+      expect(banner()).toBe("stopped");
+      expect(button("Stop Gateway")).toBeDisabled();
+      expect(feedback()).toEqual([["dashboard-feedback-success", "Gateway stopped"]]);
+    },
+    failure: () => {
+      expect(banner()).toBe("running");
+      expect(feedback()).toEqual([]);
+    },
+  },
+  {
+    action: "update",
+    command: "update_velmarin",
+    idle: "Update to v1.1.0",
+    busy: "Updating...",
+    reply: "unknown",
+    success: () => {
+      expect(document.querySelector(".dashboard-version-value")).toHaveTextContent("vunknown");
+      expect(document.querySelector(".dashboard-badge")).toHaveTextContent("Up to date");
+      expect(document.querySelector(".dashboard-btn-update")).toBeNull();
+      expect(feedback()).toEqual([["dashboard-feedback-success", "Updated successfully! Now at vunknown"]]);
+    },
+    failure: () => {
+      expect(document.querySelector(".dashboard-version-value")).toHaveTextContent("v1.0.0");
+      expect(document.querySelector(".dashboard-badge")).toHaveTextContent("Update available");
+      expect(button("Update to v1.1.0")).toBeEnabled();
+      expect(feedback()).toEqual([["dashboard-feedback-error", "Gateway failed: port 18789: in use"]]);
+    },
+  },
+  {
+    action: "diagnostics",
+    command: "velmarin_doctor",
+    idle: "Run Diagnostics",
+    busy: "Diagnosing...",
+    reply: "Velmarin doctor\n  All checks passed.",
+    success: () => expect(outputs()).toEqual(["Velmarin doctor\n  All checks passed."]),
+    failure: () => expect(outputs()).toEqual(["Gateway failed: port 18789: in use"]),
+  },
+  {
+    action: "repair",
+    command: "repair_velmarin",
+    idle: "Repair",
+    busy: "Repairing...",
+    reply: "[OK] Gateway mode set to local\n[WARN] Gateway stop failed",
+    success: () => expect(outputs()).toEqual(["[OK] Gateway mode set to local\n[WARN] Gateway stop failed"]),
+    failure: () => expect(outputs()).toEqual(["Gateway failed: port 18789: in use"]),
+  },
+];
+
+describe.each(ACTIONS)("$action", ({ command, given, idle, busy, reply, success, failure }) => {
+  async function start(outcome: "resolve" | "reject") {
+    const pending = deferred<unknown>();
+    const { calls } = answering({ [command]: () => pending.promise, check_velmarin_status: () => statusReply(false) });
+    show({ latestVersion: "1.1.0", ...given });
+    await settle();
+
+    fireEvent.click(button(idle));
+    await settle();
+    expect(button(busy)).toBeDisabled();
+    expect(button(busy).querySelector(".dashboard-spin")).not.toBeNull();
+    // A second click while the command is out starts nothing.
+    fireEvent.click(button(busy));
+    await settle();
+    expect(calls(command)).toHaveLength(1);
+    expect(calls(command)[0][1]).toBeUndefined();
+
+    await act(async () => (outcome === "resolve" ? pending.resolve(reply) : pending.reject("Gateway failed: port 18789: in use")));
+    await settle();
+    expect(queryButton(busy)).toBeNull();
+  }
+
+  it("shows it is running, then its success", async () => {
+    await start("resolve");
+    success();
+  });
+
+  it("shows it is running, then its failure", async () => {
+    await start("reject");
+    failure();
+    expect(button(idle)).toBeEnabled();
+  });
+});
+
+describe("gateway actions together", () => {
+  it("keep each other's results, and the call that ends last decides the banner", async () => {
+    const stop = deferred<string>();
+    const restart = deferred<string>();
+    answering({ stop_velmarin_gateway: () => stop.promise, restart_velmarin_gateway: () => restart.promise });
+    show({ running: true });
+    await settle();
+
+    fireEvent.click(button("Stop Gateway"));
+    fireEvent.click(button("Restart Gateway"));
+    await act(async () => restart.resolve(ADDRESS));
+    await act(async () => stop.resolve(""));
+    await settle();
+    expect(banner()).toBe("stopped");
+    expect(feedback().map(([, text]) => text)).toEqual(["Gateway restarted", "Gateway stopped"]);
+  });
+
+  it("show no launch line for an empty reply", async () => {
+    answering({ check_velmarin_status: () => statusReply(false), launch_velmarin: () => "" });
+    show({ running: false });
+    await settle();
+    fireEvent.click(button("Start Gateway"));
+    await settle();
+    expect(banner()).toBe("running");
+    expect(feedback()).toEqual([]);
+  });
+
+  it("show no output block for empty diagnostics", async () => {
+    answering({ velmarin_doctor: () => "" });
+    show();
+    await settle();
+    fireEvent.click(button("Run Diagnostics"));
+    await settle();
+    expect(outputs()).toEqual([]);
+  });
+});
+
+describe("reinstall and reconfigure", () => {
+  it("hand back without any command; the overlay closes the dialog, its box does not", async () => {
+    const { ipc } = answering();
+    const { props: given } = show();
+    await settle();
+
+    fireEvent.click(button("Reconfigure API"));
+    expect(given.onReconfigureApi).toHaveBeenCalledTimes(1);
+
+    fireEvent.click(button("Reinstall"));
+    const dialog = screen.getByRole("dialog");
+    expect(dialog).toHaveTextContent("Are you sure you want to reinstall?");
+    fireEvent.click(dialog);
+    expect(screen.queryByRole("dialog")).not.toBeNull();
+    fireEvent.click(document.querySelector(".dashboard-confirm-overlay")!);
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    fireEvent.click(button("Reinstall"));
+    fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Reinstall" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(given.onReinstall).toHaveBeenCalledTimes(1);
+    await settle();
+    expect(ipc.invoke).not.toHaveBeenCalled();
+  });
+
+  it("opens the tips page", async () => {
+    const { opened } = answering();
+    show();
+    await settle();
+    fireEvent.click(button("Tutorial"));
+    await settle();
+    expect(opened()).toEqual(["https://example.com/tips.html"]);
+  });
+});
+
+describe("uninstall", () => {
+  const dialog = () => screen.getByRole("dialog");
+  const boxes = () => within(dialog()).getAllByRole("checkbox") as HTMLInputElement[];
+  const confirm = () => within(dialog()).getByRole("button", { name: "Uninstall" });
+  const openDialog = () => fireEvent.click(screen.getAllByRole("button", { name: "Uninstall" })[0]);
+
+  it("offers three choices that outlast the dialog, and needs at least one", async () => {
+    const { calls } = answering({ uninstall_components: () => "Velmarin removed" });
+    show();
+    await settle();
+
+    openDialog();
+    expect(boxes().map((box) => [box.closest("label")!.textContent, box.checked])).toEqual([
+      ["Velmarin (app + config files)", true],
+      ["Node.js (portable version installed by this tool)", false],
+      ["Git (MinGit / portable version installed by this tool)", false],
+    ]);
+    fireEvent.click(boxes()[0]);
+    expect(confirm()).toBeDisabled();
+    fireEvent.click(confirm());
+    expect(calls("uninstall_components")).toHaveLength(0);
+
+    fireEvent.click(boxes()[2]);
+    fireEvent.click(within(dialog()).getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    openDialog();
+    expect(boxes().map((box) => box.checked)).toEqual([false, false, true]);
+    fireEvent.click(confirm());
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await settle();
+    expect(calls("uninstall_components")[0][1]).toEqual({
+      uninstallVelmarin: false,
+      uninstallNode: false,
+      uninstallGit: true,
+    });
+  });
+
+  it("reports success without the summary and hands over 1.5 s later, even after leaving", async () => {
+    const pending = deferred<string>();
+    answering({ uninstall_components: () => pending.promise });
+    const { props: given, unmount } = show();
+    await settle();
+
+    openDialog();
+    fireEvent.click(confirm());
+    await settle();
+    expect(button("Uninstalling...")).toBeDisabled();
+
+    await act(async () => pending.resolve("Stopped gateway\nRemoved velmarin package\nRemoved ~/.velmarin"));
+    await settle();
+    expect(feedback()).toEqual([["dashboard-feedback-success", "Uninstall complete"]]);
+    expect(outputs()).toEqual([]);
+    expect(screen.getAllByRole("button", { name: "Uninstall" })[0]).toBeDisabled();
+
+    unmount();
+    await act(async () => vi.advanceTimersByTimeAsync(UNINSTALL_HANDOVER_MS - 1));
+    expect(given.onUninstall).not.toHaveBeenCalled();
+    await act(async () => vi.advanceTimersByTimeAsync(1));
+    expect(given.onUninstall).toHaveBeenCalledTimes(1);
+  });
+
+  it("shows a report with warnings as such and does not hand over", async () => {
+    const report = "Stopped gateway\nRemoved velmarin package\n\nWarnings:\nCould not remove ~/.velmarin: busy";
+    answering({ uninstall_components: () => report });
+    const { props: given } = show();
+    await settle();
+
+    openDialog();
+    fireEvent.click(confirm());
+    await settle();
+    expect(feedback()).toEqual([
+      ["dashboard-feedback-warning", "Uninstall finished with warnings, see the report below"],
+    ]);
+    expect(outputs()).toEqual([report]);
+    await act(async () => vi.advanceTimersByTimeAsync(10_000));
+    expect(given.onUninstall).not.toHaveBeenCalled();
+    expect(screen.getAllByRole("button", { name: "Uninstall" })[0]).toBeEnabled();
+  });
+
+  it.each([
+    ["Failed to uninstall: npm: not found", "npm: not found"],
+    ["no colon here", "no colon here"],
+  ])("on failure %j shows %j and can be tried again", async (error, shown) => {
+    answering({
+      uninstall_components: () => {
+        throw error;
+      },
+    });
+    const { props: given } = show();
+    await settle();
+    openDialog();
+    fireEvent.click(confirm());
+    await settle();
+    expect(feedback()).toEqual([["dashboard-feedback-error", shown]]);
+    expect(screen.getAllByRole("button", { name: "Uninstall" })[0]).toBeEnabled();
+    await act(async () => vi.advanceTimersByTimeAsync(10_000));
+    expect(given.onUninstall).not.toHaveBeenCalled();
+  });
+});

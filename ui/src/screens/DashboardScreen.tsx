@@ -1,0 +1,384 @@
+// The screen shown instead of the wizard once Velmarin is installed: the gateway's state and
+// its controls, the versions and the update, diagnostics and repair, and the ways back into
+// the wizard. It starts from its properties each time it is shown and keeps nothing after.
+import {
+  Circle,
+  CircleAlert,
+  CircleArrowUp,
+  CircleCheck,
+  Globe,
+  LoaderCircle,
+  RefreshCw,
+  Rocket,
+  RotateCcw,
+  Settings,
+  Sparkles,
+  Square,
+  Stethoscope,
+  Trash2,
+  Wrench,
+} from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { invoke, openUrl } from "../bridge";
+import { SITE_TIPS_URL } from "../site";
+import { ConfirmDialog } from "./dashboard/ConfirmDialog";
+import { Feedback } from "./dashboard/Feedback";
+import { shownAddress, tokenOf, withoutTokens } from "./dashboard/gatewayAddress";
+import { afterFirstColon, hasWarnings } from "./dashboard/uninstallReport";
+import { anyChosen, INITIAL_CHOICES, UninstallOptions, type UninstallChoices } from "./dashboard/UninstallOptions";
+import { useAction, type Outcome } from "./dashboard/useAction";
+import "../styles/dashboard.css";
+
+export interface DashboardProps {
+  currentVersion: string | null;
+  latestVersion: string | null;
+  needsUpdate: boolean;
+  running: boolean;
+  gatewayUrl: string;
+  onReinstall: () => void;
+  onReconfigureApi: () => void;
+  onUninstall: () => void;
+}
+
+/** How long a successful uninstall stays on screen before the wizard takes over. */
+export const UNINSTALL_HANDOVER_MS = 1500;
+
+function Spinner({ size }: { size: number }) {
+  return <LoaderCircle size={size} className="dashboard-spin" />;
+}
+
+// Neither the browser nor its failure is the screen's business: the user sees the page open or not.
+function openQuietly(url: string) {
+  openUrl(url).catch(() => undefined);
+}
+
+const succeeded = (text: string | null = null): Outcome => ({ phase: "success", text });
+const failedQuietly = (): Outcome => ({ phase: "error", text: null });
+
+export function DashboardScreen({
+  currentVersion,
+  latestVersion,
+  needsUpdate,
+  running: runningAtShow,
+  gatewayUrl,
+  onReinstall,
+  onReconfigureApi,
+  onUninstall,
+}: DashboardProps) {
+  const { t } = useTranslation();
+  const [running, setRunning] = useState(runningAtShow);
+  const [checkingStatus, setCheckingStatus] = useState(!runningAtShow);
+  const statusReread = useRef(false);
+
+  const launch = useAction();
+  const restart = useAction();
+  const stop = useAction();
+  const update = useAction();
+  const doctor = useAction();
+  const repair = useAction();
+  const uninstall = useAction();
+  const [updatedVersion, setUpdatedVersion] = useState<string | null>(null);
+  const [uninstallReport, setUninstallReport] = useState<string | null>(null);
+
+  const [reinstallOpen, setReinstallOpen] = useState(false);
+  const [uninstallOpen, setUninstallOpen] = useState(false);
+  const [choices, setChoices] = useState<UninstallChoices>(INITIAL_CHOICES);
+
+  // Tokens seen in any address the native side gave this showing; none of them is ever drawn.
+  const tokens = useRef(new Set<string>());
+  const learnTokens = (url: string) => {
+    const token = tokenOf(url);
+    if (token) tokens.current.add(token);
+  };
+  learnTokens(gatewayUrl);
+  const masked = (text: string | null) => (text === null ? null : withoutTokens(text, tokens.current));
+
+  // A stopped gateway may have been started since the shell read the status: ask once more,
+  // once per showing (the ref also survives the development double mount).
+  useEffect(() => {
+    if (runningAtShow || statusReread.current) return;
+    statusReread.current = true;
+    invoke("check_velmarin_status").then(
+      (status) => {
+        learnTokens(status.gateway_url);
+        setRunning(status.running);
+        setCheckingStatus(false);
+      },
+      () => setCheckingStatus(false),
+    );
+    // Only the showing matters, not later property values.
+  }, []);
+
+  const openWebUI = () => openQuietly(gatewayUrl);
+
+  const startLaunch = () =>
+    launch.run(
+      () => invoke("launch_velmarin"),
+      (address) => {
+        learnTokens(address);
+        setRunning(true);
+        // The reply is the address the browser was given; only its presence is shown.
+        return succeeded(address === "" ? null : t("dashboard.launchSuccess"));
+      },
+    );
+  const startRestart = () =>
+    restart.run(
+      () => invoke("restart_velmarin_gateway"),
+      (address) => {
+        learnTokens(address);
+        setRunning(true);
+        return succeeded(t("dashboard.restartSuccess"));
+      },
+      failedQuietly,
+    );
+  const startStop = () =>
+    stop.run(
+      () => invoke("stop_velmarin_gateway"),
+      () => {
+        setRunning(false);
+        return succeeded(t("dashboard.stopSuccess"));
+      },
+      failedQuietly,
+    );
+  const startUpdate = () =>
+    update.run(
+      () => invoke("update_velmarin"),
+      (version) => {
+        setUpdatedVersion(version);
+        return succeeded(t("dashboard.updateSuccess", { version }));
+      },
+    );
+  const startDoctor = () => doctor.run(() => invoke("velmarin_doctor"), succeeded);
+  const startRepair = () => repair.run(() => invoke("repair_velmarin"), succeeded);
+
+  const startUninstall = () => {
+    setUninstallOpen(false);
+    setUninstallReport(null);
+    uninstall.run(
+      () => invoke("uninstall_components", choices),
+      (summary) => {
+        // Some step did not finish: the user reads what is left instead of being sent to a
+        // fresh install as if everything were gone.
+        if (hasWarnings(summary)) {
+          setUninstallReport(summary);
+          return { phase: "warning", text: t("dashboard.uninstallWarnings") };
+        }
+        // Handed over even if the screen is left meanwhile: the product is gone either way.
+        setTimeout(onUninstall, UNINSTALL_HANDOVER_MS);
+        return succeeded(t("dashboard.uninstallSuccess"));
+      },
+      (error) => ({ phase: "error", text: afterFirstColon(error) }),
+    );
+  };
+
+  const confirmReinstall = () => {
+    setReinstallOpen(false);
+    onReinstall();
+  };
+
+  const shownVersion = updatedVersion ?? currentVersion;
+  const updateOffered = needsUpdate && update.phase !== "success";
+  const doctorOutput = masked(doctor.text);
+  const repairOutput = masked(repair.text);
+
+  return (
+    <div className="dashboard-page">
+      <div className="dashboard-scroll">
+        <div className="dashboard-header">
+          <div className={running ? "dashboard-icon dashboard-icon--running" : "dashboard-icon"}>
+            <CircleCheck />
+          </div>
+          <h1 className="dashboard-title">{t("dashboard.title")}</h1>
+          <p className="dashboard-subtitle">{t("dashboard.subtitle")}</p>
+        </div>
+
+        {checkingStatus ? (
+          <div className="dashboard-status-checking">
+            <Spinner size={16} />
+            <span>{t("dashboard.checkingStatus")}</span>
+          </div>
+        ) : running ? (
+          // The banner is one target: its button opens the same address, once, through the banner.
+          <div className="dashboard-running-banner" onClick={openWebUI}>
+            <div className="dashboard-running-indicator">
+              <Circle size={10} className="dashboard-running-dot" />
+              <span>{t("dashboard.gatewayRunning")}</span>
+            </div>
+            <p className="dashboard-running-hint">{t("dashboard.webUIHint")}</p>
+            <button type="button" className="dashboard-btn dashboard-btn-webui">
+              <Globe size={18} />
+              <span>{t("dashboard.openWebUI")}</span>
+            </button>
+            <span className="dashboard-running-url">{shownAddress(gatewayUrl)}</span>
+          </div>
+        ) : (
+          <div className="dashboard-stopped-banner">
+            <div className="dashboard-stopped-indicator">
+              <Circle size={10} className="dashboard-stopped-dot" />
+              <span>{t("dashboard.gatewayStopped")}</span>
+            </div>
+          </div>
+        )}
+
+        <div className="dashboard-version-card">
+          <div className="dashboard-version-row">
+            <span className="dashboard-version-label">{t("dashboard.version")}</span>
+            <span className="dashboard-version-value">v{shownVersion ?? "?"}</span>
+          </div>
+          {latestVersion ? (
+            <div className="dashboard-version-row">
+              <span className="dashboard-version-label">{t("dashboard.latestVersion")}</span>
+              <span className="dashboard-version-value">v{latestVersion}</span>
+            </div>
+          ) : null}
+          <div className="dashboard-version-status">
+            {updateOffered ? (
+              <span className="dashboard-badge dashboard-badge-warning">
+                <CircleArrowUp size={14} />
+                {t("dashboard.updateAvailable")}
+              </span>
+            ) : (
+              <span className="dashboard-badge dashboard-badge-success">
+                <CircleCheck size={14} />
+                {t("dashboard.upToDate")}
+              </span>
+            )}
+          </div>
+        </div>
+
+        {updateOffered ? (
+          <button type="button" className="dashboard-btn dashboard-btn-update" disabled={update.busy} onClick={startUpdate}>
+            {update.busy ? <Spinner size={18} /> : <CircleArrowUp size={18} />}
+            <span>{update.busy ? t("dashboard.updating") : t("dashboard.updateTo", { version: latestVersion })}</span>
+          </button>
+        ) : null}
+        {update.phase === "success" ? <Feedback kind="success" text={update.text} /> : null}
+        {update.phase === "error" ? <Feedback kind="error" text={masked(update.text)} /> : null}
+
+        <h3 className="dashboard-section-title">{t("dashboard.managementTitle")}</h3>
+        <div className="dashboard-actions">
+          {running ? (
+            <button type="button" className="dashboard-btn dashboard-btn-primary btn-cta-glow" onClick={openWebUI}>
+              <Globe size={18} />
+              <span>{t("dashboard.openWebUI")}</span>
+            </button>
+          ) : (
+            <button
+              type="button"
+              className="dashboard-btn dashboard-btn-primary btn-cta-glow"
+              disabled={launch.busy}
+              onClick={startLaunch}
+            >
+              {launch.busy ? <Spinner size={18} /> : <Rocket size={18} />}
+              <span>{launch.busy ? t("dashboard.launching") : t("dashboard.launch")}</span>
+            </button>
+          )}
+          <div className="dashboard-btn-row">
+            <button
+              type="button"
+              className="dashboard-btn dashboard-btn-secondary dashboard-btn-half"
+              disabled={restart.busy}
+              onClick={startRestart}
+            >
+              {restart.busy ? <Spinner size={16} /> : <RefreshCw size={16} />}
+              <span>{restart.busy ? t("dashboard.restarting") : t("dashboard.restart")}</span>
+            </button>
+            <button
+              type="button"
+              className="dashboard-btn dashboard-btn-secondary dashboard-btn-half"
+              disabled={stop.busy || !running}
+              onClick={startStop}
+            >
+              {stop.busy ? <Spinner size={16} /> : <Square size={16} />}
+              <span>{stop.busy ? t("dashboard.stopping") : t("dashboard.stopGateway")}</span>
+            </button>
+          </div>
+        </div>
+        {launch.phase === "success" ? <Feedback kind="success" text={launch.text} /> : null}
+        {launch.phase === "error" ? <Feedback kind="error" text={masked(launch.text)} /> : null}
+        {restart.phase === "success" ? <Feedback kind="success" text={restart.text} /> : null}
+        {stop.phase === "success" ? <Feedback kind="success" text={stop.text} /> : null}
+
+        <h3 className="dashboard-section-title">{t("dashboard.diagnosticsTitle")}</h3>
+        <div className="dashboard-actions">
+          <div className="dashboard-btn-row">
+            <button
+              type="button"
+              className="dashboard-btn dashboard-btn-secondary dashboard-btn-half"
+              disabled={doctor.busy}
+              onClick={startDoctor}
+            >
+              {doctor.busy ? <Spinner size={16} /> : <Stethoscope size={16} />}
+              <span>{doctor.busy ? t("dashboard.doctorRunning") : t("dashboard.doctor")}</span>
+            </button>
+            <button
+              type="button"
+              className="dashboard-btn dashboard-btn-secondary dashboard-btn-half"
+              disabled={repair.busy}
+              onClick={startRepair}
+            >
+              {repair.busy ? <Spinner size={16} /> : <Wrench size={16} />}
+              <span>{repair.busy ? t("dashboard.repairRunning") : t("dashboard.repair")}</span>
+            </button>
+          </div>
+        </div>
+        {doctorOutput ? <pre className="dashboard-doctor-output">{doctorOutput}</pre> : null}
+        {repairOutput ? <pre className="dashboard-doctor-output">{repairOutput}</pre> : null}
+
+        <h3 className="dashboard-section-title">{t("dashboard.actions")}</h3>
+        <div className="dashboard-actions">
+          <button type="button" className="dashboard-btn dashboard-btn-secondary" onClick={onReconfigureApi}>
+            <Settings size={16} />
+            <span>{t("dashboard.reconfigureApi")}</span>
+          </button>
+          <button type="button" className="dashboard-btn dashboard-btn-secondary" onClick={() => openQuietly(SITE_TIPS_URL)}>
+            <Sparkles size={16} />
+            <span>{t("dashboard.viewTutorial")}</span>
+          </button>
+          <button type="button" className="dashboard-btn dashboard-btn-danger" onClick={() => setReinstallOpen(true)}>
+            <RotateCcw size={16} />
+            <span>{t("dashboard.reinstall")}</span>
+          </button>
+          <button
+            type="button"
+            className="dashboard-btn dashboard-btn-danger"
+            disabled={uninstall.busy || uninstall.phase === "success"}
+            onClick={() => setUninstallOpen(true)}
+          >
+            {uninstall.busy ? <Spinner size={16} /> : <Trash2 size={16} />}
+            <span>{uninstall.busy ? t("dashboard.uninstalling") : t("dashboard.uninstall")}</span>
+          </button>
+        </div>
+        {uninstall.phase === "success" ? <Feedback kind="success" text={uninstall.text} /> : null}
+        {uninstall.phase === "warning" ? <Feedback kind="warning" text={uninstall.text} /> : null}
+        {uninstall.phase === "warning" && uninstallReport ? (
+          <pre className="dashboard-doctor-output">{masked(uninstallReport)}</pre>
+        ) : null}
+        {uninstall.phase === "error" ? <Feedback kind="error" text={masked(uninstall.text)} /> : null}
+      </div>
+
+      {reinstallOpen ? (
+        <ConfirmDialog
+          icon={<CircleAlert size={24} />}
+          text={t("dashboard.reinstallConfirm")}
+          confirmLabel={t("dashboard.reinstall")}
+          onConfirm={confirmReinstall}
+          onClose={() => setReinstallOpen(false)}
+        />
+      ) : null}
+      {uninstallOpen ? (
+        <ConfirmDialog
+          icon={<Trash2 size={24} />}
+          text={t("dashboard.uninstallConfirm")}
+          confirmLabel={t("dashboard.uninstall")}
+          confirmDisabled={!anyChosen(choices)}
+          onConfirm={startUninstall}
+          onClose={() => setUninstallOpen(false)}
+        >
+          <UninstallOptions choices={choices} onChange={setChoices} />
+        </ConfirmDialog>
+      ) : null}
+    </div>
+  );
+}

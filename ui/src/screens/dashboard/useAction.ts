@@ -1,0 +1,53 @@
+// One dashboard action's run: idle, then busy while its command is out, then its outcome and
+// the text shown with it. An action that is busy cannot be started again, even by a second
+// click that lands before the button is drawn disabled.
+import { useCallback, useRef, useState } from "react";
+
+export type Phase = "idle" | "busy" | "success" | "warning" | "error";
+
+export interface Outcome {
+  phase: "success" | "warning" | "error";
+  /** What the action shows with its outcome; null shows nothing. */
+  text: string | null;
+}
+
+export interface Action {
+  phase: Phase;
+  text: string | null;
+  busy: boolean;
+  /**
+   * Starts the command unless it is already out. The outcome of the reply comes from
+   * `onValue`, that of a rejection from `onError` (by default: an error with its text).
+   */
+  run<T>(call: () => Promise<T>, onValue: (value: T) => Outcome, onError?: (error: string) => Outcome): void;
+}
+
+/** A rejection as the text the native side sent; anything else as what it prints. */
+export function errorText(error: unknown): string {
+  return typeof error === "string" ? error : error instanceof Error ? error.message : String(error);
+}
+
+const shownWhole = (error: string): Outcome => ({ phase: "error", text: error });
+
+export function useAction(): Action {
+  const [state, setState] = useState<{ phase: Phase; text: string | null }>({ phase: "idle", text: null });
+  const running = useRef(false);
+
+  const run = useCallback<Action["run"]>((call, onValue, onError = shownWhole) => {
+    if (running.current) return;
+    running.current = true;
+    setState({ phase: "busy", text: null });
+    call().then(
+      (value) => {
+        running.current = false;
+        setState(onValue(value));
+      },
+      (error: unknown) => {
+        running.current = false;
+        setState(onError(errorText(error)));
+      },
+    );
+  }, []);
+
+  return { ...state, busy: state.phase === "busy", run };
+}

@@ -342,7 +342,7 @@ describe("gateway actions together", () => {
     const stop = deferred<string>();
     const restart = deferred<string>();
     answering({ stop_velmarin_gateway: () => stop.promise, restart_velmarin_gateway: () => restart.promise });
-    show({ running: true });
+    const { i18n } = show({ running: true });
     await settle();
 
     fireEvent.click(button("Stop Gateway"));
@@ -352,6 +352,10 @@ describe("gateway actions together", () => {
     await settle();
     expect(banner()).toBe("stopped");
     expect(feedback().map(([, text]) => text)).toEqual(["Gateway restarted", "Gateway stopped"]);
+
+    // Lines already shown follow a switch of language.
+    await act(async () => void (await i18n.changeLanguage("zh-CN")));
+    expect(feedback().map(([, text]) => text)).toEqual(["网关已重启", "网关已停止"]);
   });
 
   it("show no launch line for an empty reply", async () => {

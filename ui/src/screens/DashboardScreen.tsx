@@ -27,7 +27,7 @@ import { Feedback } from "./dashboard/Feedback";
 import { shownAddress, tokenOf, withoutTokens } from "./dashboard/gatewayAddress";
 import { afterFirstColon, hasWarnings } from "./dashboard/uninstallReport";
 import { anyChosen, INITIAL_CHOICES, UninstallOptions, type UninstallChoices } from "./dashboard/UninstallOptions";
-import { useAction, type Outcome } from "./dashboard/useAction";
+import { useAction, type Message, type Outcome } from "./dashboard/useAction";
 import "../styles/dashboard.css";
 
 export interface DashboardProps {
@@ -53,8 +53,8 @@ function openQuietly(url: string) {
   openUrl(url).catch(() => undefined);
 }
 
-const succeeded = (text: string | null = null): Outcome => ({ phase: "success", text });
-const failedQuietly = (): Outcome => ({ phase: "error", text: null });
+const said = (key: string, values?: Record<string, string>): Outcome => ({ phase: "success", message: { key, values } });
+const failedQuietly = (): Outcome => ({ phase: "error", message: null });
 
 export function DashboardScreen({
   currentVersion,
@@ -92,7 +92,9 @@ export function DashboardScreen({
     if (token) tokens.current.add(token);
   };
   learnTokens(gatewayUrl);
-  const masked = (text: string | null) => (text === null ? null : withoutTokens(text, tokens.current));
+  // Texts of the native side are shown as they came, less any token.
+  const shown = (message: Message | null) =>
+    message === null ? null : "key" in message ? t(message.key, message.values) : withoutTokens(message.text, tokens.current);
 
   // A stopped gateway may have been started since the shell read the status: ask once more,
   // once per showing (the ref also survives the development double mount).
@@ -119,7 +121,7 @@ export function DashboardScreen({
         learnTokens(address);
         setRunning(true);
         // The reply is the address the browser was given; only its presence is shown.
-        return succeeded(address === "" ? null : t("dashboard.launchSuccess"));
+        return address === "" ? { phase: "success", message: null } : said("dashboard.launchSuccess");
       },
     );
   const startRestart = () =>
@@ -128,7 +130,7 @@ export function DashboardScreen({
       (address) => {
         learnTokens(address);
         setRunning(true);
-        return succeeded(t("dashboard.restartSuccess"));
+        return said("dashboard.restartSuccess");
       },
       failedQuietly,
     );
@@ -137,7 +139,7 @@ export function DashboardScreen({
       () => invoke("stop_velmarin_gateway"),
       () => {
         setRunning(false);
-        return succeeded(t("dashboard.stopSuccess"));
+        return said("dashboard.stopSuccess");
       },
       failedQuietly,
     );
@@ -146,11 +148,12 @@ export function DashboardScreen({
       () => invoke("update_velmarin"),
       (version) => {
         setUpdatedVersion(version);
-        return succeeded(t("dashboard.updateSuccess", { version }));
+        return said("dashboard.updateSuccess", { version });
       },
     );
-  const startDoctor = () => doctor.run(() => invoke("velmarin_doctor"), succeeded);
-  const startRepair = () => repair.run(() => invoke("repair_velmarin"), succeeded);
+  const output = (text: string): Outcome => ({ phase: "success", message: { text } });
+  const startDoctor = () => doctor.run(() => invoke("velmarin_doctor"), output);
+  const startRepair = () => repair.run(() => invoke("repair_velmarin"), output);
 
   const startUninstall = () => {
     setUninstallOpen(false);
@@ -162,13 +165,13 @@ export function DashboardScreen({
         // fresh install as if everything were gone.
         if (hasWarnings(summary)) {
           setUninstallReport(summary);
-          return { phase: "warning", text: t("dashboard.uninstallWarnings") };
+          return { phase: "warning", message: { key: "dashboard.uninstallWarnings" } };
         }
         // Handed over even if the screen is left meanwhile: the product is gone either way.
         setTimeout(onUninstall, UNINSTALL_HANDOVER_MS);
-        return succeeded(t("dashboard.uninstallSuccess"));
+        return said("dashboard.uninstallSuccess");
       },
-      (error) => ({ phase: "error", text: afterFirstColon(error) }),
+      (error) => ({ phase: "error", message: { text: afterFirstColon(error) } }),
     );
   };
 
@@ -179,8 +182,8 @@ export function DashboardScreen({
 
   const shownVersion = updatedVersion ?? currentVersion;
   const updateOffered = needsUpdate && update.phase !== "success";
-  const doctorOutput = masked(doctor.text);
-  const repairOutput = masked(repair.text);
+  const doctorOutput = shown(doctor.message);
+  const repairOutput = shown(repair.message);
 
   return (
     <div className="dashboard-page">
@@ -253,8 +256,8 @@ export function DashboardScreen({
             <span>{update.busy ? t("dashboard.updating") : t("dashboard.updateTo", { version: latestVersion })}</span>
           </button>
         ) : null}
-        {update.phase === "success" ? <Feedback kind="success" text={update.text} /> : null}
-        {update.phase === "error" ? <Feedback kind="error" text={masked(update.text)} /> : null}
+        {update.phase === "success" ? <Feedback kind="success" text={shown(update.message)} /> : null}
+        {update.phase === "error" ? <Feedback kind="error" text={shown(update.message)} /> : null}
 
         <h3 className="dashboard-section-title">{t("dashboard.managementTitle")}</h3>
         <div className="dashboard-actions">
@@ -295,10 +298,10 @@ export function DashboardScreen({
             </button>
           </div>
         </div>
-        {launch.phase === "success" ? <Feedback kind="success" text={launch.text} /> : null}
-        {launch.phase === "error" ? <Feedback kind="error" text={masked(launch.text)} /> : null}
-        {restart.phase === "success" ? <Feedback kind="success" text={restart.text} /> : null}
-        {stop.phase === "success" ? <Feedback kind="success" text={stop.text} /> : null}
+        {launch.phase === "success" ? <Feedback kind="success" text={shown(launch.message)} /> : null}
+        {launch.phase === "error" ? <Feedback kind="error" text={shown(launch.message)} /> : null}
+        {restart.phase === "success" ? <Feedback kind="success" text={shown(restart.message)} /> : null}
+        {stop.phase === "success" ? <Feedback kind="success" text={shown(stop.message)} /> : null}
 
         <h3 className="dashboard-section-title">{t("dashboard.diagnosticsTitle")}</h3>
         <div className="dashboard-actions">
@@ -350,12 +353,12 @@ export function DashboardScreen({
             <span>{uninstall.busy ? t("dashboard.uninstalling") : t("dashboard.uninstall")}</span>
           </button>
         </div>
-        {uninstall.phase === "success" ? <Feedback kind="success" text={uninstall.text} /> : null}
-        {uninstall.phase === "warning" ? <Feedback kind="warning" text={uninstall.text} /> : null}
+        {uninstall.phase === "success" ? <Feedback kind="success" text={shown(uninstall.message)} /> : null}
+        {uninstall.phase === "warning" ? <Feedback kind="warning" text={shown(uninstall.message)} /> : null}
         {uninstall.phase === "warning" && uninstallReport ? (
-          <pre className="dashboard-doctor-output">{masked(uninstallReport)}</pre>
+          <pre className="dashboard-doctor-output">{withoutTokens(uninstallReport, tokens.current)}</pre>
         ) : null}
-        {uninstall.phase === "error" ? <Feedback kind="error" text={masked(uninstall.text)} /> : null}
+        {uninstall.phase === "error" ? <Feedback kind="error" text={shown(uninstall.message)} /> : null}
       </div>
 
       {reinstallOpen ? (

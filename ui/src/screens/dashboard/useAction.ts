@@ -5,15 +5,21 @@ import { useCallback, useRef, useState } from "react";
 
 export type Phase = "idle" | "busy" | "success" | "warning" | "error";
 
+/**
+ * What an action shows with its outcome: a text of the native side, shown as it came, or a
+ * dictionary key, looked up when drawn so that a switch of language reaches it too.
+ */
+export type Message = { text: string } | { key: string; values?: Record<string, string> };
+
 export interface Outcome {
   phase: "success" | "warning" | "error";
-  /** What the action shows with its outcome; null shows nothing. */
-  text: string | null;
+  /** Null shows nothing. */
+  message: Message | null;
 }
 
 export interface Action {
   phase: Phase;
-  text: string | null;
+  message: Message | null;
   busy: boolean;
   /**
    * Starts the command unless it is already out. The outcome of the reply comes from
@@ -27,16 +33,16 @@ export function errorText(error: unknown): string {
   return typeof error === "string" ? error : error instanceof Error ? error.message : String(error);
 }
 
-const shownWhole = (error: string): Outcome => ({ phase: "error", text: error });
+const shownWhole = (error: string): Outcome => ({ phase: "error", message: { text: error } });
 
 export function useAction(): Action {
-  const [state, setState] = useState<{ phase: Phase; text: string | null }>({ phase: "idle", text: null });
+  const [state, setState] = useState<{ phase: Phase; message: Message | null }>({ phase: "idle", message: null });
   const running = useRef(false);
 
   const run = useCallback<Action["run"]>((call, onValue, onError = shownWhole) => {
     if (running.current) return;
     running.current = true;
-    setState({ phase: "busy", text: null });
+    setState({ phase: "busy", message: null });
     call().then(
       (value) => {
         running.current = false;

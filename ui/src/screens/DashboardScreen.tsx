@@ -7,7 +7,6 @@ import {
   CircleArrowUp,
   CircleCheck,
   Globe,
-  LoaderCircle,
   RefreshCw,
   Rocket,
   RotateCcw,
@@ -22,6 +21,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke, openUrl } from "../bridge";
 import { SITE_TIPS_URL } from "../site";
+import { ActionButton, HalfActionButton, Spinner } from "./dashboard/ActionButton";
 import { ConfirmDialog } from "./dashboard/ConfirmDialog";
 import { Feedback } from "./dashboard/Feedback";
 import { shownAddress, tokenOf, withoutTokens } from "./dashboard/gatewayAddress";
@@ -43,10 +43,6 @@ export interface DashboardProps {
 
 /** How long a successful uninstall stays on screen before the wizard takes over. */
 export const UNINSTALL_HANDOVER_MS = 1500;
-
-function Spinner({ size }: { size: number }) {
-  return <LoaderCircle size={size} className="dashboard-spin" />;
-}
 
 // Neither the browser nor its failure is the screen's business: the user sees the page open or not.
 function openQuietly(url: string) {
@@ -251,10 +247,15 @@ export function DashboardScreen({
         </div>
 
         {updateOffered ? (
-          <button type="button" className="dashboard-btn dashboard-btn-update" disabled={update.busy} onClick={startUpdate}>
-            {update.busy ? <Spinner size={18} /> : <CircleArrowUp size={18} />}
-            <span>{update.busy ? t("dashboard.updating") : t("dashboard.updateTo", { version: latestVersion })}</span>
-          </button>
+          <ActionButton
+            className="dashboard-btn dashboard-btn-update"
+            icon={CircleArrowUp}
+            iconSize={18}
+            label={t("dashboard.updateTo", { version: latestVersion })}
+            busy={update.busy}
+            busyLabel={t("dashboard.updating")}
+            onClick={startUpdate}
+          />
         ) : null}
         {update.phase === "success" ? <Feedback kind="success" text={shown(update.message)} /> : null}
         {update.phase === "error" ? <Feedback kind="error" text={shown(update.message)} /> : null}
@@ -267,35 +268,32 @@ export function DashboardScreen({
               <span>{t("dashboard.openWebUI")}</span>
             </button>
           ) : (
-            <button
-              type="button"
+            <ActionButton
               className="dashboard-btn dashboard-btn-primary btn-cta-glow"
-              disabled={launch.busy}
+              icon={Rocket}
+              iconSize={18}
+              label={t("dashboard.launch")}
+              busy={launch.busy}
+              busyLabel={t("dashboard.launching")}
               onClick={startLaunch}
-            >
-              {launch.busy ? <Spinner size={18} /> : <Rocket size={18} />}
-              <span>{launch.busy ? t("dashboard.launching") : t("dashboard.launch")}</span>
-            </button>
+            />
           )}
           <div className="dashboard-btn-row">
-            <button
-              type="button"
-              className="dashboard-btn dashboard-btn-secondary dashboard-btn-half"
-              disabled={restart.busy}
+            <HalfActionButton
+              icon={RefreshCw}
+              label={t("dashboard.restart")}
+              busy={restart.busy}
+              busyLabel={t("dashboard.restarting")}
               onClick={startRestart}
-            >
-              {restart.busy ? <Spinner size={16} /> : <RefreshCw size={16} />}
-              <span>{restart.busy ? t("dashboard.restarting") : t("dashboard.restart")}</span>
-            </button>
-            <button
-              type="button"
-              className="dashboard-btn dashboard-btn-secondary dashboard-btn-half"
-              disabled={stop.busy || !running}
+            />
+            <HalfActionButton
+              icon={Square}
+              label={t("dashboard.stopGateway")}
+              busy={stop.busy}
+              busyLabel={t("dashboard.stopping")}
+              unavailable={!running}
               onClick={startStop}
-            >
-              {stop.busy ? <Spinner size={16} /> : <Square size={16} />}
-              <span>{stop.busy ? t("dashboard.stopping") : t("dashboard.stopGateway")}</span>
-            </button>
+            />
           </div>
         </div>
         {launch.phase === "success" ? <Feedback kind="success" text={shown(launch.message)} /> : null}
@@ -306,24 +304,20 @@ export function DashboardScreen({
         <h3 className="dashboard-section-title">{t("dashboard.diagnosticsTitle")}</h3>
         <div className="dashboard-actions">
           <div className="dashboard-btn-row">
-            <button
-              type="button"
-              className="dashboard-btn dashboard-btn-secondary dashboard-btn-half"
-              disabled={doctor.busy}
+            <HalfActionButton
+              icon={Stethoscope}
+              label={t("dashboard.doctor")}
+              busy={doctor.busy}
+              busyLabel={t("dashboard.doctorRunning")}
               onClick={startDoctor}
-            >
-              {doctor.busy ? <Spinner size={16} /> : <Stethoscope size={16} />}
-              <span>{doctor.busy ? t("dashboard.doctorRunning") : t("dashboard.doctor")}</span>
-            </button>
-            <button
-              type="button"
-              className="dashboard-btn dashboard-btn-secondary dashboard-btn-half"
-              disabled={repair.busy}
+            />
+            <HalfActionButton
+              icon={Wrench}
+              label={t("dashboard.repair")}
+              busy={repair.busy}
+              busyLabel={t("dashboard.repairRunning")}
               onClick={startRepair}
-            >
-              {repair.busy ? <Spinner size={16} /> : <Wrench size={16} />}
-              <span>{repair.busy ? t("dashboard.repairRunning") : t("dashboard.repair")}</span>
-            </button>
+            />
           </div>
         </div>
         {doctorOutput ? <pre className="dashboard-doctor-output">{doctorOutput}</pre> : null}
@@ -343,15 +337,16 @@ export function DashboardScreen({
             <RotateCcw size={16} />
             <span>{t("dashboard.reinstall")}</span>
           </button>
-          <button
-            type="button"
+          <ActionButton
             className="dashboard-btn dashboard-btn-danger"
-            disabled={uninstall.busy || uninstall.phase === "success"}
+            icon={Trash2}
+            iconSize={16}
+            label={t("dashboard.uninstall")}
+            busy={uninstall.busy}
+            busyLabel={t("dashboard.uninstalling")}
+            unavailable={uninstall.phase === "success"}
             onClick={() => setUninstallOpen(true)}
-          >
-            {uninstall.busy ? <Spinner size={16} /> : <Trash2 size={16} />}
-            <span>{uninstall.busy ? t("dashboard.uninstalling") : t("dashboard.uninstall")}</span>
-          </button>
+          />
         </div>
         {uninstall.phase === "success" ? <Feedback kind="success" text={shown(uninstall.message)} /> : null}
         {uninstall.phase === "warning" ? <Feedback kind="warning" text={shown(uninstall.message)} /> : null}

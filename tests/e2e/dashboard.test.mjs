@@ -144,9 +144,20 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   assert.deepEqual(state.feedback, ["Velmarin 已启动", "网关已重启", "网关已停止"]);
   assert.equal(state.page, false);
 
+  // The doctor's report shows in its block, below the actions.
+  await click(session, ".dashboard-btn-half", "运行诊断");
+  const report = await session.waitFor(
+    async () => (await session.execute(`return document.querySelector(".dashboard-doctor-output")?.textContent`)) ?? undefined,
+    { what: "the doctor's report" },
+  );
+  assert.equal(report, "Velmarin doctor\nAll checks passed.\n");
+  await session.execute(`document.querySelector(".dashboard-doctor-output").scrollIntoView({ block: "center" })`);
+  await keepScreenshot(session, "dashboard-doctor-zh-CN");
+
   // The same screen in English, with its uninstall dialog open.
   await session.execute(`document.querySelector(".layout__action-btn[title='Switch language']").click()`);
   await session.waitForText(".dashboard-title", "Velmarin Dashboard");
+  await session.execute(`document.querySelector(".dashboard-scroll").scrollTop = 0`);
   await keepScreenshot(session, "dashboard-running-en-US");
   await click(session, ".dashboard-btn-danger", "Uninstall");
   await session.waitForText(".dashboard-confirm-text", "Select components to remove (cannot be undone):");

@@ -8,3 +8,6 @@ export const SITE_HOME_URL = `${SITE_ORIGIN}/`;
 
 /** The contact QR image the site serves; the embedded copy stands in when it cannot be loaded. */
 export const REMOTE_QR_URL = `${SITE_ORIGIN}/qrcode.png`;
+
+/** The site's tips page, opened from the completion screen. */
+export const SITE_TIPS_URL = `${SITE_ORIGIN}/tips.html`;

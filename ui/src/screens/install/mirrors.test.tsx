@@ -35,7 +35,7 @@ describe("latencyLabel", () => {
 
 describe("measureMirrors", () => {
   it("measures every mirror at once; a rejection is a failed measurement; a repeated URL shares one result", async () => {
-    const { ipc } = installFakeIpc((cmd, args) => {
+    const { ipc } = installFakeIpc((_cmd, args) => {
       const url = (args as { url: string }).url;
       if (url.includes("down")) throw "error sending request";
       return url.length;

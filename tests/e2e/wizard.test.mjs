@@ -43,7 +43,8 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
     mirror.stop();
     await sandbox.remove();
   });
-  // Every Node.js mirror the screen offers is on loopback; the second has no archive.
+  // Every Node.js mirror the screen offers is on loopback, each at its own address (rows compare
+  // by address); the second has no archive.
   const node = (route) => `${mirror.origin}/node/${route}/`;
   await writeFile(
     sandbox.profileFile,
@@ -53,10 +54,10 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
       nodeArchiveSha256: mirror.sha256,
       endpoints: {
         "speedTestSite.aliyun": `${mirror.origin}/`,
-        "nodeMirror.mirror.aliyun": node("good"),
+        "nodeMirror.mirror.aliyun": node("good/aliyun"),
         "nodeMirror.mirror.tencent": node("missing"),
-        "nodeMirror.mirror.tsinghua": node("good"),
-        "nodeMirror.mirror.huawei": node("good"),
+        "nodeMirror.mirror.tsinghua": node("good/tsinghua"),
+        "nodeMirror.mirror.huawei": node("good/huawei"),
       },
     }),
   );
@@ -85,10 +86,15 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   await click(session, ".envcheck-btn-primary");
 
   // The mirrors load and the automatic speed test ends with a selection.
+  await session.waitFor(
+    async () => {
+      const latencies = await texts(session, ".nodeinstall-mirror-latency");
+      return latencies.length === 4 && latencies.every((label) => /^\d+ms$/.test(label)) ? true : undefined;
+    },
+    { what: "every mirror measured" },
+  );
   await session.waitForText(".nodeinstall-speedtest-btn", "测速");
   assert.deepEqual(await texts(session, ".nodeinstall-mirror-name"), ["阿里云", "腾讯云", "清华大学", "华为云"]);
-  const latencies = await texts(session, ".nodeinstall-mirror-latency");
-  assert.ok(latencies.every((label) => /^\d+ms$/.test(label)), latencies.join(", "));
   assert.equal((await texts(session, ".nodeinstall-mirror.selected")).length, 1);
   assert.equal((await texts(session, ".nodeinstall-mirror-badge")).length, 1);
   await keepScreenshot(session, "wizard-nodeinstall-zh-CN");
@@ -115,7 +121,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
 
   // Switch to English for the rest: the screen's own texts follow, the native lines do not.
   await click(session, ".layout__action-btn[title='Switch language']");
-  await session.waitForText(".nodeinstall-btn-primary", "Retry");
+  await waitForPrimary(session, ".nodeinstall-btn-primary", "Retry");
   await rows[0].click();
   await click(session, ".nodeinstall-btn-primary");
 
@@ -131,7 +137,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
 
   // Back on the Node.js screen the whole log of both attempts is kept, and Next is offered.
   await click(session, ".vlinstall-btn-secondary");
-  await session.waitForText(".nodeinstall-btn-primary", "Next");
+  await waitForPrimary(session, ".nodeinstall-btn-primary", "Next");
   const levels = await session.execute(
     "return [...document.querySelectorAll('.nodeinstall-log-entry')].map((e) => e.classList[1]);",
   );

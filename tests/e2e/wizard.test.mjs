@@ -66,6 +66,12 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   const { session } = await openApp(t, display, { sandbox: box });
 
   await session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
+  // The version line shows the application's own version once the framework has answered.
+  const version = await session.waitFor(async () => {
+    const [line] = await texts(session, ".welcome-version");
+    return line && line !== "v0.0.0" ? line : undefined;
+  }, { what: "the version line" });
+  assert.match(version, /^v\d+\.\d+\.\d+/);
   await keepScreenshot(session, "wizard-welcome-zh-CN");
   await click(session, ".welcome-start-btn");
 
@@ -148,4 +154,52 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   // Lines of the native installer arrived between the screen's own.
   assert.ok(lines.length > 5, lines.join("\n"));
   await keepScreenshot(session, "wizard-nodeinstall-done-en-US");
+});
+
+/** Moves the page's router as the browser's history would, without a click on the wizard. */
+async function goTo(session, pathname) {
+  await session.execute(
+    `history.pushState({}, "", ${JSON.stringify(pathname)}); dispatchEvent(new PopStateEvent("popstate"));`,
+  );
+}
+
+test("the provider screen keeps the key masked, and the completion screen shows a failed launch whole", async (t) => {
+  const { session } = await openApp(t, display);
+  await session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
+
+  await goTo(session, "/api-config");
+  await session.waitForText(".apiconfig-header h1", "配置 AI 模型");
+  assert.equal((await texts(session, ".apiconfig-provider")).length, 9);
+  await click(session, ".apiconfig-provider[data-provider='deepseek']");
+  const key = await session.findElement("#apiconfig-key");
+  await session.command("POST", `/element/${key.id}/value`, { text: "sk-e2e-secret" });
+  const [type, value, address, stored] = await session.execute(
+    "const k = document.querySelector('#apiconfig-key'); return [k.type, k.value, location.href, JSON.stringify(localStorage)];",
+  );
+  assert.deepEqual([type, value], ["password", "sk-e2e-secret"]);
+  assert.ok(!address.includes("sk-e2e") && !stored.includes("sk-e2e"));
+  await new Promise((resolve) => setTimeout(resolve, 600));
+  await keepScreenshot(session, "wizard-apiconfig-zh-CN");
+  await click(session, ".layout__action-btn[title='Switch language']");
+  await session.waitForText(".apiconfig-header h1", "Configure AI Model");
+  await keepScreenshot(session, "wizard-apiconfig-en-US");
+
+  // Skip keeps the chosen preset for the summary; no product is installed in this sandbox.
+  await click(session, ".apiconfig-skip-link");
+  await session.waitForText(".completion-title", "Congratulations! Velmarin is ready");
+  assert.deepEqual(await texts(session, ".completion-summary-value"), ["Passed", "Not installed", "DeepSeek"]);
+  await click(session, ".completion-btn-primary");
+  const error = await session.waitFor(async () => (await texts(session, ".completion-launch-error"))[0], {
+    what: "the launch error",
+  });
+  assert.equal(error, "velmarin is not installed or not in PATH");
+  assert.deepEqual(await texts(session, ".completion-btn-secondary"), ["Ignore error, go to Dashboard", "View Tutorial"]);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const scrollTo = (where) => session.execute(`const s = document.querySelector(".completion-scroll"); s.scrollTop = ${where};`);
+  await scrollTo("s.scrollHeight");
+  await keepScreenshot(session, "wizard-completion-end-en-US");
+  await click(session, ".layout__action-btn[title='Switch language']");
+  await session.waitForText(".completion-title", "恭喜！Velmarin 已成功安装");
+  await scrollTo("0");
+  await keepScreenshot(session, "wizard-completion-zh-CN");
 });

@@ -27,6 +27,38 @@ async function saveProvider(): Promise<void> {
   await invoke("restart_velmarin_gateway").catch(() => undefined);
 }
 
+interface ApiFieldProps {
+  id: string;
+  label: string;
+  placeholder: string;
+  value: string;
+  onChange(value: string): void;
+  /** Masked, and never offered to the browser's memory of typed values. */
+  secret?: boolean;
+  hint?: string;
+}
+
+function ApiField({ id, label, placeholder, value, onChange, secret = false, hint }: ApiFieldProps) {
+  return (
+    <div className="apiconfig-field">
+      <label className="apiconfig-label" htmlFor={`apiconfig-${id}`}>
+        {label}
+      </label>
+      <input
+        id={`apiconfig-${id}`}
+        className="apiconfig-input"
+        type={secret ? "password" : "text"}
+        autoComplete="off"
+        spellCheck={false}
+        placeholder={placeholder}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+      {hint && <span className="apiconfig-field-hint">{hint}</span>}
+    </div>
+  );
+}
+
 export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProps) {
   const { t } = useTranslation();
   const { goToStep } = useStepNavigation();
@@ -161,50 +193,29 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
           // Not a form element: nothing here may ever be submitted, which would put the key in the address.
           <div className="apiconfig-form" ref={form}>
             <h3>{t("apiConfig.configureTitle", { provider: t(selected.name) })}</h3>
-            <div className="apiconfig-field">
-              <label className="apiconfig-label" htmlFor="apiconfig-key">
-                {t("apiConfig.apiKeyInput")}
-              </label>
-              <input
-                id="apiconfig-key"
-                className="apiconfig-input"
-                type="password"
-                autoComplete="off"
-                spellCheck={false}
-                placeholder={t("apiConfig.apiKeyPlaceholder")}
-                value={apiKey}
-                onChange={(event) => edit(store.setApiKey)(event.target.value)}
-              />
-            </div>
-            <div className="apiconfig-field">
-              <label className="apiconfig-label" htmlFor="apiconfig-url">
-                {t("apiConfig.baseUrlInput")}
-              </label>
-              <input
-                id="apiconfig-url"
-                className="apiconfig-input"
-                type="text"
-                spellCheck={false}
-                placeholder={t("apiConfig.baseUrlPlaceholder")}
-                value={apiBaseUrl}
-                onChange={(event) => edit(store.setApiBaseUrl)(event.target.value)}
-              />
-            </div>
-            <div className="apiconfig-field">
-              <label className="apiconfig-label" htmlFor="apiconfig-model">
-                {t("apiConfig.modelInput")}
-              </label>
-              <input
-                id="apiconfig-model"
-                className="apiconfig-input"
-                type="text"
-                spellCheck={false}
-                placeholder={selected.defaultModel || t("apiConfig.modelPlaceholder")}
-                value={apiModel}
-                onChange={(event) => edit(store.setApiModel)(event.target.value)}
-              />
-              <span className="apiconfig-field-hint">{t("apiConfig.modelHint")}</span>
-            </div>
+            <ApiField
+              id="key"
+              label={t("apiConfig.apiKeyInput")}
+              secret
+              placeholder={t("apiConfig.apiKeyPlaceholder")}
+              value={apiKey}
+              onChange={edit(store.setApiKey)}
+            />
+            <ApiField
+              id="url"
+              label={t("apiConfig.baseUrlInput")}
+              placeholder={t("apiConfig.baseUrlPlaceholder")}
+              value={apiBaseUrl}
+              onChange={edit(store.setApiBaseUrl)}
+            />
+            <ApiField
+              id="model"
+              label={t("apiConfig.modelInput")}
+              placeholder={selected.defaultModel || t("apiConfig.modelPlaceholder")}
+              value={apiModel}
+              onChange={edit(store.setApiModel)}
+              hint={t("apiConfig.modelHint")}
+            />
             <div className="apiconfig-form-actions">
               <button type="button" className="apiconfig-test-btn" disabled={apiKey === "" || testing} onClick={() => void test()}>
                 {t(testing ? "common.loading" : "apiConfig.testConnection")}

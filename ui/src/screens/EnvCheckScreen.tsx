@@ -56,7 +56,6 @@ export function EnvCheckScreen() {
   // or a run still going on keeps filling them in.
   useEffect(() => {
     if (useAppStore.getState().envChecks.length === 0) void runAllChecks(t);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const tally = tallyChecks(envChecks);

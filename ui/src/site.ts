@@ -9,5 +9,5 @@ export const SITE_HOME_URL = `${SITE_ORIGIN}/`;
 /** The contact QR image the site serves; the embedded copy stands in when it cannot be loaded. */
 export const REMOTE_QR_URL = `${SITE_ORIGIN}/qrcode.png`;
 
-/** The maker's tips page, opened by the dashboard's tutorial button. */
+/** The maker's tips page, opened from the completion screen and by the dashboard's tutorial button. */
 export const SITE_TIPS_URL = `${SITE_ORIGIN}/tips.html`;

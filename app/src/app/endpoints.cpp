@@ -1,6 +1,7 @@
 #include "app/endpoints.hpp"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 
 #include "app/build_constants.hpp"
@@ -11,11 +12,34 @@ namespace {
 
 constexpr std::string_view kVersionDocumentPath = "/version.json";
 constexpr std::string_view kSpeedTestSitePrefix = "speedTestSite.";
+constexpr std::string_view kNodeMirrorPrefix = "nodeMirror.";
+constexpr std::string_view kNpmMirrorPrefix = "npmMirror.";
 
 std::string text_of(const Json& overrides, const std::string& key) {
     const Json& value = overrides.at(key);
     if (!value.is_string()) throw std::runtime_error("test profile: endpoints." + key + " must be text");
     return value.get<std::string>();
+}
+
+std::vector<NamedAddress> named_addresses(std::span<const MirrorRow> rows) {
+    std::vector<NamedAddress> addresses;
+    for (const auto& row : rows)
+        addresses.push_back({std::string(row.name), std::string(row.url)});
+    return addresses;
+}
+
+// Moves each address of `list` named by a key "PREFIX.NAME" of the overrides.
+void override_named(std::vector<NamedAddress>& list, const Json& overrides, std::string_view prefix,
+                    const char* what) {
+    for (const auto& [key, value] : overrides.items()) {
+        if (key.rfind(prefix, 0) != 0) continue;
+        const std::string name = key.substr(prefix.size());
+        auto found =
+            std::find_if(list.begin(), list.end(), [&](const NamedAddress& a) { return a.name == name; });
+        if (found == list.end())
+            throw std::runtime_error(std::string("test profile: there is no ") + what + " " + name);
+        found->url = text_of(overrides, key);
+    }
 }
 
 }  // namespace
@@ -31,8 +55,11 @@ Endpoints default_endpoints() {
     Endpoints endpoints;
     endpoints.maker_site = kMakerSite;
     endpoints.version_document = endpoints.maker_site + std::string(kVersionDocumentPath);
-    for (const auto& row : kSpeedTestSites)
-        endpoints.speed_test_sites.push_back({std::string(row.name), std::string(row.url)});
+    endpoints.speed_test_sites = named_addresses(kSpeedTestSites);
+    endpoints.node_mirrors = named_addresses(kNodeMirrors);
+    endpoints.npm_mirrors = named_addresses(kNpmMirrorRegistries);
+    endpoints.npm_mirrors.push_back(
+        {std::string(kOfficialNpmRegistryName), std::string(kNpmOfficialRegistry)});
     return endpoints;
 }
 
@@ -43,15 +70,9 @@ void apply_endpoint_overrides(Endpoints& endpoints, const Json& overrides) {
     }
     if (overrides.contains("versionDocument"))
         endpoints.version_document = text_of(overrides, "versionDocument");
-    for (const auto& [key, value] : overrides.items()) {
-        if (key.rfind(kSpeedTestSitePrefix, 0) != 0) continue;
-        const std::string name = key.substr(kSpeedTestSitePrefix.size());
-        auto site = std::find_if(endpoints.speed_test_sites.begin(), endpoints.speed_test_sites.end(),
-                                 [&](const NamedAddress& s) { return s.name == name; });
-        if (site == endpoints.speed_test_sites.end())
-            throw std::runtime_error("test profile: there is no speed-test site " + name);
-        site->url = text_of(overrides, key);
-    }
+    override_named(endpoints.speed_test_sites, overrides, kSpeedTestSitePrefix, "speed-test site");
+    override_named(endpoints.node_mirrors, overrides, kNodeMirrorPrefix, "Node.js mirror");
+    override_named(endpoints.npm_mirrors, overrides, kNpmMirrorPrefix, "npm mirror");
 }
 
 }  // namespace velmarinx

@@ -19,6 +19,8 @@ struct Endpoints {
     std::string maker_site;                      // origin of the maker's web site, no trailing "/"
     std::string version_document;                // the maker's version document
     std::vector<NamedAddress> speed_test_sites;  // the combined speed test's sites, in order
+    std::vector<NamedAddress> node_mirrors;      // Node.js download mirrors offered, in order
+    std::vector<NamedAddress> npm_mirrors;       // npm registries offered, in order, the official last
 
     // The site of that name, or nullptr.
     const NamedAddress* speed_test_site(std::string_view name) const;
@@ -27,9 +29,10 @@ struct Endpoints {
 Endpoints default_endpoints();
 
 // Applies a test profile's "endpoints" object: "makerSite" (also moves the version document to
-// its "/version.json"), "versionDocument", and "speedTestSite.NAME" for each speed-test site.
+// its "/version.json"), "versionDocument", "speedTestSite.NAME" for each speed-test site, and
+// "nodeMirror.NAME" and "npmMirror.NAME" for each offered mirror (NAME its dictionary key).
 // Keys that name no address of these are left to the rest of the program. Throws
-// std::runtime_error for a value that is not text or a site name that does not exist.
+// std::runtime_error for a value that is not text or a site or mirror name that does not exist.
 void apply_endpoint_overrides(Endpoints& endpoints, const Json& overrides);
 
 }  // namespace velmarinx

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <future>
 
-#include "app/build_constants.hpp"
-
 namespace velmarinx {
 namespace {
 
@@ -59,19 +57,21 @@ Json to_json(const MirrorTestResult& result) {
     return json;
 }
 
-std::vector<MirrorEntry> mirror_entries_from_table(std::span<const MirrorRow> table) {
+namespace {
+
+std::vector<MirrorEntry> mirror_entries(const std::vector<NamedAddress>& addresses) {
     std::vector<MirrorEntry> entries;
-    for (const auto& row : table)
-        entries.push_back({std::string(row.name), std::string(row.url), true});
+    for (const auto& address : addresses)
+        entries.push_back({address.name, address.url, true});
     return entries;
 }
 
-MirrorConfig default_mirror_config() {
+}  // namespace
+
+MirrorConfig mirror_config(const Endpoints& endpoints) {
     MirrorConfig config;
-    config.node_mirrors = mirror_entries_from_table(kNodeMirrors);
-    config.npm_mirrors = mirror_entries_from_table(kNpmMirrorRegistries);
-    config.npm_mirrors.push_back(
-        {std::string(kOfficialNpmRegistryName), std::string(kNpmOfficialRegistry), true});
+    config.node_mirrors = mirror_entries(endpoints.node_mirrors);
+    config.npm_mirrors = mirror_entries(endpoints.npm_mirrors);
     config.nvm_install_script = std::string(kNvmInstallScript);
     return config;
 }
@@ -101,8 +101,8 @@ void order_mirror_results(std::vector<MirrorTestResult>& results) {
                      });
 }
 
-Outcome fetch_mirror_config(const CommandCall&) {
-    return Outcome::value(to_json(default_mirror_config()));
+Outcome fetch_mirror_config(const CommandCall& call) {
+    return Outcome::value(to_json(mirror_config(call.context.endpoints)));
 }
 
 Outcome test_mirror_latency(const CommandCall& call) {

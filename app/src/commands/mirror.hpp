@@ -3,12 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "app/clock.hpp"
 #include "app/command_table.hpp"
+#include "app/endpoints.hpp"
 #include "commands/mirror_lists.hpp"
 #include "support/http_client.hpp"
 #include "support/json.hpp"
@@ -42,10 +42,8 @@ Json to_json(const MirrorEntry& entry);
 Json to_json(const MirrorConfig& config);
 Json to_json(const MirrorTestResult& result);
 
-std::vector<MirrorEntry> mirror_entries_from_table(std::span<const MirrorRow> table);
-
-// The built-in configuration, built afresh on every call.
-MirrorConfig default_mirror_config();
+// The configuration offered with these endpoints' mirror lists, built afresh on every call.
+MirrorConfig mirror_config(const Endpoints& endpoints);
 
 // Whole milliseconds from `start` to `end`, fractions dropped.
 std::uint64_t whole_milliseconds(std::chrono::steady_clock::time_point start,

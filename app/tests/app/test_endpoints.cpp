@@ -25,10 +25,26 @@ TEST(Endpoints, ProfileOverridesSiteDocumentAndSpeedTestSites) {
     EXPECT_EQ(endpoints.speed_test_sites.back().name, "huawei");
 }
 
+TEST(Endpoints, ProfileMovesOfferedMirrorsByTheirDictionaryKeys) {
+    Endpoints endpoints = default_endpoints();
+    ASSERT_EQ(endpoints.npm_mirrors.back().name, "mirror.official");
+    EXPECT_EQ(endpoints.npm_mirrors.back().url, kNpmOfficialRegistry);
+    apply_endpoint_overrides(endpoints,
+                             Json::parse(R"({"nodeMirror.mirror.tencent":"https://127.0.0.1:4/node/good/",
+        "npmMirror.mirror.official":"https://127.0.0.1:5"})"));
+    EXPECT_EQ(endpoints.node_mirrors[1].url, "https://127.0.0.1:4/node/good/");
+    EXPECT_EQ(endpoints.node_mirrors[0].name, "mirror.aliyun");
+    EXPECT_NE(endpoints.node_mirrors[0].url.find("npmmirror"), std::string::npos);
+    EXPECT_EQ(endpoints.npm_mirrors.back().url, "https://127.0.0.1:5");
+}
+
 TEST(Endpoints, ProfileNamingAnUnknownSiteOrAWrongTypeIsRefused) {
     Endpoints endpoints = default_endpoints();
-    EXPECT_THROW(apply_endpoint_overrides(endpoints, Json::parse(R"({"speedTestSite.nowhere":"https://x"})")),
-                 std::runtime_error);
+    for (const char* key : {"speedTestSite.nowhere", "nodeMirror.mirror.nowhere", "npmMirror.aliyun"}) {
+        Json overrides = Json::object();
+        overrides[key] = "https://x";
+        EXPECT_THROW(apply_endpoint_overrides(endpoints, overrides), std::runtime_error) << key;
+    }
     EXPECT_THROW(apply_endpoint_overrides(endpoints, Json::parse(R"({"makerSite":1})")), std::runtime_error);
 }
 

@@ -52,6 +52,18 @@ TEST(FetchMirrorConfig, AnswersTheBuiltInConfigurationFieldsInOrder) {
     EXPECT_EQ(outcome.json().dump(), expected);
 }
 
+TEST(FetchMirrorConfig, OffersTheMirrorsOfTheContextsEndpoints) {
+    CommandContext context;
+    context.endpoints.node_mirrors = {{"mirror.aliyun", "https://127.0.0.1:4/node/good/"}};
+    context.endpoints.npm_mirrors = {{"Loopback", "https://127.0.0.1:5"}};
+    Outcome outcome = call_body(fetch_mirror_config, context);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.json()["node_mirrors"].dump(),
+              R"([{"name":"mirror.aliyun","url":"https://127.0.0.1:4/node/good/","enabled":true}])");
+    EXPECT_EQ(outcome.json()["npm_mirrors"].dump(),
+              R"([{"name":"Loopback","url":"https://127.0.0.1:5","enabled":true}])");
+}
+
 TEST(FetchMirrorConfig, OfficialRegistryIsABareHttpsOrigin) {
     const std::string official(kNpmOfficialRegistry);
     EXPECT_EQ(official.rfind("https://", 0), 0u) << official;

@@ -52,6 +52,7 @@ function answering({ status: onStatus, update = () => noUpdate }: { status: Answ
     if (cmd === "check_velmarin_status") return onStatus();
     if (cmd === "check_app_update") return update();
     if (cmd === "plugin:app|version") return "0.4.5";
+    if (cmd === "launch_velmarin") return "http://127.0.0.1:18789/#token=t";
     throw `unexpected ${cmd}`;
   });
 }
@@ -169,7 +170,7 @@ describe("routes", () => {
   it.each([
     { path: "/env-check", active: "环境检测", title: "环境检测" },
     { path: "/api-config", active: "API 配置", title: "配置 AI 模型" },
-    { path: "/completion", active: "完成", title: "安装完成" },
+    { path: "/completion", active: "完成", title: "恭喜！Velmarin 已成功安装" },
     { path: "/no-such-page", active: "欢迎", title: null },
   ])("$path shows its screen with step $active active", async ({ path, active, title }) => {
     answering({ status: () => status({ installed: false }) });
@@ -179,7 +180,7 @@ describe("routes", () => {
     expect(document.querySelectorAll(".step-indicator__item")).toHaveLength(6);
     const content = document.querySelector(".layout__content")!;
     if (title === null) expect(content.childElementCount).toBe(0);
-    else expect(content.querySelector("h2")?.textContent).toBe(title);
+    else expect(content.querySelector("h1")?.textContent).toBe(title);
   });
 
   it("shows nothing at /dashboard while no status is held, with the six steps beside it", async () => {
@@ -274,6 +275,9 @@ describe("hand-backs", () => {
     const { router } = renderApp(<AppShell />, { path: "/completion" });
     await settle();
     fireEvent.click(screen.getByText("开始使用"));
+    await settle();
+    // The launch's success shows for a moment before the dashboard takes over.
+    await act(() => vi.advanceTimersByTimeAsync(1_500));
     await settle();
 
     expect(router).toMatchObject({ path: "/dashboard", action: "REPLACE" });

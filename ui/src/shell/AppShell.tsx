@@ -7,8 +7,12 @@ import { invoke } from "../bridge";
 import type { AppUpdateInfo, VelmarinStatus } from "../commands";
 import { PageLayout } from "../frame/PageLayout";
 import { UpdateBanner } from "../frame/UpdateBanner";
+import { ApiConfigScreen } from "../screens/ApiConfigScreen";
+import { CompletionScreen } from "../screens/CompletionScreen";
 import { DashboardScreen } from "../screens/DashboardScreen";
-import { ApiConfigPlaceholder, CompletionPlaceholder, WizardStepPlaceholder } from "../screens/placeholders";
+import { EnvCheckScreen } from "../screens/EnvCheckScreen";
+import { NodeInstallScreen } from "../screens/NodeInstallScreen";
+import { VelmarinInstallScreen } from "../screens/VelmarinInstallScreen";
 import { WelcomeScreen } from "../screens/WelcomeScreen";
 import { useAppStore } from "../store/appStore";
 import { LAUNCHED_STATUS } from "./gateway";
@@ -134,7 +138,7 @@ export function AppShell() {
   if (pathname === "/reconfig-api") {
     return (
       <PageLayout currentStep={-1} steps={[]} banner={banner}>
-        <ApiConfigPlaceholder mode="reconfig" onDone={reconfigured} />
+        <ApiConfigScreen mode="reconfig" onDone={reconfigured} />
       </PageLayout>
     );
   }
@@ -159,13 +163,17 @@ function wizardScreen(pathname: string, onComplete: () => Promise<void>): ReactN
   switch (pathname) {
     case STEP_ROUTES[0]:
       return <WelcomeScreen />;
+    case STEP_ROUTES[1]:
+      return <EnvCheckScreen />;
+    case STEP_ROUTES[2]:
+      return <NodeInstallScreen />;
+    case STEP_ROUTES[3]:
+      return <VelmarinInstallScreen />;
     case STEP_ROUTES[4]:
-      return <ApiConfigPlaceholder mode="wizard" />;
+      return <ApiConfigScreen mode="wizard" />;
     case STEP_ROUTES[5]:
-      return <CompletionPlaceholder onComplete={onComplete} />;
-    default: {
-      const step = (STEP_ROUTES as readonly string[]).indexOf(pathname);
-      return step > 0 ? <WizardStepPlaceholder step={step} /> : null;
-    }
+      return <CompletionScreen onComplete={onComplete} />;
+    default:
+      return null;
   }
 }

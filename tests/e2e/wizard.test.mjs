@@ -1,0 +1,205 @@
+import assert from "node:assert/strict";
+import { mkdir, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { test } from "node:test";
+import { openApp, useDisplay } from "./support/fixture.mjs";
+import { startNodeMirror } from "./support/mirror.mjs";
+import { createSandbox } from "./support/sandbox.mjs";
+
+const display = useDisplay();
+
+/** Keeps a picture of the window where VELMARINX_E2E_SCREENSHOTS names a folder. */
+async function keepScreenshot(session, name) {
+  const folder = process.env.VELMARINX_E2E_SCREENSHOTS;
+  if (!folder) return;
+  await mkdir(folder, { recursive: true });
+  await writeFile(path.join(folder, `${name}.png`), await session.screenshot());
+}
+
+const texts = (session, css) =>
+  session.execute(`return [...document.querySelectorAll(${JSON.stringify(css)})].map((e) => e.textContent);`);
+
+async function click(session, css) {
+  await (await session.findElement(css)).click();
+}
+
+/** Waits until the primary button of the screen is enabled and reads `label`. */
+function waitForPrimary(session, css, label) {
+  return session.waitFor(
+    async () => {
+      const [text, disabled] = await session.execute(
+        `const b = document.querySelector(${JSON.stringify(css)}); return b ? [b.textContent, b.disabled] : [null, true];`,
+      );
+      return text === label && !disabled ? true : undefined;
+    },
+    { what: `${css} enabled as ${label}`, timeoutMs: 60000 },
+  );
+}
+
+test("welcome, checks, mirror choice and a Node.js install from the loopback mirror, failed once and retried", async (t) => {
+  const sandbox = await createSandbox();
+  const mirror = await startNodeMirror(path.join(sandbox.root, "mirror"));
+  t.after(async () => {
+    mirror.stop();
+    await sandbox.remove();
+  });
+  // Every Node.js mirror the screen offers is on loopback, each at its own address (rows compare
+  // by address); the second has no archive.
+  const node = (route) => `${mirror.origin}/node/${route}/`;
+  await writeFile(
+    sandbox.profileFile,
+    JSON.stringify({
+      openedUrlsFile: sandbox.openedUrlsFile,
+      caFile: mirror.caFile,
+      nodeArchiveSha256: mirror.sha256,
+      endpoints: {
+        "speedTestSite.aliyun": `${mirror.origin}/`,
+        "nodeMirror.mirror.aliyun": node("good/aliyun"),
+        "nodeMirror.mirror.tencent": node("missing"),
+        "nodeMirror.mirror.tsinghua": node("good/tsinghua"),
+        "nodeMirror.mirror.huawei": node("good/huawei"),
+      },
+    }),
+  );
+  // Only the system's own tools: its Node.js, if any, is older than the product needs.
+  const box = { ...sandbox, env: (options) => ({ ...sandbox.env(options), PATH: "/usr/bin:/bin" }) };
+  const { session } = await openApp(t, display, { sandbox: box });
+
+  await session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
+  // The version line shows the application's own version once the framework has answered.
+  const version = await session.waitFor(async () => {
+    const [line] = await texts(session, ".welcome-version");
+    return line && line !== "v0.0.0" ? line : undefined;
+  }, { what: "the version line" });
+  assert.match(version, /^v\d+\.\d+\.\d+/);
+  await keepScreenshot(session, "wizard-welcome-zh-CN");
+  await click(session, ".welcome-start-btn");
+
+  await session.waitFor(
+    async () => ((await session.execute("return !!document.querySelector('.envcheck-summary')")) ? true : undefined),
+    { what: "the checks to settle", timeoutMs: 60000 },
+  );
+  const nodeItem = await session.execute(
+    "const i = document.querySelectorAll('.envcheck-item')[1]; return [i.className, i.querySelector('.envcheck-badge').textContent];",
+  );
+  assert.deepEqual(nodeItem, ["envcheck-item failed", "未通过"]);
+  const passed = await texts(session, ".envcheck-item.passed .envcheck-name");
+  assert.ok(passed.includes("操作系统") && passed.includes("磁盘空间"), passed.join(", "));
+  // The rows' entrance has played before the picture is taken.
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  await keepScreenshot(session, "wizard-envcheck-zh-CN");
+  await waitForPrimary(session, ".envcheck-btn-primary", "下一步");
+  await click(session, ".envcheck-btn-primary");
+
+  // The mirrors load and the automatic speed test ends with a selection.
+  await session.waitFor(
+    async () => {
+      const latencies = await texts(session, ".nodeinstall-mirror-latency");
+      return latencies.length === 4 && latencies.every((label) => /^\d+ms$/.test(label)) ? true : undefined;
+    },
+    { what: "every mirror measured" },
+  );
+  await session.waitForText(".nodeinstall-speedtest-btn", "测速");
+  assert.deepEqual(await texts(session, ".nodeinstall-mirror-name"), ["阿里云", "腾讯云", "清华大学", "华为云"]);
+  assert.equal((await texts(session, ".nodeinstall-mirror.selected")).length, 1);
+  assert.equal((await texts(session, ".nodeinstall-mirror-badge")).length, 1);
+  await keepScreenshot(session, "wizard-nodeinstall-zh-CN");
+
+  // Record every progress text the screen shows while the installs run.
+  await session.execute(`
+    window.__progressSeen = [];
+    new MutationObserver(() => {
+      const percent = document.querySelector(".nodeinstall-progress-percent");
+      if (percent) window.__progressSeen.push(percent.textContent);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  `);
+
+  // The mirror without the archive fails; the log shows why, and Retry is offered.
+  const rows = await session.findElements(".nodeinstall-mirror");
+  await rows[1].click();
+  await click(session, ".nodeinstall-btn-primary");
+  await session.waitFor(async () => ((await texts(session, ".nodeinstall-log-entry.error")).length === 1 ? true : undefined), {
+    what: "the failed install's error line",
+    timeoutMs: 60000,
+  });
+  await waitForPrimary(session, ".nodeinstall-btn-primary", "重试");
+  await keepScreenshot(session, "wizard-nodeinstall-failed-zh-CN");
+
+  // Switch to English for the rest: the screen's own texts follow, the native lines do not.
+  await click(session, ".layout__action-btn[title='Switch language']");
+  await waitForPrimary(session, ".nodeinstall-btn-primary", "Retry");
+  await rows[0].click();
+  await click(session, ".nodeinstall-btn-primary");
+
+  await session.waitForText(".vlinstall-header h1", "Install Velmarin", { timeoutMs: 120000 });
+  assert.equal(new URL(await session.url()).pathname, "/velmarin-install");
+  const seen = await session.execute("return window.__progressSeen");
+  assert.ok(seen.length > 0 && seen.every((text) => /^\d+%$/.test(text)), `progress seen: ${seen.join(", ")}`);
+  assert.deepEqual(await texts(session, ".step-indicator__label--active"), ["Install Velmarin"]);
+  // The installed tools answer, so npm is there and no npm error shows.
+  await session.waitForText(".vlinstall-speedtest-btn", "Test Speed");
+  assert.deepEqual(await texts(session, ".vlinstall-npm-error"), []);
+  await keepScreenshot(session, "wizard-vlinstall-en-US");
+
+  // Back on the Node.js screen the whole log of both attempts is kept, and Next is offered.
+  await click(session, ".vlinstall-btn-secondary");
+  await waitForPrimary(session, ".nodeinstall-btn-primary", "Next");
+  const levels = await session.execute(
+    "return [...document.querySelectorAll('.nodeinstall-log-entry')].map((e) => e.classList[1]);",
+  );
+  assert.equal(levels.filter((level) => level === "error").length, 1);
+  const lines = await texts(session, ".nodeinstall-log-entry");
+  assert.equal(lines[0], "正在安装 Node.js...");
+  assert.equal(lines.at(-1), "Node.js installed");
+  // Lines of the native installer arrived between the screen's own.
+  assert.ok(lines.length > 5, lines.join("\n"));
+  await keepScreenshot(session, "wizard-nodeinstall-done-en-US");
+});
+
+/** Moves the page's router as the browser's history would, without a click on the wizard. */
+async function goTo(session, pathname) {
+  await session.execute(
+    `history.pushState({}, "", ${JSON.stringify(pathname)}); dispatchEvent(new PopStateEvent("popstate"));`,
+  );
+}
+
+test("the provider screen keeps the key masked, and the completion screen shows a failed launch whole", async (t) => {
+  const { session } = await openApp(t, display);
+  await session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
+
+  await goTo(session, "/api-config");
+  await session.waitForText(".apiconfig-header h1", "配置 AI 模型");
+  assert.equal((await texts(session, ".apiconfig-provider")).length, 9);
+  await click(session, ".apiconfig-provider[data-provider='deepseek']");
+  const key = await session.findElement("#apiconfig-key");
+  await session.command("POST", `/element/${key.id}/value`, { text: "sk-e2e-secret" });
+  const [type, value, address, stored] = await session.execute(
+    "const k = document.querySelector('#apiconfig-key'); return [k.type, k.value, location.href, JSON.stringify(localStorage)];",
+  );
+  assert.deepEqual([type, value], ["password", "sk-e2e-secret"]);
+  assert.ok(!address.includes("sk-e2e") && !stored.includes("sk-e2e"));
+  await new Promise((resolve) => setTimeout(resolve, 600));
+  await keepScreenshot(session, "wizard-apiconfig-zh-CN");
+  await click(session, ".layout__action-btn[title='Switch language']");
+  await session.waitForText(".apiconfig-header h1", "Configure AI Model");
+  await keepScreenshot(session, "wizard-apiconfig-en-US");
+
+  // Skip keeps the chosen preset for the summary; no product is installed in this sandbox.
+  await click(session, ".apiconfig-skip-link");
+  await session.waitForText(".completion-title", "Congratulations! Velmarin is ready");
+  assert.deepEqual(await texts(session, ".completion-summary-value"), ["Passed", "Not installed", "DeepSeek"]);
+  await click(session, ".completion-btn-primary");
+  const error = await session.waitFor(async () => (await texts(session, ".completion-launch-error"))[0], {
+    what: "the launch error",
+  });
+  assert.equal(error, "velmarin is not installed or not in PATH");
+  assert.deepEqual(await texts(session, ".completion-btn-secondary"), ["Ignore error, go to Dashboard", "View Tutorial"]);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const scrollTo = (where) => session.execute(`const s = document.querySelector(".completion-scroll"); s.scrollTop = ${where};`);
+  await scrollTo("s.scrollHeight");
+  await keepScreenshot(session, "wizard-completion-end-en-US");
+  await click(session, ".layout__action-btn[title='Switch language']");
+  await session.waitForText(".completion-title", "恭喜！Velmarin 已成功安装");
+  await scrollTo("0");
+  await keepScreenshot(session, "wizard-completion-zh-CN");
+});

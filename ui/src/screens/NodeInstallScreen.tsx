@@ -1,0 +1,193 @@
+import { AlertTriangle, CheckCircle2 } from "lucide-react";
+import { useCallback, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { invoke } from "../bridge";
+import { useStepNavigation } from "../shell/useStepNavigation";
+import { useAppStore, type MirrorOption, type NodeInstallMethod } from "../store/appStore";
+import { errorText } from "./errorText";
+import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
+import { MirrorSection } from "./install/MirrorSection";
+import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest } from "./install/mirrors";
+import { useInstallEvents } from "./install/useInstallEvents";
+import "../styles/wizard.css";
+import "../styles/install.css";
+
+function onWindows(): boolean {
+  return navigator.userAgent.includes("Windows");
+}
+
+/** Which of the two tools a failed verification names. */
+export function missingTools(nodeAvailable: boolean, npmAvailable: boolean): string {
+  return [nodeAvailable ? null : "Node.js", npmAvailable ? null : "npm"].filter(Boolean).join(" / ");
+}
+
+export function NodeInstallScreen() {
+  const { t } = useTranslation();
+  const { goToStep } = useStepNavigation();
+  const nodeRequired = useAppStore((state) => state.nodeRequired);
+  const nodeVersion = useAppStore((state) => state.nodeVersion);
+  const status = useAppStore((state) => state.nodeInstallStatus);
+  const storedMethod = useAppStore((state) => state.nodeInstallMethod);
+  const logs = useAppStore((state) => state.nodeInstallLogs);
+  const selectedMirror = useAppStore((state) => state.selectedMirror);
+  const store = useAppStore.getState();
+
+  const [percent, setPercent] = useState(0);
+  const [message, setMessage] = useState("");
+  const [verifyError, setVerifyError] = useState<string | null>(null);
+  const [windows] = useState(onWindows);
+  // nvm is offered only off Windows, where the native side cannot use it.
+  const method: NodeInstallMethod = windows ? "direct" : storedMethod;
+
+  const config = useMirrorConfig();
+  const select = useCallback((mirror: MirrorOption) => useAppStore.getState().setSelectedMirror(mirror), []);
+  const hasSelection = useCallback(() => useAppStore.getState().selectedMirror !== null, []);
+  const speed = useSpeedTest(config.nodeMirrors, select);
+  useAutomaticSpeedTest(
+    nodeRequired,
+    { isLoading: config.isLoading, mirrors: config.nodeMirrors },
+    hasSelection,
+    select,
+    speed.runSpeedTest,
+  );
+
+  useInstallEvents(
+    "node-install-progress",
+    "node-install-log",
+    (progress) => {
+      setPercent(progress.percent);
+      setMessage(progress.message);
+    },
+    (line) => useAppStore.getState().addNodeInstallLog(logEntry("info", line)),
+  );
+
+  const installing = status === "installing";
+  const succeeded = status === "success";
+
+  const verify = async () => {
+    setVerifyError(null);
+    try {
+      const found = await invoke("verify_node_npm");
+      if (found.node_available && found.npm_available) goToStep(3);
+      else setVerifyError(t("nodeInstall.verifyFailed", { missing: missingTools(found.node_available, found.npm_available) }));
+    } catch (error) {
+      setVerifyError(errorText(error));
+    }
+  };
+
+  const install = async () => {
+    const mirror = useAppStore.getState().selectedMirror;
+    if (!mirror) return;
+    setVerifyError(null);
+    store.setNodeInstallStatus("installing");
+    store.addNodeInstallLog(logEntry("info", t("nodeInstall.installing")));
+    try {
+      await invoke("install_node", { mirror: mirror.url, method });
+    } catch (error) {
+      store.setNodeInstallStatus("error");
+      store.addNodeInstallLog(logEntry("error", errorText(error)));
+      return;
+    }
+    try {
+      const found = await invoke("verify_node_npm");
+      if (found.node_version) store.setNodeVersion(found.node_version);
+    } catch {
+      // The version stays as it was; the verification below reports what is missing.
+    }
+    store.setNodeInstallStatus("success");
+    store.addNodeInstallLog(logEntry("info", t("nodeInstall.complete")));
+    // A successful install moves on by itself once Node.js and npm answer.
+    await verify();
+  };
+
+  const offersNext = !nodeRequired || succeeded;
+  const label = installing
+    ? t("nodeInstall.installing")
+    : offersNext
+      ? t("btn.next")
+      : status === "error"
+        ? t("btn.retry")
+        : t("nodeInstall.installBtn");
+  const enabled = !installing && (offersNext || selectedMirror !== null);
+  const glow = !installing && (selectedMirror !== null || offersNext);
+
+  const chooseMethod = (next: NodeInstallMethod) => {
+    if (!installing) store.setNodeInstallMethod(next);
+  };
+
+  return (
+    <div className="nodeinstall-page">
+      <div className="nodeinstall-header">
+        <h1>{t("nodeInstall.title")}</h1>
+        <p>{t("nodeInstall.description")}</p>
+      </div>
+
+      <div className="nodeinstall-content">
+        {!nodeRequired && nodeVersion && (
+          <div className="nodeinstall-skip">
+            <CheckCircle2 />
+            <span className="nodeinstall-skip-text">
+              {t("nodeInstall.alreadyInstalled", { version: nodeVersion.replace(/^v/, "") })}
+            </span>
+          </div>
+        )}
+
+        {nodeRequired && (
+          <>
+            <div className="nodeinstall-methods">
+              <div className={`nodeinstall-method${method === "direct" ? " selected" : ""}`} onClick={() => chooseMethod("direct")}>
+                <div className="nodeinstall-method-name">
+                  {t("nodeInstall.directInstall")}
+                  <span className="nodeinstall-method-badge">{t("nodeInstall.recommended")}</span>
+                </div>
+                <div className="nodeinstall-method-desc">{t("nodeInstall.directDesc")}</div>
+              </div>
+              {!windows && (
+                <div className={`nodeinstall-method${method === "nvm" ? " selected" : ""}`} onClick={() => chooseMethod("nvm")}>
+                  <div className="nodeinstall-method-name">nvm</div>
+                  <div className="nodeinstall-method-desc">{t("nodeInstall.nvmDesc")}</div>
+                </div>
+              )}
+            </div>
+
+            <MirrorSection
+              prefix="nodeinstall"
+              titleKey="nodeInstall.mirrorSelect"
+              mirrors={config.nodeMirrors}
+              isLoading={config.isLoading}
+              selectedUrl={selectedMirror?.url}
+              onSelect={select}
+              speed={speed}
+              installing={installing}
+              showUrl={false}
+            />
+
+            {installing && <ProgressPanel prefix="nodeinstall" percent={percent} status={message} />}
+            {logs.length > 0 && <LogBox prefix="nodeinstall" logs={logs} />}
+          </>
+        )}
+
+        {verifyError !== null && (
+          <div className="nodeinstall-verify-error">
+            <AlertTriangle />
+            <span>{verifyError}</span>
+          </div>
+        )}
+      </div>
+
+      <div className="nodeinstall-actions">
+        <button type="button" className="nodeinstall-btn nodeinstall-btn-secondary" disabled={installing} onClick={() => goToStep(1)}>
+          {t("btn.prev")}
+        </button>
+        <button
+          type="button"
+          className={`nodeinstall-btn nodeinstall-btn-primary${glow ? " btn-cta-glow" : ""}`}
+          disabled={!enabled}
+          onClick={() => void (offersNext ? verify() : install())}
+        >
+          {label}
+        </button>
+      </div>
+    </div>
+  );
+}

@@ -24,16 +24,8 @@ class InvokeConfig : public testing::GatewayFixture {
                                  {"machineEnvironmentFile", (root / "etc/environment").string()}}
                                 .dump());
         testing::write_file(root / "etc/environment", "");
-        auto run = testing::run_program(kInvoke, {command, args.dump()},
-                                        {{"VELMARINX_TEST_PROFILE", (root / "profile.json").string()},
-                                         {"HOME", (root / "home").string()},
-                                         {"XDG_DATA_HOME", (root / "home/.local/share").string()},
-                                         {"XDG_CONFIG_HOME", (root / "home/.config").string()},
-                                         {"TMPDIR", (root / "tmp").string()},
-                                         {"PATH", fake.bin_dir().string()},
-                                         {"NVM_BIN", ""},
-                                         {"NVM_DIR", ""},
-                                         {"FNM_DIR", ""}});
+        auto run =
+            testing::run_program(kInvoke, {command, args.dump()}, program_environment(root / "profile.json"));
         for (const std::string& secret : {std::string("sk-invoke"), std::string("feishu-secret")}) {
             EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
             EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;

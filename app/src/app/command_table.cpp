@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/app_update.hpp"
+#include "commands/config/config_commands.hpp"
 #include "commands/environment.hpp"
 #include "commands/export_logs.hpp"
 #include "commands/gateway/gateway_commands.hpp"
@@ -51,15 +52,11 @@ std::vector<CommandSpec> build_table() {
          {flag("uninstallVelmarin"), flag("uninstallNode"), flag("uninstallGit")},
          not_implemented("uninstall_components")},
         {"reset_installation", {}, not_implemented("reset_installation")},
-        {"configure_api",
-         {text("provider"), text("apiKey"), text("baseUrl"), text("model")},
-         not_implemented("configure_api")},
-        {"test_api_connection",
-         {text("baseUrl"), text("apiKey"), text("model")},
-         not_implemented("test_api_connection")},
-        {"configure_feishu", {text("appId"), text("appSecret")}, not_implemented("configure_feishu")},
-        {"check_feishu_plugin", {}, not_implemented("check_feishu_plugin")},
-        {"install_feishu_plugin", {}, not_implemented("install_feishu_plugin")},
+        {"configure_api", {text("provider"), text("apiKey"), text("baseUrl"), text("model")}, configure_api},
+        {"test_api_connection", {text("baseUrl"), text("apiKey"), text("model")}, test_api_connection},
+        {"configure_feishu", {text("appId"), text("appSecret")}, configure_feishu},
+        {"check_feishu_plugin", {}, check_feishu_plugin},
+        {"install_feishu_plugin", {}, install_feishu_plugin},
         {"check_velmarin_status", {}, check_velmarin_status},
         {"launch_velmarin", {}, launch_velmarin},
         {"stop_velmarin_gateway", {}, stop_velmarin_gateway},

@@ -17,4 +17,17 @@ namespace velmarinx {
 Result<void> replace_file(const std::filesystem::path& path, std::string_view content,
                           std::filesystem::perms mode);
 
+// Which part of a replacement failed: making the new content beside the file, or moving it into
+// the file's place. Callers that name the two apart in their own messages need to know.
+enum class ReplaceStep { Write, Rename };
+
+struct ReplaceFailure {
+    ReplaceStep step = ReplaceStep::Write;
+    std::string text;  // the system's error text
+};
+
+// replace_file, telling which step failed.
+Result<void, ReplaceFailure> replace_file_in_steps(const std::filesystem::path& path,
+                                                   std::string_view content, std::filesystem::perms mode);
+
 }  // namespace velmarinx

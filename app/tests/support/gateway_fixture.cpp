@@ -37,6 +37,19 @@ std::string GatewayFixture::base_url() const {
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
+std::map<std::string, std::string> GatewayFixture::program_environment(
+    const std::filesystem::path& profile) const {
+    return {{"VELMARINX_TEST_PROFILE", profile.string()},
+            {"HOME", (root / "home").string()},
+            {"XDG_DATA_HOME", (root / "home/.local/share").string()},
+            {"XDG_CONFIG_HOME", (root / "home/.config").string()},
+            {"TMPDIR", (root / "tmp").string()},
+            {"PATH", fake.bin_dir().string()},
+            {"NVM_BIN", ""},
+            {"NVM_DIR", ""},
+            {"FNM_DIR", ""}};
+}
+
 int GatewayFixture::velmarin(const std::vector<std::string>& args) const {
     return run_program((fake.bin_dir() / "velmarin").string(), args).exit_code;
 }

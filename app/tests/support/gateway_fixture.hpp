@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ class GatewayFixture : public ::testing::Test {
     // The addresses handed to the browser, in order.
     std::vector<std::string> opened_urls() const;
     std::string base_url() const;
+    // The environment a real program of ours runs with against the fake: the sandboxed home and
+    // XDG folders, the fake's programs alone on PATH, no version manager, the test profile `profile`.
+    std::map<std::string, std::string> program_environment(const std::filesystem::path& profile) const;
     // Runs the fake's velmarin directly, as a user would.
     int velmarin(const std::vector<std::string>& args) const;
 

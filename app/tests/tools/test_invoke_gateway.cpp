@@ -22,16 +22,7 @@ class InvokeGateway : public testing::GatewayFixture {
                                  {"openedUrlsFile", (root / "opened-urls.txt").string()},
                                  {"machineEnvironmentFile", (root / "etc/environment").string()}}
                                 .dump());
-        return testing::run_program(kInvoke, {command},
-                                    {{"VELMARINX_TEST_PROFILE", (root / "profile.json").string()},
-                                     {"HOME", (root / "home").string()},
-                                     {"XDG_DATA_HOME", (root / "home/.local/share").string()},
-                                     {"XDG_CONFIG_HOME", (root / "home/.config").string()},
-                                     {"TMPDIR", (root / "tmp").string()},
-                                     {"PATH", fake.bin_dir().string()},
-                                     {"NVM_BIN", ""},
-                                     {"NVM_DIR", ""},
-                                     {"FNM_DIR", ""}});
+        return testing::run_program(kInvoke, {command}, program_environment(root / "profile.json"));
     }
 };
 

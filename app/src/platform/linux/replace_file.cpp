@@ -21,6 +21,10 @@ std::string error_text(int error) {
     return std::generic_category().message(error);
 }
 
+Failure<ReplaceFailure> write_failure(int error) {
+    return {ReplaceFailure{ReplaceStep::Write, error_text(error)}};
+}
+
 // The kernel's own limit on links followed in one lookup.
 constexpr int kMaxLinkHops = 40;
 
@@ -147,32 +151,32 @@ int ReplaceFileCalls::renameat(int folder, const char* from, const char* to) {
     return ::renameat(folder, from, folder, to);
 }
 
-Result<void> replace_file(const fs::path& path, std::string_view content, fs::perms mode,
-                          ReplaceFileCalls& calls) {
+Result<void, ReplaceFailure> replace_file_in_steps(const fs::path& path, std::string_view content,
+                                                   fs::perms mode, ReplaceFileCalls& calls) {
     int error = 0;
     auto target = followed_links(path, error);
-    if (!target) return Failure{error_text(error)};
+    if (!target) return write_failure(error);
     std::string name = target->filename().string();
-    if (name.empty() || name == "." || name == "..") return Failure{error_text(EISDIR)};
+    if (name.empty() || name == "." || name == "..") return write_failure(EISDIR);
     fs::path folder_path = target->has_parent_path() ? target->parent_path() : fs::path(".");
 
     // Everything below names files relative to this descriptor, so the folder cannot be swapped
     // for another between creating the temporary file and renaming it.
     UniqueFd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid()) return Failure{error_text(errno)};
+    if (!folder.valid()) return write_failure(errno);
     auto temporary = TemporaryFile::create(folder.get(), name, error);
-    if (!temporary) return Failure{error_text(error)};
+    if (!temporary) return write_failure(error);
 
-    if (int write_error = write_all(calls, temporary->fd(), content)) return Failure{error_text(write_error)};
+    if (int write_error = write_all(calls, temporary->fd(), content)) return write_failure(write_error);
     // fchmod, unlike the mode given at creation, is not narrowed by the umask.
     if (::fchmod(temporary->fd(), static_cast<mode_t>(mode & fs::perms::mask)) != 0)
-        return Failure{error_text(errno)};
+        return write_failure(errno);
     // The data must be on disk before the rename is: otherwise a crash can leave the new name on an
     // empty file.
-    if (calls.fsync(temporary->fd()) != 0) return Failure{error_text(errno)};
-    if (!temporary->close()) return Failure{error_text(errno)};
+    if (calls.fsync(temporary->fd()) != 0) return write_failure(errno);
+    if (!temporary->close()) return write_failure(errno);
     if (calls.renameat(folder.get(), temporary->name().c_str(), name.c_str()) != 0)
-        return Failure{error_text(errno)};
+        return Failure<ReplaceFailure>{ReplaceFailure{ReplaceStep::Rename, error_text(errno)}};
     temporary->keep();
 
     // Makes the rename itself last across a crash. Its failure is not reported: every reader already
@@ -182,9 +186,22 @@ Result<void> replace_file(const fs::path& path, std::string_view content, fs::pe
     return {};
 }
 
+Result<void> replace_file(const fs::path& path, std::string_view content, fs::perms mode,
+                          ReplaceFileCalls& calls) {
+    auto replaced = replace_file_in_steps(path, content, mode, calls);
+    if (!replaced) return Failure{replaced.error().text};
+    return {};
+}
+
 Result<void> replace_file(const fs::path& path, std::string_view content, fs::perms mode) {
     ReplaceFileCalls system_calls;
     return replace_file(path, content, mode, system_calls);
+}
+
+Result<void, ReplaceFailure> replace_file_in_steps(const fs::path& path, std::string_view content,
+                                                   fs::perms mode) {
+    ReplaceFileCalls system_calls;
+    return replace_file_in_steps(path, content, mode, system_calls);
 }
 
 }  // namespace velmarinx

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/replace_file.hpp"
 #include "support/result.hpp"
 
 namespace velmarinx {
@@ -28,5 +29,8 @@ class ReplaceFileCalls {
 // replace_file with its system calls made through `calls`.
 Result<void> replace_file(const std::filesystem::path& path, std::string_view content,
                           std::filesystem::perms mode, ReplaceFileCalls& calls);
+Result<void, ReplaceFailure> replace_file_in_steps(const std::filesystem::path& path,
+                                                   std::string_view content, std::filesystem::perms mode,
+                                                   ReplaceFileCalls& calls);
 
 }  // namespace velmarinx

@@ -48,13 +48,17 @@ Result<void> write_new_file(const fs::path& file, std::string_view content) {
 
 // Windows keeps no permission bits: the new file takes the folder's access rules, as the old one
 // did, so `mode` has nothing to add.
-Result<void> replace_file(const fs::path& path, std::string_view content, fs::perms /*mode*/) {
+Result<void, ReplaceFailure> replace_file_in_steps(const fs::path& path, std::string_view content,
+                                                   fs::perms /*mode*/) {
+    auto write_failure = [](std::string text) {
+        return Failure<ReplaceFailure>{ReplaceFailure{ReplaceStep::Write, std::move(text)}};
+    };
     fs::path target = path;
     // A link is followed, so the link stays a link and the file it names is replaced.
     std::error_code ec;
     if (fs::is_symlink(path, ec)) {
         fs::path link = fs::read_symlink(path, ec);
-        if (ec) return Failure{ec.message()};
+        if (ec) return write_failure(ec.message());
         target = link.is_absolute() ? link : path.parent_path() / link;
     }
     fs::path temporary;
@@ -62,14 +66,20 @@ Result<void> replace_file(const fs::path& path, std::string_view content, fs::pe
     for (int attempt = 0; attempt < 100 && !written; ++attempt) {
         temporary = temporary_beside(target);
         written = write_new_file(temporary, content);
-        if (!written && GetLastError() != ERROR_FILE_EXISTS) return written;
+        if (!written && GetLastError() != ERROR_FILE_EXISTS) return write_failure(written.error());
     }
-    if (!written) return written;
+    if (!written) return write_failure(written.error());
     if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         std::string failure = windows::last_error_text();
         DeleteFileW(temporary.c_str());
-        return Failure{failure};
+        return Failure<ReplaceFailure>{ReplaceFailure{ReplaceStep::Rename, failure}};
     }
+    return {};
+}
+
+Result<void> replace_file(const fs::path& path, std::string_view content, fs::perms mode) {
+    auto replaced = replace_file_in_steps(path, content, mode);
+    if (!replaced) return Failure{replaced.error().text};
     return {};
 }
 

@@ -219,9 +219,12 @@ TEST_P(FailedReplacement, LeavesTheOldFileAsItWasAndNoTemporaryFile) {
     }
     FailingCalls calls(param.call, param.error, param.accepted);
 
-    auto error = testing::failure_of(replace_file(file, kBigContent, fs::perms(0600), calls));
+    auto failed = replace_file_in_steps(file, kBigContent, fs::perms(0600), calls);
 
-    EXPECT_EQ(error, error_text(param.error));
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().text, error_text(param.error));
+    // Callers name the two steps apart: only a failed rename is the rename's.
+    EXPECT_EQ(failed.error().step, param.call == Call::Rename ? ReplaceStep::Rename : ReplaceStep::Write);
     if (param.old_file) {
         EXPECT_EQ(read_file(file), "old content\n");
         EXPECT_EQ(mode_of(file), fs::perms(0640));

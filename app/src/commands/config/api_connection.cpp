@@ -1,0 +1,54 @@
+#include "commands/config/api_connection.hpp"
+
+#include "support/json.hpp"
+
+namespace velmarinx {
+
+std::string chat_completions_url(const std::string& base_url) {
+    const std::size_t end = base_url.find_last_not_of('/');
+    return base_url.substr(0, end == std::string::npos ? 0 : end + 1) + "/chat/completions";
+}
+
+Result<std::string> chat_test_body(const std::string& model) {
+    SortedJson message = {{"content", "Hi"}, {"role", "user"}};
+    SortedJson body = {{"max_tokens", 5},
+                       {"messages", SortedJson::array({std::move(message)})},
+                       {"model", model},
+                       {"stream", false}};
+    try {
+        return body.dump(-1, ' ', /*ensure_ascii=*/false, SortedJson::error_handler_t::strict);
+    } catch (const SortedJson::type_error&) {
+        return Failure{"Failed to serialize request body: the model is not valid UTF-8"};
+    }
+}
+
+Result<std::string> chat_test_reply(int status, const std::string& body_text) {
+    const SortedJson answer = SortedJson::parse(body_text, nullptr, /*allow_exceptions=*/false);
+    if (status >= 200 && status <= 299) {
+        if (answer.is_object()) {
+            auto model = answer.find("model");
+            if (model != answer.end() && model->is_string()) return model->get<std::string>();
+        }
+        return std::string("OK");
+    }
+    const std::string prefix = "API error (" + std::to_string(status) + "): ";
+    if (answer.is_object()) {
+        auto error = answer.find("error");
+        if (error != answer.end() && error->is_object()) {
+            auto message = error->find("message");
+            if (message != error->end() && message->is_string())
+                return Failure{prefix + message->get<std::string>()};
+        }
+    }
+    return Failure{prefix + body_text};
+}
+
+std::string without_secret(std::string text, const std::string& secret) {
+    constexpr std::size_t kShortest = 8;
+    if (secret.size() < kShortest) return text;
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+        text.replace(at, secret.size(), "***");
+    return text;
+}
+
+}  // namespace velmarinx

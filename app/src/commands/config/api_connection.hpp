@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "support/result.hpp"
+
+namespace velmarinx {
+
+// The pieces of one chat-completions test request and the reading of its answer.
+
+// The base URL without any "/" at its end, then "/chat/completions"; nothing else changes.
+std::string chat_completions_url(const std::string& base_url);
+
+// The request body in compact JSON, keys in ascending order: at most five tokens of an answer
+// to "Hi" from `model`, not streamed.
+Result<std::string> chat_test_body(const std::string& model);
+
+// What an answer means: for a 2xx status the model that answered ("OK" when the body does not
+// name one); for any other the provider's error message, else the whole body, as the failure
+// "API error (STATUS): ...".
+Result<std::string> chat_test_reply(int status, const std::string& body_text);
+
+// `text` with every occurrence of `secret` blanked out; secrets shorter than 8 bytes are left
+// alone, since they would match ordinary words of a provider's message.
+std::string without_secret(std::string text, const std::string& secret);
+
+}  // namespace velmarinx

@@ -1,0 +1,71 @@
+#include <chrono>
+
+#include "commands/config/config_commands.hpp"
+#include "commands/config/onboarding.hpp"
+#include "commands/config/velmarin_config.hpp"
+#include "commands/config/warning_line.hpp"
+#include "commands/gateway/velmarin_cli.hpp"
+#include "commands/toolkit/stored_paths.hpp"
+#include "commands/toolkit/tools.hpp"
+
+namespace velmarinx {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::seconds kOnboardingLimit = 60s;
+
+// Why the onboarding did not succeed, telling a failure to run it, an exit and the time limit apart.
+std::string onboarding_failure(const ProcessResult<RunResult>& run) {
+    if (!run) {
+        const bool started = run.error().kind == ProcessFailure::Kind::WaitFailed;
+        return (started ? "its output could not be collected: " : "it could not be started: ") +
+               run.error().text;
+    }
+    if (run.value().timed_out)
+        return "velmarin onboard timed out after " + std::to_string(kOnboardingLimit.count()) + "s";
+    return run.value().status ? run.value().status->text() : "it ended without an exit status";
+}
+
+// Velmarin's default model, after a successful onboarding. Its failure is only a warning: the
+// provider itself is configured.
+void set_default_model(const CommandContext& context, const ProviderSettings& settings) {
+    auto run =
+        run_velmarin(context, {"config", "set", "agents.defaults.model.primary", primary_model(settings)});
+    if (!run)
+        write_warning_line("Warning: failed to set default model: " + run.error().text);
+    else if (!run.value().success())
+        write_warning_line("Warning: velmarin config set failed: " + run.value().err_text());
+}
+
+}  // namespace
+
+Outcome configure_api(const CommandCall& call) {
+    const CommandContext& context = call.context;
+    const ProviderSettings settings{call.args.text("provider"), call.args.text("apiKey"),
+                                    call.args.text("baseUrl"), call.args.text("model")};
+
+    refresh_path_from_registry(context);
+    if (!find_tool(context, "velmarin"))
+        return Outcome::error(
+            "velmarin is not found in PATH. If you just installed it, please restart the application and try "
+            "again.");
+    if (settings.provider == kFileOnlyProvider) return Outcome::of(write_provider_config(context, settings));
+
+    // A child past its limit is ended with all it started before the file is written, so a late
+    // onboarding cannot overwrite what the fallback wrote.
+    RunOptions options;
+    options.time_limit = context.limits.scaled(kOnboardingLimit);
+    options.on_timeout = OnTimeout::KillTree;
+    auto onboarded =
+        context.os.processes->capture(velmarin_child(context, onboarding_words(settings)), options);
+    if (!succeeded(onboarded)) {
+        write_warning_line("Warning: velmarin onboard failed, falling back to direct config: " +
+                           onboarding_failure(onboarded));
+        return Outcome::of(write_provider_config(context, settings));
+    }
+    if (sets_default_model(settings)) set_default_model(context, settings);
+    return Outcome::null();
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/context.hpp"
+#include "commands/config/config_commands.hpp"
+#include "support/command_call.hpp"
+#include "support/fixture_server.hpp"
+#include "support/param_label.hpp"
+
+namespace velmarinx {
+namespace {
+
+using testing::FixtureServer;
+
+constexpr const char* kKey = "sk-test-0123456789";
+
+// One chat server for the suite: starting it makes a CA.
+class ApiConnection : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { server = new FixtureServer(Json::object(), 30, {"--chat-api"}); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    ApiConnection() {
+        context.http = make_system_http_client_factory(server->ca_file());
+        context.limits.scale = 0.1;  // 15 s become 1.5 s
+    }
+
+    Outcome test(const std::string& base_url, const std::string& key = kKey,
+                 const std::string& model = "glm-5") {
+        seen_before = server->requests().size();
+        return testing::call_body(test_api_connection, context,
+                                  {{"baseUrl", base_url}, {"apiKey", key}, {"model", model}});
+    }
+
+    // The requests the server received during the last test() call.
+    std::vector<Json> received() const {
+        auto all = server->requests();
+        return {all.begin() + static_cast<std::ptrdiff_t>(seen_before), all.end()};
+    }
+
+    static FixtureServer* server;
+    CommandContext context;
+    std::size_t seen_before = 0;
+};
+
+FixtureServer* ApiConnection::server = nullptr;
+
+std::string header(const Json& request, const std::string& name) {
+    for (const auto& [key, value] : request["headers"].items())
+        if (key == name) return value;
+    return "<none>";
+}
+
+TEST_F(ApiConnection, SendsTheExactRequestAndRepliesTheModelThatAnswered) {
+    for (bool secure : {false, true}) {
+        const std::string base = secure ? server->https_url("/chat/model") : server->http_url("/chat/model");
+        Outcome outcome = test(base + "///");
+        ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+        EXPECT_EQ(outcome.json(), "glm-5");
+        auto requests = received();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0]["method"], "POST");
+        EXPECT_EQ(requests[0]["path"], "/chat/model/chat/completions");
+        EXPECT_EQ(
+            requests[0]["body"],
+            R"({"max_tokens":5,"messages":[{"content":"Hi","role":"user"}],"model":"glm-5","stream":false})");
+        EXPECT_EQ(header(requests[0], "Content-Type"), "application/json");
+        EXPECT_EQ(header(requests[0], "Authorization"), std::string("Bearer ") + kKey);
+    }
+}
+
+struct AnswerCase {
+    std::string label;
+    std::string endpoint;  // the case under /chat/
+    bool ok;
+    std::string text;
+};
+
+class ApiAnswers : public ApiConnection, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ApiAnswers, ReadAsTheirStatusAndBodySay) {
+    Outcome outcome = test(server->http_url("/chat/" + GetParam().endpoint));
+    ASSERT_EQ(outcome.ok(), GetParam().ok) << (outcome.ok() ? outcome.json().dump() : outcome.error_text());
+    EXPECT_EQ(outcome.ok() ? outcome.json().get<std::string>() : outcome.error_text(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endpoints, ApiAnswers,
+    ::testing::Values(AnswerCase{"no_model", "no-model", true, "OK"},
+                      AnswerCase{"number_model", "number-model", true, "OK"},
+                      AnswerCase{"not_json", "not-json", true, "OK"},
+                      AnswerCase{"bad_key", "bad-key", false, "API error (401): Incorrect API key provided"},
+                      AnswerCase{"error_text", "error-string", false,
+                                 R"(API error (500): {"error": "boom"})"},
+                      AnswerCase{"plain_text", "plain-500", false, "API error (500): Internal Server Error"},
+                      AnswerCase{"empty", "empty-404", false, "API error (404): "},
+                      AnswerCase{"key_repeated_by_the_provider", "echo-key", false,
+                                 "API error (401): Incorrect API key provided: ***"},
+                      AnswerCase{"same_origin_redirect", "same-origin/model", true, "glm-5"}),
+    testing::ParamLabel());
+
+TEST_F(ApiConnection, StallsEndAtTheLimitWithTheirOwnTexts) {
+    auto start = std::chrono::steady_clock::now();
+    Outcome head = test(server->http_url("/chat/stall-head"));
+    ASSERT_FALSE(head.ok());
+    EXPECT_EQ(head.error_text().rfind("Request failed: ", 0), 0u) << head.error_text();
+    Outcome body = test(server->https_url("/chat/stall-body"));
+    ASSERT_FALSE(body.ok());
+    EXPECT_EQ(body.error_text().rfind("Failed to read response: ", 0), 0u) << body.error_text();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
+TEST_F(ApiConnection, TheKeyNeverFollowsARedirectToAnotherOrigin) {
+    Outcome outcome = test(server->http_url("/chat/to-other-port/model"));
+    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    EXPECT_EQ(outcome.json(), "glm-5");
+    auto requests = received();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(header(requests[0], "Authorization"), std::string("Bearer ") + kKey);
+    EXPECT_EQ(header(requests[1], "Authorization"), "<none>");
+    // A 307 repeats the request itself.
+    EXPECT_EQ(requests[1]["method"], "POST");
+    EXPECT_EQ(requests[1]["body"], requests[0]["body"]);
+
+    // Within the one origin it stays; a 303 turns the POST into a GET.
+    ASSERT_TRUE(test(server->http_url("/chat/see-other/no-model")).ok());
+    requests = received();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(header(requests[1], "Authorization"), std::string("Bearer ") + kKey);
+    EXPECT_EQ(requests[1]["method"], "GET");
+}
+
+TEST_F(ApiConnection, WhatAsksOverHttpsIsNeverAnsweredOverHttp) {
+    Outcome outcome = test(server->https_url("/chat/to-other-port/model"));
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error_text(), "Request failed: refused a redirect away from https");
+    EXPECT_EQ(received().size(), 1u);
+}
+
+TEST_F(ApiConnection, RequestsThatCannotGoOutFailBeforeAnythingIsSent) {
+    const std::string base = server->http_url("/chat/model");
+    struct Case {
+        std::string base;
+        std::string key;
+    };
+    for (const Case& c : {Case{"", kKey}, Case{"not a url", kKey}, Case{base, "sk-line\r\nX-Injected: 1"},
+                          Case{base, std::string("sk-nul\0x", 8)}}) {
+        Outcome outcome = test(c.base, c.key);
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error_text().rfind("Request failed: ", 0), 0u) << outcome.error_text();
+        EXPECT_EQ(outcome.error_text().find("sk-"), std::string::npos) << outcome.error_text();
+        EXPECT_TRUE(received().empty());
+    }
+}
+
+TEST_F(ApiConnection, AnEmptyKeyAndModelAreSentAsTheyAre) {
+    Outcome outcome = test(server->http_url("/chat/model"), "", "");
+    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    EXPECT_EQ(outcome.json(), "");
+    auto requests = received();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]["body"],
+              R"({"max_tokens":5,"messages":[{"content":"Hi","role":"user"}],"model":"","stream":false})");
+    // The server's reader trims the blank after "Bearer"; the header is there.
+    EXPECT_NE(header(requests[0], "Authorization"), "<none>");
+}
+
+}  // namespace
+}  // namespace velmarinx

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "commands/config/api_connection.hpp"
+#include "support/result_text.hpp"
+
+namespace velmarinx {
+namespace {
+
+TEST(ChatRequest, AddressDropsEveryTrailingSlashAndNothingElse) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"https://api.example/v1", "https://api.example/v1/chat/completions"},
+        {"https://api.example/v1///", "https://api.example/v1/chat/completions"},
+        {"", "/chat/completions"},
+        {"///", "/chat/completions"},
+        {" api.example/v1 /", " api.example/v1 /chat/completions"},
+        {"http://h:1/a?x=/", "http://h:1/a?x=/chat/completions"},
+    };
+    for (const auto& [base, url] : cases)
+        EXPECT_EQ(chat_completions_url(base), url) << base;
+}
+
+TEST(ChatRequest, BodyIsCompactWithSortedKeys) {
+    EXPECT_EQ(
+        chat_test_body("glm-5").value(),
+        R"({"max_tokens":5,"messages":[{"content":"Hi","role":"user"}],"model":"glm-5","stream":false})");
+    EXPECT_EQ(chat_test_body("").value(),
+              R"({"max_tokens":5,"messages":[{"content":"Hi","role":"user"}],"model":"","stream":false})");
+    EXPECT_EQ(
+        chat_test_body("a\"b\\c\nd é").value(),
+        R"({"max_tokens":5,"messages":[{"content":"Hi","role":"user"}],"model":"a\"b\\c\nd é","stream":false})");
+    EXPECT_EQ(testing::failure_of(chat_test_body("\xFF")),
+              "Failed to serialize request body: the model is not valid UTF-8");
+}
+
+TEST(ChatRequest, AnswersReadAsTheModelOrTheProvidersError) {
+    struct Case {
+        int status;
+        std::string body;
+        bool ok;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {200, R"({"model":"glm-5","choices":[]})", true, "glm-5"},
+        {201, R"({"model":""})", true, ""},
+        {200, "not json", true, "OK"},
+        {200, R"({"choices":[]})", true, "OK"},
+        {200, R"({"model":5})", true, "OK"},
+        {200, R"(["model"])", true, "OK"},
+        {401, R"({"error":{"message":"bad key"}})", false, "API error (401): bad key"},
+        {500, R"({"error":"boom"})", false, R"(API error (500): {"error":"boom"})"},
+        {500, R"({"error":{"message":7}})", false, R"(API error (500): {"error":{"message":7}})"},
+        {404, "", false, "API error (404): "},
+        {302, "moved", false, "API error (302): moved"},
+        {199, "early", false, "API error (199): early"},
+    };
+    for (const auto& c : cases) {
+        auto reply = chat_test_reply(c.status, c.body);
+        ASSERT_EQ(reply.ok(), c.ok) << c.body;
+        EXPECT_EQ(reply.ok() ? reply.value() : reply.error(), c.text) << c.body;
+    }
+}
+
+TEST(ChatRequest, SecretsAreBlankedOutOfTexts) {
+    EXPECT_EQ(without_secret("Incorrect API key provided: sk-0123456789 (sk-0123456789)", "sk-0123456789"),
+              "Incorrect API key provided: *** (***)");
+    // Too short to tell from the words of a message.
+    EXPECT_EQ(without_secret("bad key", "key"), "bad key");
+    EXPECT_EQ(without_secret("nothing here", ""), "nothing here");
+    // A secret that holds the blanking text itself ends.
+    EXPECT_EQ(without_secret("a********b", "********"), "a***b");
+}
+
+}  // namespace
+}  // namespace velmarinx

@@ -8,6 +8,9 @@
 #include "commands/environment.hpp"
 #include "commands/export_logs.hpp"
 #include "commands/gateway/gateway_commands.hpp"
+#include "commands/maintenance/reset_installation.hpp"
+#include "commands/maintenance/uninstall.hpp"
+#include "commands/maintenance/update_velmarin.hpp"
 #include "commands/mirror.hpp"
 #include "commands/node_install.hpp"
 #include "commands/node_verification.hpp"
@@ -47,11 +50,11 @@ std::vector<CommandSpec> build_table() {
          {text("mirror"), app_handle(), calling_window()},
          not_implemented("install_velmarin")},
         {"verify_node_npm", {}, verify_node_npm},
-        {"update_velmarin", {}, not_implemented("update_velmarin")},
+        {"update_velmarin", {}, update_velmarin},
         {"uninstall_components",
          {flag("uninstallVelmarin"), flag("uninstallNode"), flag("uninstallGit")},
-         not_implemented("uninstall_components")},
-        {"reset_installation", {}, not_implemented("reset_installation")},
+         uninstall_components},
+        {"reset_installation", {}, reset_installation},
         {"configure_api", {text("provider"), text("apiKey"), text("baseUrl"), text("model")}, configure_api},
         {"test_api_connection", {text("baseUrl"), text("apiKey"), text("model")}, test_api_connection},
         {"configure_feishu", {text("appId"), text("appSecret")}, configure_feishu},

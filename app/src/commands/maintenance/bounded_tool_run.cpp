@@ -1,0 +1,23 @@
+#include "commands/maintenance/bounded_tool_run.hpp"
+
+#include "commands/toolkit/tools.hpp"
+
+namespace velmarinx {
+
+ProcessResult<RunResult> run_tool_bounded(const CommandContext& context, const std::string& tool,
+                                          const std::vector<std::string>& arguments,
+                                          std::chrono::milliseconds limit) {
+    ChildCommand command = shell_command(context, tool);
+    command.args(arguments);
+    RunOptions options;
+    options.time_limit = context.limits.scaled(limit);
+    options.on_timeout = OnTimeout::KillTree;
+    return context.os.processes->capture(command, options);
+}
+
+std::string timed_out_text(std::chrono::milliseconds limit) {
+    return "timed out after " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + "s";
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,32 @@
+#include "commands/maintenance/reset_installation.hpp"
+
+#include "commands/install_lock.hpp"
+#include "commands/maintenance/folder_cleanup.hpp"
+#include "commands/maintenance/package_removal.hpp"
+#include "commands/toolkit/tools.hpp"
+
+namespace velmarinx {
+
+Outcome reset_installation(const CommandCall& call) {
+    const CommandContext& context = call.context;
+    // It removes what uninstall removes, so it waits for an install the same way.
+    auto operations = lock_install_operations(*context.os.folders);
+
+    PackageRemoval removal = remove_velmarin_package(context);
+    if (removal.kind == PackageRemoval::Kind::NotRun)
+        return Outcome::error("Failed to uninstall velmarin: " + removal.cause);
+    // npm says so when the package was never there; the words are matched as npm writes them.
+    if (removal.kind == PackageRemoval::Kind::Failed &&
+        removal.error_output.find("not installed") == std::string::npos)
+        return Outcome::error("Failed to uninstall velmarin: " + removal.error_output);
+
+    auto folder = velmarin_home_dir(context);
+    if (!folder) return Outcome::error(folder.error());
+    if (folder_exists(folder.value())) {
+        if (auto removed = remove_folder_with_retries(context, folder.value()); !removed)
+            return Outcome::error("Failed to remove config directory: " + removed.error());
+    }
+    return Outcome::null();
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "app/command_table.hpp"
+#include "app/context.hpp"
+#include "app/outcome.hpp"
+
+namespace velmarinx {
+
+// Which of the three independent parts to remove.
+struct UninstallChoice {
+    bool velmarin = false;  // gateway stopped, global package, data folder, npm's folder off the Path
+    bool node = false;      // the portable Node.js folder, its Path entries, npm's cache
+    bool git = false;       // the portable Git folder and its Path entries
+};
+
+// Removes the chosen parts, waiting first for a running install or uninstall to end, and answers
+// the report text (UninstallReport). Never fails: what goes wrong is a warning in the report.
+std::string do_uninstall_components(const CommandContext& context, const UninstallChoice& choice);
+
+// uninstall_components: the flags uninstallVelmarin, uninstallNode and uninstallGit.
+Outcome uninstall_components(const CommandCall& call);
+
+}  // namespace velmarinx

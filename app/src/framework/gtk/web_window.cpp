@@ -6,7 +6,7 @@
 
 #include "framework/asset_serving.hpp"
 #include "framework/bridge_message.hpp"
-#include "framework/channel_secret.hpp"
+#include "framework/call_routing.hpp"
 #include "framework/navigation.hpp"
 #include "framework/page_policy.hpp"
 #include "framework/page_scripts.hpp"
@@ -259,33 +259,13 @@ void WebWindow::take_call(JSCValue* message, WebKitScriptMessageReply* raw_reply
         reply->fail(*problem);
         return;
     }
-    BridgeCall call = std::move(std::get<BridgeCall>(parsed));
-    // Any frame of the page, whatever its origin, can post here; only the top frame's bridge
-    // script sends the secret.
-    if (!channel_key_matches(context_.channel_secret, call.key)) {
-        reply->fail(std::string(kChannelRefusal));
-        return;
-    }
-
-    const CallOrigin origin{context_.config.windows.front().label, kWebviewLabel, true};
-    switch (admit_command(context_.grant, call.name, origin)) {
-        case Admission::Application: {
-            CommandRequest request{call.name, std::move(call.args), events_, reply};
-            if (!handler_->dispatch(std::move(request))) reply->fail(command_not_found(call.name));
-            return;
-        }
-        case Admission::Admitted: {
-            Outcome outcome = commands_.call(call.name, call.args);
-            if (outcome.ok())
-                reply->succeed(outcome.json().dump(-1, ' ', false, Json::error_handler_t::replace));
-            else
-                reply->fail(outcome.error_text());
-            return;
-        }
-        case Admission::Refused:
-            reply->fail(command_refused(call.name));
-            return;
-    }
+    const CallRoutes routes{context_.channel_secret,
+                            context_.grant,
+                            CallOrigin{context_.config.windows.front().label, kWebviewLabel, true},
+                            *handler_,
+                            commands_,
+                            events_};
+    route_call(std::move(std::get<BridgeCall>(parsed)), reply, routes);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

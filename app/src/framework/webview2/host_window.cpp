@@ -12,6 +12,7 @@
 #include "framework/navigation.hpp"
 #include "framework/page_policy.hpp"
 #include "framework/page_scripts.hpp"
+#include "framework/queued_window_events.hpp"
 #include "framework/webview2_wire.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -71,24 +72,6 @@ class PageReply final : public ReplyChannel {
     std::atomic<bool> answered_{false};
 };
 
-// The calling window as command bodies see it: events may come from any thread; they are turned
-// into text at once and cross to the window's thread through the same queue as the replies.
-class WindowEvents final : public EventSink {
-  public:
-    WindowEvents(std::shared_ptr<UiQueue> queue, HostWindow& window)
-        : queue_(std::move(queue)), window_(window) {}
-    void emit(std::string_view event, const Json& payload) override {
-        std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-        queue_->post([&window = window_, name = std::string(event), text = std::move(text)] {
-            window.deliver(name, text);
-        });
-    }
-
-  private:
-    std::shared_ptr<UiQueue> queue_;
-    HostWindow& window_;
-};
-
 // Where the web view keeps its storage (the interface remembers its language there): the user's
 // local application data, in a folder named by the application's identifier. Empty, which leaves
 // the choice to the web view, when the system names no such folder.
@@ -108,20 +91,6 @@ std::string environment_failure(HRESULT result) {
     return "cannot create the WebView2 environment: " + hresult_text(result);
 }
 
-Json size_of(LONG width, LONG height) {
-    Json size = Json::object();
-    size["width"] = width;
-    size["height"] = height;
-    return size;
-}
-
-Json position_of(LONG x, LONG y) {
-    Json position = Json::object();
-    position["x"] = x;
-    position["y"] = y;
-    return position;
-}
-
 }  // namespace
 
 HostWindow::HostWindow(AppContext context, std::unique_ptr<CommandHandler> handler)
@@ -130,7 +99,7 @@ HostWindow::HostWindow(AppContext context, std::unique_ptr<CommandHandler> handl
       commands_(
           AppIdentity{context_.package.name, context_.package.version.text(), context_.config.identifier},
           context_.grant, *this) {
-    events_ = std::make_shared<WindowEvents>(queue_, *this);
+    events_ = std::make_shared<QueuedWindowEvents<UiQueue, HostWindow>>(queue_, *this);
 #ifdef VELMARINX_TESTING
     dev_tools_ = true;
 #endif
@@ -473,18 +442,19 @@ std::optional<Outcome> HostWindow::window_command(std::string_view name, const J
     if (name == "plugin:window|inner_size" || name == "plugin:webview|webview_size") {
         RECT client{};
         GetClientRect(window_, &client);
-        return Outcome::value(size_of(client.right - client.left, client.bottom - client.top));
+        return Outcome::value(window_size_json(client.right - client.left, client.bottom - client.top));
     }
     if (name == "plugin:window|outer_size" || name == "plugin:window|outer_position") {
         RECT frame{};
         GetWindowRect(window_, &frame);
-        if (name == "plugin:window|outer_position") return Outcome::value(position_of(frame.left, frame.top));
-        return Outcome::value(size_of(frame.right - frame.left, frame.bottom - frame.top));
+        if (name == "plugin:window|outer_position")
+            return Outcome::value(window_position_json(frame.left, frame.top));
+        return Outcome::value(window_size_json(frame.right - frame.left, frame.bottom - frame.top));
     }
     if (name == "plugin:window|inner_position") {
         POINT origin{0, 0};
         ClientToScreen(window_, &origin);
-        return Outcome::value(position_of(origin.x, origin.y));
+        return Outcome::value(window_position_json(origin.x, origin.y));
     }
     if (name == "plugin:window|scale_factor")
         return Outcome::value(static_cast<double>(GetDpiForWindow(window_)) / 96.0);

@@ -3,11 +3,15 @@
 namespace velmarinx {
 namespace {
 
-// Splices `members` ("\"name\":value...") in front of the members of a JSON object text.
+// Splices `members` ("\"name\":value...") in front of the members of a JSON object text. Built
+// by appending: GCC 12 at -O3 takes a concatenation here for overlapping copies.
 std::string with_leading_members(std::string_view members, std::string_view object_text) {
-    std::string text = "{" + std::string(members);
-    if (object_text.size() > 2) text += ",";
-    text += object_text.substr(1);
+    std::string text;
+    text.reserve(members.size() + object_text.size() + 1);
+    text.push_back('{');
+    text.append(members);
+    if (object_text.size() > 2) text.push_back(',');
+    if (!object_text.empty()) text.append(object_text.substr(1));
     return text;
 }
 
@@ -25,12 +29,18 @@ std::optional<NumberedCall> parse_numbered_call(std::string_view message) {
 }
 
 std::string reply_message(std::uint64_t number, std::string_view envelope) {
-    return with_leading_members("\"reply\":" + std::to_string(number), envelope);
+    std::string member = "\"reply\":";
+    member.append(std::to_string(number));
+    return with_leading_members(member, envelope);
 }
 
 std::string callback_message(std::uint64_t handler, std::string_view event_message_json) {
-    return "{\"callback\":" + std::to_string(handler) + ",\"message\":" + std::string(event_message_json) +
-           "}";
+    std::string text = "{\"callback\":";
+    text.append(std::to_string(handler));
+    text.append(",\"message\":");
+    text.append(event_message_json);
+    text.push_back('}');
+    return text;
 }
 
 std::string app_request_filter(std::string_view app_origin) {

@@ -30,6 +30,20 @@ std::string missing(std::string_view name, std::string_view key) {
 
 }  // namespace
 
+Json window_size_json(long width, long height) {
+    Json size = Json::object();
+    size["width"] = width;
+    size["height"] = height;
+    return size;
+}
+
+Json window_position_json(long x, long y) {
+    Json position = Json::object();
+    position["x"] = x;
+    position["y"] = y;
+    return position;
+}
+
 std::string command_not_supported(std::string_view name) {
     return "Command " + std::string(name) + " is not supported";
 }

@@ -53,6 +53,11 @@ class FrameworkCommands {
     EventListeners listeners_;
 };
 
+// The answers of the window's size and position queries: {"width","height"} and {"x","y"}, in
+// physical pixels.
+Json window_size_json(long width, long height);
+Json window_position_json(long x, long y);
+
 // The text an admitted command that this framework does not carry answers with.
 std::string command_not_supported(std::string_view name);
 

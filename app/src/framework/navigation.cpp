@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "framework/page_policy.hpp"
-
 namespace velmarinx {
 
 std::string url_origin(std::string_view url) {
@@ -17,12 +15,13 @@ std::string url_origin(std::string_view url) {
     return scheme + "://" + std::string(authority);
 }
 
-bool is_app_origin(std::string_view url) {
-    return url_origin(url) == kAppOrigin;
+bool is_app_origin(std::string_view url, std::string_view app_origin) {
+    return url_origin(url) == app_origin;
 }
 
-NavigationVerdict navigation_verdict(const PermissionGrant& grant, std::string_view url, bool new_window) {
-    if (is_app_origin(url)) return new_window ? NavigationVerdict::Drop : NavigationVerdict::Load;
+NavigationVerdict navigation_verdict(const PermissionGrant& grant, std::string_view url, bool new_window,
+                                     std::string_view app_origin) {
+    if (is_app_origin(url, app_origin)) return new_window ? NavigationVerdict::Drop : NavigationVerdict::Load;
     if (opener_may_open(grant, url)) return NavigationVerdict::OpenExternally;
     return NavigationVerdict::Drop;
 }

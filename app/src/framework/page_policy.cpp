@@ -54,10 +54,10 @@ void add_hashes(std::vector<Directive>& directives, std::string_view name,
 
 }  // namespace
 
-std::string page_security_policy(std::string_view site_origin) {
+std::string page_security_policy(std::string_view site_origin, std::string_view channel_sources) {
     const std::string site(site_origin);
     return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' " + site +
-           "; connect-src 'self' ipc: " + std::string(kChannelOrigin) + " " + site;
+           "; connect-src 'self' ipc: " + std::string(channel_sources) + " " + site;
 }
 
 std::string merge_page_hashes(std::string_view policy, const std::vector<PageHash>& hashes) {

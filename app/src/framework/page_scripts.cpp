@@ -5,13 +5,13 @@
 namespace velmarinx {
 namespace {
 
-// The bridge as a function of the channel's secret. The secret stays in its closure: the page
-// reaches it only through invoke, and nothing here puts it anywhere a page script could read it.
-constexpr std::string_view kBridgeFunction = R"JS((key) => {
+// The bridge as a function of the channel's secret and of the web view's transport, `post`,
+// which sends one call's JSON text and resolves with the parsed answer ({value} or {error}).
+// The secret stays in its closure: the page reaches it only through invoke, and nothing here
+// puts it anywhere a page script could read it.
+constexpr std::string_view kBridgeFunction = R"JS((key, post) => {
   if (window.__VELMARINX_IPC__) return;
-  // Taken before any page script runs, so a later replacement of either never sees the key.
-  const handler = window.webkit.messageHandlers.velmarinx;
-  const post = handler.postMessage.bind(handler);
+  // Taken before any page script runs, so a later replacement never sees the key.
   const stringify = JSON.stringify;
   const callbacks = new Map();
   let nextCallback = 1;
@@ -26,8 +26,7 @@ constexpr std::string_view kBridgeFunction = R"JS((key) => {
         return Promise.reject(textOf(error));
       }
       return post(message).then(
-        (reply) => {
-          const answer = JSON.parse(reply);
+        (answer) => {
           if (Object.prototype.hasOwnProperty.call(answer, "error")) throw answer.error;
           return answer.value;
         },
@@ -52,13 +51,73 @@ constexpr std::string_view kBridgeFunction = R"JS((key) => {
   Object.defineProperty(window, "__VELMARINX_IPC__", { value: ipc, writable: false, configurable: false });
 })JS";
 
+// WebKit's transport: the script message handler answers each message with its reply text.
+constexpr std::string_view kWebKitTransport = R"JS((() => {
+  const handler = window.webkit.messageHandlers.velmarinx;
+  const postMessage = handler.postMessage.bind(handler);
+  const parse = JSON.parse;
+  return (message) => postMessage(message).then((reply) => parse(reply));
+})())JS";
+
+// WebView2's transport: web messages carry no answer, so each call goes out numbered
+// ("NUMBER:CALL") and its answer comes back as a message naming that number; events come the
+// same way, to the callback they name. Both are handled here, in the order they arrive.
+constexpr std::string_view kWebView2Transport = R"JS((() => {
+  const webview = window.chrome.webview;
+  const postMessage = webview.postMessage.bind(webview);
+  const parse = JSON.parse;
+  const pending = new Map();
+  let nextCall = 1;
+  webview.addEventListener("message", (event) => {
+    if (typeof event.data !== "string") return;
+    let message;
+    try {
+      message = parse(event.data);
+    } catch {
+      return;
+    }
+    if (typeof message.reply === "number") {
+      const settle = pending.get(message.reply);
+      if (!settle) return;
+      pending.delete(message.reply);
+      settle(message);
+    } else if (typeof message.callback === "number") {
+      const ipc = window.__VELMARINX_IPC__;
+      if (ipc) ipc.runCallback(message.callback, message.message);
+    }
+  });
+  return (message) =>
+    new Promise((settle) => {
+      const number = nextCall++;
+      pending.set(number, settle);
+      postMessage(number + ":" + message);
+    });
+})())JS";
+
+std::string json_text(std::string_view text) {
+    return Json(std::string(text)).dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+// The secret is passed as the function's first argument, a JSON string literal, never spliced
+// into the code itself.
+std::string bridge_with(std::string_view channel_secret, std::string_view transport) {
+    return "(" + std::string(kBridgeFunction) + ")(" + json_text(channel_secret) + ", " +
+           std::string(transport) + ");\n";
+}
+
 }  // namespace
 
 std::string bridge_script(std::string_view channel_secret) {
-    // The secret is passed as the function's argument, a JSON string literal, never spliced into
-    // the code itself.
-    return "(" + std::string(kBridgeFunction) + ")(" +
-           Json(std::string(channel_secret)).dump(-1, ' ', true, Json::error_handler_t::replace) + ");\n";
+    return bridge_with(channel_secret, kWebKitTransport);
+}
+
+std::string webview2_page_script(std::string_view channel_secret, std::string_view app_origin) {
+    // WebView2 runs a document-created script in every frame of every page: only the top frame of
+    // the app origin, the one frame whose web messages the host reads, gets the bridge and the
+    // opener's script.
+    return "if (window === window.top && window.location.origin === " + json_text(app_origin) +
+           " && window.chrome && window.chrome.webview) {\n" +
+           bridge_with(channel_secret, kWebView2Transport) + std::string(link_click_script()) + "}\n";
 }
 
 std::string_view link_click_script() {

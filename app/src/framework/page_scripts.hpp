@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/page_policy.hpp"
+
 namespace velmarinx {
 
 // The name under which the page's bridge posts its calls (window.webkit.messageHandlers.NAME).
@@ -20,6 +22,11 @@ inline constexpr std::string_view kBridgeHandlerName = "velmarinx";
 //   runCallback(id, message)  what the native side calls with each event message
 //                                {event, id (the listener number), payload}
 std::string bridge_script(std::string_view channel_secret);
+
+// WebView2's one script for every document: the same bridge, over web messages (see
+// framework/webview2_wire.hpp), and the opener's script, both only in the top frame of a page of
+// `app_origin`.
+std::string webview2_page_script(std::string_view channel_secret, std::string_view app_origin = kAppOrigin);
 
 // The opener's link-click script: a primary-button click, not handled by the page and without
 // Meta or Alt, on a link of http, https, mailto or tel that has target "_blank" or is made with

@@ -164,7 +164,8 @@ class Navigation : public ::testing::TestWithParam<NavigationCase> {};
 
 TEST_P(Navigation, StaysOnTheAppOrigin) {
     static const PermissionGrant grant = default_permission_grant();
-    EXPECT_EQ(navigation_verdict(grant, GetParam().url, GetParam().new_window), GetParam().verdict);
+    EXPECT_EQ(navigation_verdict(grant, GetParam().url, GetParam().new_window, kWebKitOrigins.app_origin),
+              GetParam().verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(

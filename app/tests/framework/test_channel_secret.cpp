@@ -39,14 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChannelSecret, TravelsAsTheBridgeFunctionsArgumentOnly) {
     const std::string script = bridge_script(kSecret);
-    // The secret appears once, as the JSON string the bridge function is called with.
+    // The secret appears once, as the JSON string the bridge function is called with first.
     EXPECT_EQ(script.find(kSecret), script.rfind(kSecret));
-    const std::string call = ")(\"" + kSecret + "\");\n";
-    ASSERT_GE(script.size(), call.size());
-    EXPECT_EQ(script.substr(script.size() - call.size()), call);
+    EXPECT_NE(script.find(")(\"" + kSecret + "\", "), std::string::npos);
     // Whatever it is given, the argument stays one string literal.
     const std::string odd = bridge_script("\");alert(1);//");
-    EXPECT_NE(odd.find(R"(("\");alert(1);//");)"), std::string::npos);
+    EXPECT_NE(odd.find(R"(("\");alert(1);//", )"), std::string::npos);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 
 TEST(PagePolicy, FiveDirectivesInOrderWithTheSiteOrigin) {
     EXPECT_EQ(
-        page_security_policy("https://maker.test"),
+        page_security_policy("https://maker.test", kWebKitOrigins.channel_sources),
         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
         "img-src 'self' https://maker.test; connect-src 'self' ipc: velmarinx://ipc https://maker.test");
 }

@@ -6,10 +6,11 @@
 
 #include "framework/asset_serving.hpp"
 #include "framework/bridge_message.hpp"
-#include "framework/channel_secret.hpp"
+#include "framework/call_routing.hpp"
 #include "framework/navigation.hpp"
 #include "framework/page_policy.hpp"
 #include "framework/page_scripts.hpp"
+#include "framework/queued_window_events.hpp"
 
 namespace velmarinx {
 namespace {
@@ -56,39 +57,8 @@ class PageReply final : public ReplyChannel {
     JSCContext* js_;
 };
 
-// The calling window as command bodies see it: events may come from any thread; they are turned
-// into text at once and cross to the main thread through the same queue as the replies.
-class WindowEvents final : public EventSink {
-  public:
-    WindowEvents(std::shared_ptr<MainQueue> queue, WebWindow& window)
-        : queue_(std::move(queue)), window_(window) {}
-    void emit(std::string_view event, const Json& payload) override {
-        std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-        queue_->post(
-            [this, name = std::string(event), text = std::move(text)] { window_.deliver(name, text); });
-    }
-
-  private:
-    std::shared_ptr<MainQueue> queue_;
-    WebWindow& window_;
-};
-
 std::filesystem::path app_folder(const char* base, const std::string& identifier) {
     return std::filesystem::path(base) / identifier;
-}
-
-Json size_of(int width, int height) {
-    Json size = Json::object();
-    size["width"] = width;
-    size["height"] = height;
-    return size;
-}
-
-Json position_of(int x, int y) {
-    Json position = Json::object();
-    position["x"] = x;
-    position["y"] = y;
-    return position;
 }
 
 }  // namespace
@@ -99,7 +69,7 @@ WebWindow::WebWindow(AppContext context, std::unique_ptr<CommandHandler> handler
       commands_(
           AppIdentity{context_.package.name, context_.package.version.text(), context_.config.identifier},
           context_.grant, *this) {
-    events_ = std::make_shared<WindowEvents>(queue_, *this);
+    events_ = std::make_shared<QueuedWindowEvents<MainQueue, WebWindow>>(queue_, *this);
     const WindowSettings& settings = context_.config.windows.front();
 
     // Storage persists under the user's data folder, so the interface finds its language again.
@@ -259,33 +229,13 @@ void WebWindow::take_call(JSCValue* message, WebKitScriptMessageReply* raw_reply
         reply->fail(*problem);
         return;
     }
-    BridgeCall call = std::move(std::get<BridgeCall>(parsed));
-    // Any frame of the page, whatever its origin, can post here; only the top frame's bridge
-    // script sends the secret.
-    if (!channel_key_matches(context_.channel_secret, call.key)) {
-        reply->fail(std::string(kChannelRefusal));
-        return;
-    }
-
-    const CallOrigin origin{context_.config.windows.front().label, kWebviewLabel, true};
-    switch (admit_command(context_.grant, call.name, origin)) {
-        case Admission::Application: {
-            CommandRequest request{call.name, std::move(call.args), events_, reply};
-            if (!handler_->dispatch(std::move(request))) reply->fail(command_not_found(call.name));
-            return;
-        }
-        case Admission::Admitted: {
-            Outcome outcome = commands_.call(call.name, call.args);
-            if (outcome.ok())
-                reply->succeed(outcome.json().dump(-1, ' ', false, Json::error_handler_t::replace));
-            else
-                reply->fail(outcome.error_text());
-            return;
-        }
-        case Admission::Refused:
-            reply->fail(command_refused(call.name));
-            return;
-    }
+    const CallRoutes routes{context_.channel_secret,
+                            context_.grant,
+                            CallOrigin{context_.config.windows.front().label, kWebviewLabel, true},
+                            *handler_,
+                            commands_,
+                            events_};
+    route_call(std::move(std::get<BridgeCall>(parsed)), reply, routes);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -383,18 +333,18 @@ std::optional<Outcome> WebWindow::window_command(std::string_view name, const Js
 
     if (name == "plugin:window|title") return Outcome::value(std::string(gtk_window_get_title(window)));
     if (name == "plugin:window|inner_size" || name == "plugin:webview|webview_size")
-        return Outcome::value(size_of(gtk_widget_get_allocated_width(GTK_WIDGET(view_)) * scale,
-                                      gtk_widget_get_allocated_height(GTK_WIDGET(view_)) * scale));
+        return Outcome::value(window_size_json(gtk_widget_get_allocated_width(GTK_WIDGET(view_)) * scale,
+                                               gtk_widget_get_allocated_height(GTK_WIDGET(view_)) * scale));
     if (name == "plugin:window|outer_size") {
         GdkRectangle frame{};
         if (surface != nullptr) gdk_window_get_frame_extents(surface, &frame);
-        return Outcome::value(size_of(frame.width * scale, frame.height * scale));
+        return Outcome::value(window_size_json(frame.width * scale, frame.height * scale));
     }
     if (name == "plugin:window|inner_position" || name == "plugin:window|outer_position") {
         int x = 0;
         int y = 0;
         gtk_window_get_position(window, &x, &y);
-        return Outcome::value(position_of(x * scale, y * scale));
+        return Outcome::value(window_position_json(x * scale, y * scale));
     }
     if (name == "plugin:window|scale_factor") return Outcome::value(static_cast<double>(scale));
     if (name == "plugin:window|is_focused") return flag(gtk_window_is_active(window));

@@ -65,16 +65,18 @@ std::string call_with_args(const std::string& inner) {
     return R"({"cmd":"plugin:event|emit","args":)" + inner + "}";
 }
 
+// The message is built when its case runs: two of them are 8 MiB, and a table of built messages
+// would be copied at every start of the test program, whichever tests it runs.
 struct LimitCase {
     std::string label;
-    std::string message;
+    std::string (*message)();
     std::optional<std::string_view> refusal;  // none: the message parses
 };
 
 class BridgeMessageLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(BridgeMessageLimits, RefusesBeforeParsing) {
-    auto parsed = parse_bridge_call(GetParam().message);
+    auto parsed = parse_bridge_call(GetParam().message());
     if (!GetParam().refusal) {
         EXPECT_TRUE(std::holds_alternative<BridgeCall>(parsed));
         return;
@@ -83,27 +85,29 @@ TEST_P(BridgeMessageLimits, RefusesBeforeParsing) {
     EXPECT_EQ(std::get<std::string>(parsed), *GetParam().refusal);
 }
 
+// A call whose one string argument makes it `size` bytes long.
+std::string call_of_size(std::size_t size) {
+    return call_with_args("\"" + std::string(size - call_with_args("\"\"").size(), 'x') + "\"");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Messages, BridgeMessageLimits,
     ::testing::Values(
-        LimitCase{"at_the_depth_limit", call_with_args(nested_arrays(kMaxBridgeMessageDepth - 1)),
-                  std::nullopt},
-        LimitCase{"one_past_the_depth_limit", call_with_args(nested_arrays(kMaxBridgeMessageDepth)),
+        LimitCase{"at_the_depth_limit",
+                  [] { return call_with_args(nested_arrays(kMaxBridgeMessageDepth - 1)); }, std::nullopt},
+        LimitCase{"one_past_the_depth_limit",
+                  [] { return call_with_args(nested_arrays(kMaxBridgeMessageDepth)); },
                   kBridgeMessageTooDeep},
         // Deep enough to overflow the main thread's stack in a recursive dump.
-        LimitCase{"nested_100000_deep", call_with_args(nested_arrays(100000)), kBridgeMessageTooDeep},
-        LimitCase{"deep_and_unclosed", call_with_args(std::string(100000, '{')), kBridgeMessageTooDeep},
-        LimitCase{"brackets_in_a_string", call_with_args("\"" + std::string(100000, '[') + "\""),
-                  std::nullopt},
-        LimitCase{"at_the_size_limit",
-                  call_with_args(
-                      "\"" + std::string(kMaxBridgeMessageBytes - call_with_args("\"\"").size(), 'x') + "\""),
-                  std::nullopt},
-        LimitCase{
-            "one_byte_past_the_size_limit",
-            call_with_args(
-                "\"" + std::string(kMaxBridgeMessageBytes - call_with_args("\"\"").size() + 1, 'x') + "\""),
-            kBridgeMessageTooLarge}),
+        LimitCase{"nested_100000_deep", [] { return call_with_args(nested_arrays(100000)); },
+                  kBridgeMessageTooDeep},
+        LimitCase{"deep_and_unclosed", [] { return call_with_args(std::string(100000, '{')); },
+                  kBridgeMessageTooDeep},
+        LimitCase{"brackets_in_a_string",
+                  [] { return call_with_args("\"" + std::string(100000, '[') + "\""); }, std::nullopt},
+        LimitCase{"at_the_size_limit", [] { return call_of_size(kMaxBridgeMessageBytes); }, std::nullopt},
+        LimitCase{"one_byte_past_the_size_limit", [] { return call_of_size(kMaxBridgeMessageBytes + 1); },
+                  kBridgeMessageTooLarge}),
     testing::ParamLabel());
 
 struct DepthCase {

@@ -1,0 +1,38 @@
+# Run as a script after the test program is linked: asks the program for its tests and writes
+# CTest one test per suite (all of the suite's cases in one process, filtered by name).
+#
+#   cmake -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D WORKING_DIRECTORY=... -D TIMEOUT=...
+#         -P GTestSuiteTests.cmake
+#
+# One process per suite instead of one per case: a sanitized test program pays its start-up (it
+# loads the window toolkit's libraries) and its leak check at exit in every process, and for
+# most cases that costs more than the case itself; the suites, well over a hundred, still leave
+# CTest enough tests to keep every job busy.
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${result}):\n${listing}${errors}")
+endif()
+
+# The listing names each suite flush left, ending in ".", with its cases indented below; a typed or
+# value-parameterised suite's line carries a "  # ..." comment after the name.
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(script "")
+set(suites 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
+    set(suite "${CMAKE_MATCH_1}")
+    string(APPEND script
+      "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
+      " TIMEOUT ${TIMEOUT})\n")
+    math(EXPR suites "${suites} + 1")
+  endif()
+endforeach()
+if(suites EQUAL 0)
+  message(FATAL_ERROR "${TEST_EXECUTABLE} listed no test suites:\n${listing}")
+endif()
+file(WRITE "${CTEST_FILE}" "${script}")

@@ -23,8 +23,21 @@ export function freshProfile() {
       XDG_CACHE_HOME: path.join(home, "cache"),
       XDG_CONFIG_HOME: path.join(home, "config"),
     },
-    remove: () => rmSync(home, { recursive: true, force: true }),
+    remove: () => removeTree(home),
   };
+}
+
+// A program that just closed may still be writing its caches for a moment.
+function removeTree(dir) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      rmSync(dir, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (attempt === 20) throw error;
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+    }
+  }
 }
 
 function freePort() {

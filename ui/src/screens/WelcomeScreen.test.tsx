@@ -1,7 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import { I18nextProvider } from "react-i18next";
 import { describe, expect, it, vi } from "vitest";
-import { createI18n } from "../i18n";
+import { createI18n } from "../testing/i18n";
 import { installFakeIpc } from "../testing/fakeIpc";
 import { WelcomeScreen } from "./WelcomeScreen";
 

@@ -1,17 +1,16 @@
 // The root screen: decides at start between the install wizard and the dashboard, draws every
 // screen inside the page frame, and takes the hand-backs of the dashboard and the completion
 // screen.
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { invoke } from "../bridge";
 import type { AppUpdateInfo, VelmarinStatus } from "../commands";
 import { PageLayout } from "../frame/PageLayout";
 import { UpdateBanner } from "../frame/UpdateBanner";
-import { DashboardScreen } from "../screens/DashboardScreen";
-import { ApiConfigPlaceholder, CompletionPlaceholder, WizardStepPlaceholder } from "../screens/placeholders";
 import { WelcomeScreen } from "../screens/WelcomeScreen";
 import { useAppStore } from "../store/appStore";
 import { LAUNCHED_STATUS } from "./gateway";
+import { ApiConfigPlaceholder, CompletionPlaceholder, DashboardScreen, preloadScreens, WizardStepPlaceholder } from "./screens";
 import { STEP_ROUTES, stepIndexOf, stepList } from "./steps";
 
 type Mode = "loading" | "install" | "dashboard";
@@ -102,6 +101,12 @@ export function AppShell() {
     void navigate("/", { replace: true });
   }, [navigate]);
 
+  // Once the first screen is up, the others' code is fetched while the user reads it.
+  const shown = mode !== "loading";
+  useEffect(() => {
+    if (shown) void preloadScreens();
+  }, [shown]);
+
   const reconfigureApi = useCallback(() => void navigate("/reconfig-api", { replace: true }), [navigate]);
   const reconfigured = useCallback(() => void navigate("/dashboard", { replace: true }), [navigate]);
 
@@ -134,14 +139,16 @@ export function AppShell() {
   if (pathname === "/reconfig-api") {
     return (
       <PageLayout currentStep={-1} steps={[]} banner={banner}>
-        <ApiConfigPlaceholder mode="reconfig" onDone={reconfigured} />
+        <Suspense fallback={null}>
+          <ApiConfigPlaceholder mode="reconfig" onDone={reconfigured} />
+        </Suspense>
       </PageLayout>
     );
   }
   if (pathname === "/dashboard" && dashboard) {
     return (
       <PageLayout currentStep={-1} steps={[]} banner={banner}>
-        {dashboard}
+        <Suspense fallback={null}>{dashboard}</Suspense>
       </PageLayout>
     );
   }
@@ -149,7 +156,7 @@ export function AppShell() {
   const current = stepIndexOf(pathname);
   return (
     <PageLayout currentStep={current} steps={stepList(current)} banner={banner}>
-      {wizardScreen(pathname, afterLaunch)}
+      <Suspense fallback={null}>{wizardScreen(pathname, afterLaunch)}</Suspense>
     </PageLayout>
   );
 }

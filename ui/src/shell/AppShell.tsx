@@ -18,6 +18,9 @@ type Mode = "loading" | "install" | "dashboard";
 /** How long the first status read may take before the wizard is shown anyway. */
 export const STATUS_TIMEOUT_MS = 15_000;
 
+/** How long after the first screen shows the other screens' code is fetched. */
+const PRELOAD_AFTER_MS = 1_000;
+
 export function AppShell() {
   const navigate = useNavigate();
   const { pathname } = useLocation();
@@ -101,10 +104,13 @@ export function AppShell() {
     void navigate("/", { replace: true });
   }, [navigate]);
 
-  // Once the first screen is up, the others' code is fetched while the user reads it.
+  // Once the first screen is up and painted, the others' code is fetched while the user reads
+  // it; fetched at once, its parsing would hold the first screen's paint up.
   const shown = mode !== "loading";
   useEffect(() => {
-    if (shown) void preloadScreens();
+    if (!shown) return;
+    const timer = setTimeout(() => void preloadScreens(), PRELOAD_AFTER_MS);
+    return () => clearTimeout(timer);
   }, [shown]);
 
   const reconfigureApi = useCallback(() => void navigate("/reconfig-api", { replace: true }), [navigate]);

@@ -14,7 +14,8 @@ static WebKitWebView* on_create_web_view(WebKitAutomationSession* session, gpoin
     return view;
 }
 
-static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer data) {
+static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
+                                  gpointer data) {
     (void)context;
     (void)data;
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -45,9 +46,9 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(on_echo), NULL);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", NULL);
-    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                        "is-controlled-by-automation", getenv("WEBKIT_INSPECTOR_SERVER") != NULL,
-                                        NULL));
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                        content, "is-controlled-by-automation",
+                                        getenv("WEBKIT_INSPECTOR_SERVER") != NULL, NULL));
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

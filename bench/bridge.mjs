@@ -10,12 +10,13 @@
 // other; the figure printed is the median over the batches.
 //
 // node bridge.mjs
+import { setTimeout as sleep } from "node:timers/promises";
 import { bare, freshProfile, machineLoad, median, program, startSession, verdict } from "./lib.mjs";
 
 const BATCHES = 40;
 const BATCH = 25;
 const PARALLEL = 200;
-const PARALLEL_ROUNDS = 9;
+const PARALLEL_ROUNDS = 10;
 
 // Runs in the page: `call()` makes one round trip; answers the batch means and the parallel times.
 const measure = (call) => `const [batches, batch, parallel, rounds, done] = arguments;
@@ -52,25 +53,39 @@ const WAIT_FOR_PAGE = `const done = arguments[0];
   const look = () => (document.readyState === "complete" ? done(true) : setTimeout(look, 20));
   look();`;
 
-const results = new Map();
-for (const target of [bare, program]) {
-  const profile = freshProfile();
-  const session = await startSession(target, profile.env);
-  try {
+// Both windows stay open and take turns, a few batches each, so that both see the same machine;
+// each is left to finish its own start first.
+const ROUNDS = 5;
+const profiles = [bare, program].map(() => freshProfile());
+const sessions = new Map();
+const samples = new Map(CALLS.map((c) => [c.label, { means: [], wholes: [] }]));
+try {
+  for (const [i, target] of [bare, program].entries()) {
+    const session = await startSession(target, profiles[i].env);
+    sessions.set(target, session);
     await session.run(WAIT_FOR_PAGE);
-    for (const entry of CALLS.filter((c) => c.target === target)) {
-      const answer = await session.run(measure(entry.call), BATCHES, BATCH, PARALLEL, PARALLEL_ROUNDS);
-      if (answer.error) throw new Error(`${entry.label}: ${answer.error}`);
-      results.set(entry.label, { sequential: median(answer.means), parallel: median(answer.wholes) });
-    }
-  } finally {
-    await session.close();
-    profile.remove();
   }
+  await sleep(2000);
+  for (let round = 0; round < ROUNDS; round++) {
+    for (const entry of CALLS) {
+      const answer = await sessions
+        .get(entry.target)
+        .run(measure(entry.call), BATCHES / ROUNDS, BATCH, PARALLEL, Math.ceil(PARALLEL_ROUNDS / ROUNDS));
+      if (answer.error) throw new Error(`${entry.label}: ${answer.error}`);
+      samples.get(entry.label).means.push(...answer.means);
+      samples.get(entry.label).wholes.push(...answer.wholes);
+    }
+  }
+} finally {
+  for (const session of sessions.values()) await session.close();
+  for (const profile of profiles) profile.remove();
 }
+const results = new Map(
+  [...samples].map(([label, s]) => [label, { sequential: median(s.means), parallel: median(s.wholes) }]),
+);
 
 console.log(`bridge round trip (${machineLoad()})`);
-console.log(`${"".padEnd(18)} sequential median   ${PARALLEL} in parallel (median of ${PARALLEL_ROUNDS})`);
+console.log(`${"".padEnd(18)} sequential median   ${PARALLEL} in parallel (median of ${ROUNDS * Math.ceil(PARALLEL_ROUNDS / ROUNDS)})`);
 for (const [label, r] of results)
   console.log(`${label.padEnd(18)} ${r.sequential.toFixed(3).padStart(8)} ms        ${r.parallel.toFixed(1).padStart(8)} ms`);
 const base = results.get("bare echo");

@@ -9,8 +9,11 @@ import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 export const root = path.resolve(import.meta.dirname, "..");
-export const program = { name: "velmarinx", binary: path.join(root, "build/bin/velmarinx"), browserName: "velmarinx" };
-export const bare = { name: "bare-webview", binary: path.join(root, "build/bench/bare-webview"), browserName: "bare-webview" };
+// The optimised build that WebKitWebDriver can drive (the "bench" preset); the test build's
+// folder (build/bin) can be named instead.
+export const bin = process.env.VELMARINX_BENCH_BIN ?? path.join(root, "build-bench/bin");
+export const program = { name: "velmarinx", binary: path.join(bin, "velmarinx"), browserName: "velmarinx" };
+export const bare = { name: "bare-webview", binary: path.join(bin, "bare-webview"), browserName: "bare-webview" };
 
 /** A fresh HOME with its own XDG folders: a first start there has every cache cold. */
 export function freshProfile() {

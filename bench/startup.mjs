@@ -19,7 +19,7 @@ import { mkdtempSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { bare, freshProfile, machineLoad, median, program, root, startSession, treePss, verdict } from "./lib.mjs";
+import { bare, bin, freshProfile, machineLoad, median, program, startSession, treePss, verdict } from "./lib.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 // A PATH with nothing on it: neither npm nor Velmarin is found, so the status read answers at once.
@@ -47,7 +47,7 @@ function statusReadMs() {
   const profile = freshProfile();
   try {
     const started = process.hrtime.bigint();
-    execFileSync(path.join(root, "build/bin/velmarinx-invoke"), ["check_velmarin_status"], {
+    execFileSync(path.join(bin, "velmarinx-invoke"), ["check_velmarin_status"], {
       env: { ...process.env, ...profile.env },
       stdio: "ignore",
     });

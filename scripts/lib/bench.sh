@@ -1,16 +1,16 @@
-# Sourced by the benchmark scripts: builds what they measure (the test build, which
-# WebKitWebDriver can drive, and the bare WebKitGTK window they are held against) and runs one
-# benchmark under a private Xvfb display with a throw-away home.
+# Sourced by the benchmark scripts: builds what they measure (the program optimised as a release
+# build but drivable by WebKitWebDriver like the test build, the "bench" preset, and the bare
+# WebKitGTK window it is held against) and runs one benchmark under a private Xvfb display with a
+# throw-away home.
 #   run_benchmark SCRIPT [ARGS...]      (SCRIPT in bench/)
 
 run_benchmark() {
   scripts/setup
   source scripts/lib/node.sh
   use_node
-  cmake --preset test >/dev/null
-  cmake --build --preset test -j 2 >/dev/null
-  mkdir -p build/bench
-  cc -O2 -o build/bench/bare-webview bench/bare_webview.c $(pkg-config --cflags --libs webkit2gtk-4.1)
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench -j 2 --target velmarinx velmarinx-invoke >/dev/null
+  cc -O2 -o build-bench/bin/bare-webview bench/bare_webview.c $(pkg-config --cflags --libs webkit2gtk-4.1)
 
   # Each program gets a profile of its own from the benchmark; this home only keeps anything
   # else out of the user's folders.

@@ -1,6 +1,8 @@
-/* The yardstick of the start-up benchmark: the plainest WebKitGTK window, 800 x 600, loading a
- * near-empty page (one character, so that it has a first contentful paint to measure). Like the
- * program's test build it can be driven by WebKitWebDriver (browserName "bare-webview"). */
+/* The yardstick of the benchmarks: the plainest WebKitGTK window, 800 x 600, loading a near-empty
+ * page (one character, so that it has a first contentful paint to measure), with one script
+ * message handler, "echo", that answers each message with itself at once on the main thread:
+ * the bare round trip the program's bridge is held against. Like the program's test build it can
+ * be driven by WebKitWebDriver (browserName "bare-webview"). */
 #include <stdlib.h>
 #include <webkit2/webkit2.h>
 
@@ -12,7 +14,8 @@ static WebKitWebView* on_create_web_view(WebKitAutomationSession* session, gpoin
     return view;
 }
 
-static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer data) {
+static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
+                                  gpointer data) {
     (void)context;
     (void)data;
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -20,6 +23,14 @@ static void on_automation_started(WebKitWebContext* context, WebKitAutomationSes
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), NULL);
+}
+
+static gboolean on_echo(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
+                        gpointer data) {
+    (void)manager;
+    (void)data;
+    webkit_script_message_reply_return_value(reply, message);
+    return TRUE;
 }
 
 static void on_close(WebKitWebView* web_view, gpointer window) {
@@ -32,7 +43,11 @@ int main(int argc, char** argv) {
     WebKitWebContext* context = webkit_web_context_new();
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), NULL);
-    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation",
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(on_echo), NULL);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", NULL);
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                        content, "is-controlled-by-automation",
                                         getenv("WEBKIT_INSPECTOR_SERVER") != NULL, NULL));
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);

@@ -1,126 +1,87 @@
-// Start-up benchmark: starts each program through WebKitWebDriver on the display in $DISPLAY,
-// reads when its page first painted something (the page's own first-contentful-paint, as wall
-// time) and the memory (PSS) of the program and all its child processes once the page settled.
-// Programs alternate run by run, so both see the same machine. Not a test: it prints numbers.
+// Start-up benchmark: starts the program and a bare WebKitGTK window through WebKitWebDriver and
+// reads when each page first painted content (the page's own first-contentful-paint, as wall
+// time from the session request) and the memory (PSS) of the program and all its child
+// processes once the page settled.
 //
-// node startup.mjs RUNS NAME=BINARY:BROWSER_NAME ...
-import { spawn } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
+// Each program has a profile (HOME and XDG folders) of its own. Its first start there is
+// reported apart: every cache is cold then, the GL shader cache included, which a shared profile
+// would warm for whichever program ran second. The later starts alternate between the programs,
+// so both see the same machine.
+//
+// The program's first content is the welcome screen, which shows once the status read answers;
+// that read asks npm for Velmarin's newest version, which takes npm's own start-up and the
+// registry's answer. The programs therefore run without npm on their PATH, so that the figure is
+// the page's own start; the status read with npm is timed on its own.
+//
+// node startup.mjs RUNS
+import { execFileSync } from "node:child_process";
+import { mkdtempSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
+import { bare, bin, freshProfile, machineLoad, median, program, startSession, treePss, verdict } from "./lib.mjs";
 
-const [runsText, ...programs] = process.argv.slice(2);
-const runs = Number(runsText);
-const port = 4900 + Math.floor(Math.random() * 500);
-const base = `http://127.0.0.1:${port}`;
+const runs = Number(process.argv[2] ?? 5);
+// A PATH with nothing on it: neither npm nor Velmarin is found, so the status read answers at once.
+const quietPath = mkdtempSync(path.join(os.tmpdir(), "velmarinx-bench-path-"));
 
-async function webdriver(method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
-  return answer.value;
-}
+const FIRST_PAINT = `const done = arguments[0];
+  const look = () => {
+    const paint = performance.getEntriesByName("first-contentful-paint")[0];
+    if (paint) done(performance.timeOrigin + paint.startTime); else setTimeout(look, 20);
+  };
+  look();`;
 
-function children() {
-  const byParent = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      const parent = Number(fields[1]);
-      if (!byParent.has(parent)) byParent.set(parent, []);
-      byParent.get(parent).push(Number(entry));
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return byParent;
-}
-
-// PSS of a process and all its descendants, in kB.
-function treePss(pid) {
-  const byParent = children();
-  let total = 0;
-  const pending = [pid];
-  while (pending.length > 0) {
-    const current = pending.pop();
-    try {
-      const rollup = readFileSync(`/proc/${current}/smaps_rollup`, "utf8");
-      total += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
-    } catch {
-      // the process ended meanwhile
-    }
-    pending.push(...(byParent.get(current) ?? []));
-  }
-  return total;
-}
-
-function programPid(driverPid, binary) {
-  const pending = [...(children().get(driverPid) ?? [])];
-  while (pending.length > 0) {
-    const pid = pending.shift();
-    try {
-      if (readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0] === binary) return pid;
-    } catch {
-      continue;
-    }
-    pending.push(...(children().get(pid) ?? []));
-  }
-  throw new Error(`${binary} is not running`);
-}
-
-async function measure(binary, browserName) {
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
+async function measure(target, profile) {
+  const session = await startSession(target, { ...profile.env, PATH: quietPath });
   try {
-    for (let i = 0; i < 100; i++) {
-      try {
-        await webdriver("GET", "/status");
-        break;
-      } catch {
-        await sleep(50);
-      }
-    }
-    const started = Date.now();
-    const session = await webdriver("POST", "/session", {
-      capabilities: { alwaysMatch: { browserName, "webkitgtk:browserOptions": { binary, args: [] } } },
-    });
-    const id = session.sessionId;
-    const paintedAt = await webdriver("POST", `/session/${id}/execute/async`, {
-      script: `const done = arguments[0];
-        const look = () => {
-          const paint = performance.getEntriesByName("first-contentful-paint")[0];
-          if (paint) done(performance.timeOrigin + paint.startTime); else setTimeout(look, 20);
-        };
-        look();`,
-      args: [],
-    });
+    const paintedAt = await session.run(FIRST_PAINT);
     await sleep(1000);
-    const pss = treePss(programPid(driver.pid, binary));
-    await webdriver("DELETE", `/session/${id}`).catch(() => {});
-    return { paint: paintedAt - started, pss };
+    return { paint: paintedAt - session.started, pss: treePss(session.pid) };
   } finally {
-    driver.kill();
-    await sleep(200);
+    await session.close();
   }
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const results = new Map(programs.map((p) => [p, []]));
-for (let run = 0; run < runs; run++) {
-  for (const program of programs) {
-    const [, spec] = program.split(/=(.*)/s);
-    const [binary, browserName] = spec.split(":");
-    results.get(program).push(await measure(binary, browserName));
+function statusReadMs() {
+  const profile = freshProfile();
+  try {
+    const started = process.hrtime.bigint();
+    execFileSync(path.join(bin, "velmarinx-invoke"), ["check_velmarin_status"], {
+      env: { ...process.env, ...profile.env },
+      stdio: "ignore",
+    });
+    return Number(process.hrtime.bigint() - started) / 1e6;
+  } finally {
+    profile.remove();
   }
 }
-console.log(`start to first contentful paint and PSS of all processes, median of ${runs} runs`);
-for (const [program, samples] of results) {
-  const name = program.split("=")[0];
-  const paint = median(samples.map((s) => s.paint));
-  const pss = median(samples.map((s) => s.pss));
-  console.log(`${name.padEnd(14)} first paint ${String(Math.round(paint)).padStart(5)} ms   memory ${(pss / 1024).toFixed(1).padStart(6)} MB`);
+
+const targets = [program, bare];
+const profiles = new Map(targets.map((t) => [t, freshProfile()]));
+const first = new Map();
+const warm = new Map(targets.map((t) => [t, []]));
+try {
+  for (const target of targets) first.set(target, await measure(target, profiles.get(target)));
+  for (let run = 0; run < runs; run++)
+    for (const target of targets) warm.get(target).push(await measure(target, profiles.get(target)));
+} finally {
+  for (const profile of profiles.values()) profile.remove();
 }
+
+const row = (label, target, paint, pss) =>
+  console.log(
+    `${label.padEnd(12)} ${target.name.padEnd(14)} first paint ${String(Math.round(paint)).padStart(5)} ms   memory ${(pss / 1024).toFixed(1).padStart(6)} MB`,
+  );
+console.log(`start to first contentful paint, PSS of all processes (${machineLoad()})`);
+for (const target of targets) row("first start", target, first.get(target).paint, first.get(target).pss);
+for (const target of targets)
+  row(`warm (${runs})`, target, median(warm.get(target).map((s) => s.paint)), median(warm.get(target).map((s) => s.pss)));
+
+const warmPaint = (t) => median(warm.get(t).map((s) => s.paint));
+const warmPss = (t) => median(warm.get(t).map((s) => s.pss));
+console.log(`first paint, first start: ${verdict(first.get(program).paint / first.get(bare).paint, 1.1)}`);
+console.log(`first paint, warm:        ${verdict(warmPaint(program) / warmPaint(bare), 1.1)}`);
+const extraMb = (warmPss(program) - warmPss(bare)) / 1024;
+console.log(`memory, warm:             bare + ${extraMb.toFixed(1)} MB (goal bare + 20 MB): ${extraMb <= 20 ? "met" : "NOT met"}`);
+console.log(`status read with npm on PATH (the loading spinner's time, not the page's): ${Math.round(statusReadMs())} ms`);

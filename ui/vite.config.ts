@@ -6,9 +6,11 @@ import { brandImages } from "./brandImages";
 // run uses the same reserved example domain as the native build's default.
 const siteOrigin = process.env.VITE_SITE_ORIGIN || "https://example.com";
 
-// The native build embeds everything in the output folder and hashes the main script for the
-// page's Content-Security-Policy, so the output must stay a small fixed set: one page, one
-// external module script, one style sheet, no inline script and no code splitting.
+// The native build embeds everything in the output folder and serves it from the app's origin,
+// which the page's Content-Security-Policy admits ('self'; every script's hash is listed too), so
+// the page may fetch chunks of its own: one page, the entry script and its style sheet, and a
+// chunk (with its sheet) per screen and per dictionary fetched later. No inline script, no data:
+// or blob: address.
 //
 // Each native build names its own output folder (VELMARINX_UI_OUT_DIR, inside its build
 // folder), so a test build and a release build never overwrite each other's front end. A build
@@ -27,7 +29,6 @@ export default defineConfig({
     // Every image stays a file of its own: the page policy admits no data: images.
     assetsInlineLimit: 0,
     rollupOptions: {
-      output: { inlineDynamicImports: true },
       // Libraries mark their modules "use client" for server rendering, which this page never does.
       onwarn(warning, warn) {
         if (warning.code !== "MODULE_LEVEL_DIRECTIVE") warn(warning);

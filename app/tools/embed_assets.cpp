@@ -1,7 +1,7 @@
 // velmarinx-embed DIST_DIR ICON_ICO OUT_CPP
 //
 // Build step: turns the front end's build output into a C++ table of Brotli-compressed files
-// with the SHA-256 sources of its scripts for the page policy, and decodes the first image of
+// with the SHA-256 sources of its pages' scripts for the page policy, and decodes the first image of
 // the icon file into the window's RGBA icon.
 #include <brotli/encode.h>
 #include <glib.h>
@@ -53,6 +53,25 @@ std::string sha256_source(const Bytes& plain) {
     std::string source = std::string("'sha256-") + encoded + "'";
     g_free(encoded);
     return source;
+}
+
+// The scripts a page loads itself ("/assets/index-x.js" of <script ... src="/assets/index-x.js">).
+// Only these are hashed into the policy: the chunks they fetch later come from the app's origin,
+// which the policy admits as 'self', and listing every chunk would only lengthen the header.
+std::vector<std::string> page_script_keys(const Bytes& html) {
+    const std::string text(html.begin(), html.end());
+    std::vector<std::string> keys;
+    for (std::size_t tag = text.find("<script"); tag != std::string::npos;
+         tag = text.find("<script", tag + 1)) {
+        const std::size_t end = text.find('>', tag);
+        const std::size_t src = text.find(" src=\"", tag);
+        if (end == std::string::npos || src == std::string::npos || src > end) continue;
+        const std::size_t start = src + 6;
+        const std::size_t close = text.find('"', start);
+        if (close == std::string::npos || close > end) continue;
+        keys.push_back(text.substr(start, close - start));
+    }
+    return keys;
 }
 
 std::uint32_t le32(const Bytes& b, std::size_t at) {
@@ -160,6 +179,11 @@ int main(int argc, char** argv) {
         std::vector<std::pair<std::string, std::string>> file_rows;
         std::vector<std::string> script_hashes;
         std::vector<std::string> pages;
+        std::vector<std::string> page_scripts;
+        for (const auto& [key, plain] : plain_by_key)
+            if (key.ends_with(".html"))
+                for (const std::string& script : page_script_keys(plain))
+                    page_scripts.push_back(script);
         for (const auto& [key, plain] : plain_by_key) {
             Bytes stored = compress(plain);
             auto [it, added] =
@@ -167,7 +191,8 @@ int main(int argc, char** argv) {
                                             "kStored" + std::to_string(array_of_stored.size()));
             if (added) write_array(out, it->second, stored);
             file_rows.emplace_back(key, it->second);
-            if (key.ends_with(".js")) script_hashes.push_back(sha256_source(plain));
+            if (std::find(page_scripts.begin(), page_scripts.end(), key) != page_scripts.end())
+                script_hashes.push_back(sha256_source(plain));
             if (key.ends_with(".html")) pages.push_back(key);
         }
         write_array(out, "kWindowIcon", first_icon_image(read_file(argv[2])));

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { createI18n, setLanguage, storedLanguage, LANGUAGE_STORAGE_KEY } from "./i18n";
+import { setLanguage, startI18n, storedLanguage, LANGUAGE_STORAGE_KEY } from "./i18n";
+import { createI18n } from "./testing/i18n";
 import zhCN from "./locales/zh-CN";
 import enUS from "./locales/en-US";
 
@@ -28,6 +29,18 @@ describe("interface language", () => {
     expect(i18n.t("welcome.subtitle")).toBe("Velmarin One-Click Installer");
     expect(window.localStorage.getItem(LANGUAGE_STORAGE_KEY)).toBe("en-US");
     expect(createI18n().t("welcome.subtitle")).toBe("Velmarin One-Click Installer");
+  });
+
+  it.each(["zh-CN", "en-US"] as const)("starts in %s with its dictionary alone and fetches the other on a switch", async (language) => {
+    window.localStorage.setItem(LANGUAGE_STORAGE_KEY, language);
+    const other = language === "zh-CN" ? "en-US" : "zh-CN";
+    const i18n = await startI18n();
+    expect(i18n.language).toBe(language);
+    expect(i18n.hasResourceBundle(language, "translation")).toBe(true);
+    expect(i18n.hasResourceBundle(other, "translation")).toBe(false);
+    await setLanguage(i18n, other);
+    expect(i18n.t("welcome.subtitle")).toBe(createI18n(other).t("welcome.subtitle"));
+    expect(window.localStorage.getItem(LANGUAGE_STORAGE_KEY)).toBe(other);
   });
 
   it("falls back to Chinese, then to the key itself", () => {

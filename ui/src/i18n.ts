@@ -1,7 +1,6 @@
 import i18next, { type i18n } from "i18next";
 import { initReactI18next } from "react-i18next";
-import zhCN from "./locales/zh-CN";
-import enUS from "./locales/en-US";
+import type zhCN from "./locales/zh-CN";
 
 export const LANGUAGES = ["zh-CN", "en-US"] as const;
 export type Language = (typeof LANGUAGES)[number];
@@ -24,15 +23,31 @@ export function storedLanguage(): Language {
   }
 }
 
+export type Dictionary = typeof zhCN;
+
+/**
+ * A language's dictionary, fetched when first asked for: the page starts with only the language
+ * it shows, and the other one comes with a switch to it.
+ */
+export function loadDictionary(language: Language): Promise<Dictionary> {
+  const load = language === "en-US" ? import("./locales/en-US") : import("./locales/zh-CN");
+  return load.then((module) => module.default);
+}
+
+/** The page's instance: the remembered language with its dictionary, ready to draw. */
+export async function startI18n(language: Language = storedLanguage()): Promise<i18n> {
+  return createI18nWith(language, { [language]: await loadDictionary(language) });
+}
+
 /** A separate instance per call keeps tests independent; the page makes exactly one. */
-export function createI18n(language: Language = storedLanguage()): i18n {
+export function createI18nWith(language: Language, dictionaries: Partial<Record<Language, Dictionary>>): i18n {
   const instance = i18next.createInstance();
+  const resources = Object.fromEntries(
+    Object.entries(dictionaries).map(([name, dictionary]) => [name, { translation: dictionary }]),
+  );
   void instance.use(initReactI18next).init({
     // i18next keeps and mutates the objects it is given; copies keep the dictionaries constant.
-    resources: structuredClone({
-      "zh-CN": { translation: zhCN },
-      "en-US": { translation: enUS },
-    }),
+    resources: structuredClone(resources),
     lng: language,
     fallbackLng: DEFAULT_LANGUAGE,
     keySeparator: ".",
@@ -46,6 +61,8 @@ export function createI18n(language: Language = storedLanguage()): i18n {
 
 /** Switches the interface language and remembers it for the next start. */
 export async function setLanguage(instance: i18n, language: Language): Promise<void> {
+  if (!instance.hasResourceBundle(language, "translation"))
+    instance.addResourceBundle(language, "translation", structuredClone(await loadDictionary(language)));
   await instance.changeLanguage(language);
   try {
     window.localStorage.setItem(LANGUAGE_STORAGE_KEY, language);

@@ -25,26 +25,34 @@ std::string sha256_source(const std::string& bytes) {
     return source;
 }
 
-// The front end as this build embeds it: the page, one module script and its style sheet.
+// The front end as this build embeds it: the page, the one module script it loads itself, the
+// chunks that script fetches later, and the style sheets.
 class EmbeddedFrontEnd : public ::testing::Test {
   protected:
     void SetUp() override {
+        auto page = table.find("/index.html");
+        ASSERT_TRUE(page.has_value());
         for (const EmbeddedFile& f : table.entries()) {
-            if (f.key.ends_with(".js")) scripts.emplace_back(f.key);
+            if (f.key.ends_with(".js")) {
+                const bool loaded_by_page =
+                    page->find("src=\"" + std::string(f.key) + "\"") != std::string::npos;
+                (loaded_by_page ? main_scripts : chunks).emplace_back(f.key);
+            }
             if (f.key.ends_with(".css")) styles.emplace_back(f.key);
         }
-        ASSERT_EQ(scripts.size(), 1u) << "the page policy hashes one main script";
+        ASSERT_EQ(main_scripts.size(), 1u) << "the page loads one main script, which the policy hashes";
         ASSERT_FALSE(styles.empty());
     }
 
     const AssetTable table = embedded_asset_table();
     const std::string policy = page_security_policy(std::string(kMakerSite));
-    std::vector<std::string> scripts;
+    std::vector<std::string> main_scripts;
+    std::vector<std::string> chunks;
     std::vector<std::string> styles;
 };
 
-TEST_F(EmbeddedFrontEnd, PageCarriesThePolicyWithTheServedScriptsHash) {
-    auto script = serve_asset(table, scripts.front(), policy);
+TEST_F(EmbeddedFrontEnd, PageCarriesThePolicyWithTheMainScriptsHashAlone) {
+    auto script = serve_asset(table, main_scripts.front(), policy);
     ASSERT_TRUE(script.has_value());
     EXPECT_EQ(script->content_type, "text/javascript");
     EXPECT_FALSE(script->security_policy.has_value());
@@ -67,13 +75,33 @@ TEST_F(EmbeddedFrontEnd, PageCarriesThePolicyWithTheServedScriptsHash) {
 TEST_F(EmbeddedFrontEnd, PageRefersToTheEmbeddedScriptAndStyles) {
     auto page = serve_asset(table, "/", policy);
     ASSERT_TRUE(page.has_value());
-    EXPECT_NE(page->body.find("src=\"" + scripts.front() + "\""), std::string::npos);
+    EXPECT_NE(page->body.find("src=\"" + main_scripts.front() + "\""), std::string::npos);
     EXPECT_EQ(page->body.find("<script>"), std::string::npos) << "no inline script";
     for (const std::string& style : styles) {
         auto served = serve_asset(table, style, policy);
         ASSERT_TRUE(served.has_value());
         EXPECT_EQ(served->content_type, "text/css");
         EXPECT_FALSE(served->security_policy.has_value());
+    }
+}
+
+TEST_F(EmbeddedFrontEnd, ChunksTheMainScriptFetchesAreServedAsScriptsOfTheAppsOrigin) {
+    // The page fetches the other screens and the other language later; each must be there, as a
+    // script, for 'self' to admit it.
+    EXPECT_FALSE(chunks.empty()) << "the first screen's code and one language only at start";
+    for (const std::string& chunk : chunks) {
+        auto served = serve_asset(table, chunk, policy);
+        ASSERT_TRUE(served.has_value()) << chunk;
+        EXPECT_EQ(served->content_type, "text/javascript") << chunk;
+        EXPECT_FALSE(served->security_policy.has_value()) << chunk;
+
+        // Named by another script of the page, which fetches it by that name.
+        const std::string name = chunk.substr(chunk.rfind('/') + 1);
+        bool named = false;
+        for (const auto& scripts : {main_scripts, chunks})
+            for (const std::string& other : scripts)
+                if (other != chunk && table.find(other)->find(name) != std::string::npos) named = true;
+        EXPECT_TRUE(named) << chunk;
     }
 }
 

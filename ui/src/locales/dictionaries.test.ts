@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createI18n } from "../i18n";
+import { createI18n } from "../testing/i18n";
 import { FIXED_TEXTS } from "../testing/fixedTexts";
 import enUS from "./en-US";
 import zhCN from "./zh-CN";

@@ -1,11 +1,12 @@
 import { act, fireEvent, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppUpdateInfo, VelmarinStatus } from "../commands";
 import type { DashboardProps } from "../screens/DashboardScreen";
 import { useAppStore } from "../store/appStore";
 import { installFakeIpc } from "../testing/fakeIpc";
 import { deferred, renderApp } from "../testing/renderApp";
 import { AppShell } from "./AppShell";
+import { preloadScreens } from "./screens";
 
 // The dashboard's stand-in shows what the shell feeds it and offers every hand-back, the
 // uninstall's included, so the shell's part is tested apart from the screen's own calls.
@@ -73,6 +74,9 @@ beforeEach(() => {
   warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
   useAppStore.getState().resetAll();
 });
+// The screens' code is fetched once before the tests, as the page does once its first screen
+// is up, so a test's fake timers never hold a fetch up.
+beforeAll(() => preloadScreens());
 afterEach(() => {
   vi.useRealTimers();
   warn.mockRestore();

@@ -1,27 +1,33 @@
 // The root screen: decides at start between the install wizard and the dashboard, draws every
 // screen inside the page frame, and takes the hand-backs of the dashboard and the completion
 // screen.
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { invoke } from "../bridge";
 import type { AppUpdateInfo, VelmarinStatus } from "../commands";
 import { PageLayout } from "../frame/PageLayout";
 import { UpdateBanner } from "../frame/UpdateBanner";
-import { ApiConfigScreen } from "../screens/ApiConfigScreen";
-import { CompletionScreen } from "../screens/CompletionScreen";
-import { DashboardScreen } from "../screens/DashboardScreen";
-import { EnvCheckScreen } from "../screens/EnvCheckScreen";
-import { NodeInstallScreen } from "../screens/NodeInstallScreen";
-import { VelmarinInstallScreen } from "../screens/VelmarinInstallScreen";
 import { WelcomeScreen } from "../screens/WelcomeScreen";
 import { useAppStore } from "../store/appStore";
 import { LAUNCHED_STATUS } from "./gateway";
+import {
+  ApiConfigScreen,
+  CompletionScreen,
+  DashboardScreen,
+  EnvCheckScreen,
+  NodeInstallScreen,
+  preloadScreens,
+  VelmarinInstallScreen,
+} from "./screens";
 import { STEP_ROUTES, stepIndexOf, stepList } from "./steps";
 
 type Mode = "loading" | "install" | "dashboard";
 
 /** How long the first status read may take before the wizard is shown anyway. */
 export const STATUS_TIMEOUT_MS = 15_000;
+
+/** How long after the first screen shows the other screens' code is fetched. */
+const PRELOAD_AFTER_MS = 1_000;
 
 export function AppShell() {
   const navigate = useNavigate();
@@ -106,6 +112,15 @@ export function AppShell() {
     void navigate("/", { replace: true });
   }, [navigate]);
 
+  // Once the first screen is up and painted, the others' code is fetched while the user reads
+  // it; fetched at once, its parsing would hold the first screen's paint up.
+  const shown = mode !== "loading";
+  useEffect(() => {
+    if (!shown) return;
+    const timer = setTimeout(() => void preloadScreens(), PRELOAD_AFTER_MS);
+    return () => clearTimeout(timer);
+  }, [shown]);
+
   const reconfigureApi = useCallback(() => void navigate("/reconfig-api", { replace: true }), [navigate]);
   const reconfigured = useCallback(() => void navigate("/dashboard", { replace: true }), [navigate]);
 
@@ -138,14 +153,16 @@ export function AppShell() {
   if (pathname === "/reconfig-api") {
     return (
       <PageLayout currentStep={-1} steps={[]} banner={banner}>
-        <ApiConfigScreen mode="reconfig" onDone={reconfigured} />
+        <Suspense fallback={null}>
+          <ApiConfigScreen mode="reconfig" onDone={reconfigured} />
+        </Suspense>
       </PageLayout>
     );
   }
   if (pathname === "/dashboard" && dashboard) {
     return (
       <PageLayout currentStep={-1} steps={[]} banner={banner}>
-        {dashboard}
+        <Suspense fallback={null}>{dashboard}</Suspense>
       </PageLayout>
     );
   }
@@ -153,7 +170,7 @@ export function AppShell() {
   const current = stepIndexOf(pathname);
   return (
     <PageLayout currentStep={current} steps={stepList(current)} banner={banner}>
-      {wizardScreen(pathname, afterLaunch)}
+      <Suspense fallback={null}>{wizardScreen(pathname, afterLaunch)}</Suspense>
     </PageLayout>
   );
 }

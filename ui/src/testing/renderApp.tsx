@@ -4,7 +4,8 @@ import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { I18nextProvider } from "react-i18next";
 import { MemoryRouter, useLocation, useNavigate, useNavigationType, type NavigateFunction } from "react-router";
-import { createI18n, type Language } from "../i18n";
+import type { Language } from "../i18n";
+import { createI18n } from "./i18n";
 
 export interface RouterProbe {
   path: string;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/build_constants.hpp"
+#include "commands/github_hosts.hpp"
 #include "commands/mirror_lists.hpp"
 
 namespace velmarinx {
@@ -33,6 +34,13 @@ Endpoints default_endpoints() {
     endpoints.version_document = endpoints.maker_site + std::string(kVersionDocumentPath);
     for (const auto& row : kSpeedTestSites)
         endpoints.speed_test_sites.push_back({std::string(row.name), std::string(row.url)});
+    // GitHub's base without its final "/": the address a browser would ask for.
+    endpoints.github_probe = std::string(kGithubHttpsBase.substr(0, kGithubHttpsBase.size() - 1));
+    for (std::string_view prefix : kGithubProxyPrefixes)
+        endpoints.github_proxy_prefixes.emplace_back(prefix);
+    endpoints.git_storage = kGitDownloadStorage;
+    // npmmirror, the first of the npm mirrors, keeps the Git release files beside its registry.
+    endpoints.git_release_mirror = kNpmMirrorRegistries[0].url;
     return endpoints;
 }
 
@@ -43,6 +51,21 @@ void apply_endpoint_overrides(Endpoints& endpoints, const Json& overrides) {
     }
     if (overrides.contains("versionDocument"))
         endpoints.version_document = text_of(overrides, "versionDocument");
+    if (overrides.contains("githubProbe")) endpoints.github_probe = text_of(overrides, "githubProbe");
+    if (overrides.contains("gitStorage")) endpoints.git_storage = text_of(overrides, "gitStorage");
+    if (overrides.contains("gitReleaseMirror"))
+        endpoints.git_release_mirror = text_of(overrides, "gitReleaseMirror");
+    if (overrides.contains("githubProxyPrefixes")) {
+        const Json& list = overrides.at("githubProxyPrefixes");
+        if (!list.is_array())
+            throw std::runtime_error("test profile: endpoints.githubProxyPrefixes must be a list");
+        endpoints.github_proxy_prefixes.clear();
+        for (const Json& prefix : list) {
+            if (!prefix.is_string())
+                throw std::runtime_error("test profile: endpoints.githubProxyPrefixes must hold text");
+            endpoints.github_proxy_prefixes.push_back(prefix.get<std::string>());
+        }
+    }
     for (const auto& [key, value] : overrides.items()) {
         if (key.rfind(kSpeedTestSitePrefix, 0) != 0) continue;
         const std::string name = key.substr(kSpeedTestSitePrefix.size());

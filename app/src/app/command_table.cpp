@@ -16,6 +16,7 @@
 #include "commands/node_verification.hpp"
 #include "commands/open_url.hpp"
 #include "commands/pending.hpp"
+#include "commands/velmarin_install.hpp"
 
 namespace velmarinx {
 namespace {
@@ -46,9 +47,7 @@ std::vector<CommandSpec> build_table() {
         {"test_mirrors", {}, test_mirrors},
         {"check_app_update", {app_handle()}, check_app_update},
         {"install_node", {text("mirror"), text("method"), app_handle(), calling_window()}, install_node},
-        {"install_velmarin",
-         {text("mirror"), app_handle(), calling_window()},
-         not_implemented("install_velmarin")},
+        {"install_velmarin", {text("mirror"), app_handle(), calling_window()}, install_velmarin},
         {"verify_node_npm", {}, verify_node_npm},
         {"update_velmarin", {}, update_velmarin},
         {"uninstall_components",

@@ -57,6 +57,9 @@ struct CommandContext {
     // Test builds only: the SHA-256 a downloaded Node.js archive must have, in place of the
     // pinned digest of the real release, so installs can be tested with a fixture archive.
     std::optional<std::string> node_archive_sha256;
+    // Test builds only: the portable Git to install in place of the platform's own release, so
+    // that the Git installer can be tested with a fixture archive where no real one exists.
+    std::optional<PortableGitRelease> portable_git_release;
 };
 
 }  // namespace velmarinx

@@ -9,6 +9,19 @@
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
+namespace {
+
+// The test profile's "portableGit" object ("archiveName", "sha256", "releaseMirrorPath") over the
+// platform's own release.
+PortableGitRelease test_portable_git_release(const Json& settings, PortableGitRelease release) {
+    if (!settings.is_object()) throw std::runtime_error("test profile: portableGit must be an object");
+    release.archive_name = settings.value("archiveName", release.archive_name);
+    release.archive_sha256 = settings.value("sha256", release.archive_sha256);
+    release.release_mirror_path = settings.value("releaseMirrorPath", "/" + release.archive_name);
+    return release;
+}
+
+}  // namespace
 
 std::shared_ptr<const CommandContext> build_command_context() {
     auto context = std::make_shared<CommandContext>();
@@ -28,6 +41,10 @@ std::shared_ptr<const CommandContext> build_command_context() {
         apply_endpoint_overrides(context->endpoints, profile->endpoints);
         if (auto digest = profile->extra.find("nodeArchiveSha256"); digest != profile->extra.end())
             context->node_archive_sha256 = digest->get<std::string>();
+        // Looked up by key, not through an iterator: GCC 12 at -O3 sees a null dereference in the latter.
+        if (profile->extra.contains("portableGit"))
+            context->portable_git_release = test_portable_git_release(profile->extra.at("portableGit"),
+                                                                      context->os.profile->portable_git());
         if (profile->extra.contains("gatewayPort")) {
             const auto& port = profile->extra.at("gatewayPort");
             std::uint64_t number = port.is_number_unsigned() ? port.get<std::uint64_t>() : 0;

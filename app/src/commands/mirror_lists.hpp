@@ -26,6 +26,9 @@ inline constexpr MirrorRow kNpmMirrorRegistries[] = {
 };
 inline constexpr std::string_view kOfficialNpmRegistryName = "mirror.official";
 
+// The maker's download storage (an object-storage bucket) that holds the portable Git archives.
+inline constexpr std::string_view kGitDownloadStorage = "https://velmarinx.oss-cn-hangzhou.aliyuncs.com/git";
+
 // nvm's install script on the master branch of a code-hosting site's mirror of nvm.
 inline constexpr std::string_view kNvmInstallScript = "https://gitee.com/mirrors/nvm/raw/master/install.sh";
 

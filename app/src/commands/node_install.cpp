@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/download.hpp"
+#include "commands/folder_retries.hpp"
 #include "commands/install_events.hpp"
 #include "commands/install_lock.hpp"
 #include "commands/long_step.hpp"
@@ -47,11 +48,6 @@ struct NodeFolders {
     fs::path retired;
     fs::path bin;
 };
-
-bool exists_no_follow(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-}
 
 class NodeInstall {
   public:

@@ -25,4 +25,9 @@ std::string node_extraction_script(std::string_view work_folder, std::string_vie
            "' -ErrorAction SilentlyContinue";
 }
 
+std::string archive_extraction_script(std::string_view archive, std::string_view folder) {
+    return "Expand-Archive -Force -Path '" + escape_ps_single_quotes(archive) + "' -DestinationPath '" +
+           escape_ps_single_quotes(folder) + "'";
+}
+
 }  // namespace velmarinx

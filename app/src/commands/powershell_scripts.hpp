@@ -16,4 +16,7 @@ std::string escape_ps_single_quotes(std::string_view text);
 std::string node_extraction_script(std::string_view work_folder, std::string_view archive,
                                    std::string_view node_folder);
 
+// Unpacks `archive` into `folder` as it is (portable Git's archive has no top folder).
+std::string archive_extraction_script(std::string_view archive, std::string_view folder);
+
 }  // namespace velmarinx

@@ -22,6 +22,19 @@ struct NodeDistribution {
     std::string bin_folder;      // the folder that goes on the PATH, relative to it ("" for itself)
 };
 
+// The portable Git this system installs where Git is missing. No `archive_name` means that no
+// portable Git exists for the system.
+struct PortableGitRelease {
+    std::string version;
+    std::string archive_name;    // as the sources name it
+    std::string archive_sha256;  // as the Git project publishes it for that archive
+    std::string download_name;   // the temporary file the archive is kept in
+    std::string program;         // git, relative to the unpacked folder
+    std::string path_folder;     // the folder that goes on the PATH, relative to it
+    // Where an npm registry mirror keeps the archive among its release files, below its address.
+    std::string release_mirror_path;
+};
+
 // What the candidate tool folders are made from.
 struct ToolFolderSources {
     const Environment& environment;
@@ -52,6 +65,10 @@ class PlatformProfile {
     virtual std::string_view primary_disk() const = 0;
 
     virtual const NodeDistribution& node_distribution() const = 0;
+    virtual const PortableGitRelease& portable_git() const = 0;
+
+    // Where npm puts the commands of its global packages under its global `prefix`.
+    virtual std::filesystem::path npm_bin_folder(const std::filesystem::path& prefix) const = 0;
 
     // The well-known folders where Node.js, npm's commands, version managers and Git are
     // installed, in the order they are searched; existing or not.
@@ -67,6 +84,15 @@ class PlatformProfile {
     // the archive names) and reads none of the user's settings for the unpacker.
     virtual ChildCommand unpack_child(const std::filesystem::path& archive,
                                       const std::filesystem::path& folder) const = 0;
+
+    // The same, with every entry unpacked where the archive puts it (no top folder dropped).
+    virtual ChildCommand unpack_as_is_child(const std::filesystem::path& archive,
+                                            const std::filesystem::path& folder) const = 0;
+
+    // The PowerShell programs that could run `script` (hidden, no profile, the script one
+    // argument), in the order to try them; none where the system has no PowerShell.
+    virtual std::vector<ChildCommand> powershell_children(const Environment& environment,
+                                                          const std::string& script) const = 0;
 };
 
 // The profile of the system this program was built for.

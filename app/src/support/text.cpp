@@ -16,6 +16,10 @@ constexpr FoldEntry kFoldTable[] = {
 #include "support/case_folding_table.inc"
 };
 
+constexpr FoldEntry kLowerTable[] = {
+#include "support/lower_case_table.inc"
+};
+
 // Length of the well-formed sequence at the start of `s`, or 0 when it is ill-formed; the
 // length of the maximal ill-formed subpart is returned through `bad` so it becomes one U+FFFD.
 std::size_t decode_one(std::string_view s, char32_t& cp, std::size_t& bad) {
@@ -79,6 +83,35 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+// `text` with each code point that `table` names replaced by its mapping; ill-formed bytes are
+// kept as they are.
+template <std::size_t N>
+std::string map_code_points(std::string_view text, const FoldEntry (&table)[N]) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        char32_t cp = 0;
+        std::size_t bad = 0;
+        std::size_t n = decode_one(text, cp, bad);
+        if (n == 0) {
+            out.append(text.data(), bad);
+            text.remove_prefix(bad);
+            continue;
+        }
+        text.remove_prefix(n);
+        auto it = std::lower_bound(std::begin(table), std::end(table), cp,
+                                   [](const FoldEntry& e, char32_t c) { return e.from < c; });
+        if (it == std::end(table) || it->from != cp) {
+            append_utf8(out, cp);
+            continue;
+        }
+        for (char32_t mapped : it->to) {
+            if (mapped != 0) append_utf8(out, mapped);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -136,29 +169,11 @@ std::string trim_unicode(std::string_view text) {
 }
 
 std::string fold_case(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    while (!text.empty()) {
-        char32_t cp = 0;
-        std::size_t bad = 0;
-        std::size_t n = decode_one(text, cp, bad);
-        if (n == 0) {
-            out.append(text.data(), bad);
-            text.remove_prefix(bad);
-            continue;
-        }
-        text.remove_prefix(n);
-        auto it = std::lower_bound(std::begin(kFoldTable), std::end(kFoldTable), cp,
-                                   [](const FoldEntry& e, char32_t c) { return e.from < c; });
-        if (it == std::end(kFoldTable) || it->from != cp) {
-            append_utf8(out, cp);
-            continue;
-        }
-        for (char32_t folded : it->to) {
-            if (folded != 0) append_utf8(out, folded);
-        }
-    }
-    return out;
+    return map_code_points(text, kFoldTable);
+}
+
+std::string lower_case(std::string_view text) {
+    return map_code_points(text, kLowerTable);
 }
 
 std::vector<std::string> split(std::string_view text, char separator) {

@@ -27,6 +27,12 @@ std::string trim_unicode(std::string_view text);
 // Ill-formed bytes are kept as they are.
 std::string fold_case(std::string_view text);
 
+// Full Unicode lower case, code point by code point ("İ" becomes "i" and a combining dot;
+// a final sigma stays the ordinary small sigma). Unlike folding it keeps "ß" and the long s,
+// so a text matched against lower-case words matches what its reader sees. Ill-formed bytes are
+// kept as they are.
+std::string lower_case(std::string_view text);
+
 // Pieces of `text` between each `separator`; "" gives one empty piece.
 std::vector<std::string> split(std::string_view text, char separator);
 

@@ -80,4 +80,12 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
     return run;
 }
 
+std::vector<std::string> output_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
+        lines.push_back(text.substr(start, at - start));
+    return lines;
+}
+
 }  // namespace velmarinx::testing

@@ -17,4 +17,7 @@ struct ProgramRun {
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env = {});
 
+// The lines of a program's output, each without its line feed (a last line without one is left out).
+std::vector<std::string> output_lines(const std::string& text);
+
 }  // namespace velmarinx::testing

@@ -90,6 +90,32 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"IllFormedKept", "A\xFF", "a\xFF", true}),
     testing::ParamLabel());
 
+struct LowerCase {
+    std::string label;
+    std::string text;
+    std::string lowered;
+};
+
+class LowerCase_ : public ::testing::TestWithParam<LowerCase> {};
+
+TEST_P(LowerCase_, MapsEachCodePointToItsLowerCase) {
+    EXPECT_EQ(lower_case(GetParam().text), GetParam().lowered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LowerCase_,
+    ::testing::Values(LowerCase{"Ascii", "npm ERR! code ENOTEMPTY", "npm err! code enotempty"},
+                      LowerCase{"Cyrillic", "\xD0\x9F\xD0\xB0", "\xD0\xBF\xD0\xB0"},
+                      // Lower case, not folding: the sharp s, the long s and a ligature stay.
+                      LowerCase{"SharpSStays", "\xC3\x9F", "\xC3\x9F"},
+                      LowerCase{"LongSStays", "\xC5\xBFsh", "\xC5\xBFsh"},
+                      LowerCase{"LigatureStays", "\xEF\xAC\x81", "\xEF\xAC\x81"},
+                      // One code point that becomes two: I with a dot above.
+                      LowerCase{"DottedCapitalI", "\xC4\xB0X", "i\xCC\x87x"},
+                      LowerCase{"KelvinSign", "\xE2\x84\xAA", "k"},
+                      LowerCase{"IllFormedKept", "A\xFF", "a\xFF"}),
+    testing::ParamLabel());
+
 TEST(LowerHex, TwoDigitsPerByteWithLeadingZeros) {
     const std::uint8_t bytes[] = {0x00, 0x0f, 0xa5, 0xff, 0x10};
     EXPECT_EQ(lower_hex(bytes), "000fa5ff10");

@@ -12,14 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
-        lines.push_back(text.substr(start, at - start));
-    return lines;
-}
-
 // install_node through the program's own dispatch, as the page would call it, with a test
 // profile that points the install at a loopback mirror and a fixture archive.
 TEST(InvokeInstallNode, PrintsEveryEventInOrderThenNull) {
@@ -54,7 +46,7 @@ TEST(InvokeInstallNode, PrintsEveryEventInOrderThenNull) {
                                      {"FNM_DIR", ""}});
     ASSERT_EQ(run.exit_code, 0) << run.err;
 
-    auto lines = lines_of(run.out);
+    auto lines = testing::output_lines(run.out);
     std::vector<std::string> head = {
         R"(event node-install-progress {"message":"Starting Node.js installation...","percent":0})",
         R"(event node-install-progress {"message":"Preparing direct installation...","percent":5})",

@@ -21,6 +21,12 @@ const NodeDistribution kNodeDistribution{
     "bin",
 };
 
+// No portable Git is made for Linux: its distributions package Git. The rest says how one would
+// be laid out, for an archive a test supplies.
+const PortableGitRelease kPortableGit{
+    "2.53.0", "", "", "mingit.tar.xz", "cmd/git", "cmd", "",
+};
+
 class LinuxProfile final : public PlatformProfile {
   public:
     std::string_view os_type() const override { return "linux"; }
@@ -29,6 +35,8 @@ class LinuxProfile final : public PlatformProfile {
     bool stored_paths_hold_percent_references() const override { return false; }
     std::string_view primary_disk() const override { return "/"; }
     const NodeDistribution& node_distribution() const override { return kNodeDistribution; }
+    const PortableGitRelease& portable_git() const override { return kPortableGit; }
+    fs::path npm_bin_folder(const fs::path& prefix) const override { return prefix / "bin"; }
 
     std::vector<fs::path> tool_folders(const ToolFolderSources& sources) const override {
         const Environment& environment = sources.environment;
@@ -73,6 +81,16 @@ class LinuxProfile final : public PlatformProfile {
         for (const char* setting : {"TAR_OPTIONS", "XZ_OPT", "XZ_DEFAULTS"})
             tar.unset_env(setting);
         return tar;
+    }
+
+    ChildCommand unpack_as_is_child(const fs::path& archive, const fs::path& folder) const override {
+        ChildCommand tar = unpack_child(archive, folder);
+        std::erase(tar.arguments, "--strip-components=1");
+        return tar;
+    }
+
+    std::vector<ChildCommand> powershell_children(const Environment&, const std::string&) const override {
+        return {};
     }
 };
 

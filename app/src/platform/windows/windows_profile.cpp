@@ -28,6 +28,17 @@ const NodeDistribution kNodeDistribution{
     "",
 };
 
+// MinGit for 64-bit Windows, as the Git for Windows project publishes it for tag v2.53.0.windows.1.
+const PortableGitRelease kPortableGit{
+    "2.53.0",
+    "MinGit-2.53.0-64-bit.zip",
+    "82b562c918ec87b2ef5316ed79bb199e3a25719bb871a0f10294acf21ebd08cd",
+    "mingit.zip",
+    "cmd\\git.exe",
+    "cmd",
+    "/-/binary/git-for-windows/v2.53.0.windows.1/MinGit-2.53.0-64-bit.zip",
+};
+
 class WindowsProfile final : public PlatformProfile {
   public:
     std::string_view os_type() const override { return "windows"; }
@@ -36,6 +47,9 @@ class WindowsProfile final : public PlatformProfile {
     bool stored_paths_hold_percent_references() const override { return true; }
     std::string_view primary_disk() const override { return "C:\\"; }
     const NodeDistribution& node_distribution() const override { return kNodeDistribution; }
+    const PortableGitRelease& portable_git() const override { return kPortableGit; }
+    // npm's Windows shims (.cmd, .ps1 and the sh one) lie in the prefix itself.
+    fs::path npm_bin_folder(const fs::path& prefix) const override { return prefix; }
 
     // The program-files folders are fixed texts on drive C:, as the installers put them there.
     std::vector<fs::path> tool_folders(const ToolFolderSources& sources) const override {
@@ -78,6 +92,29 @@ class WindowsProfile final : public PlatformProfile {
         tar.creation_flags = kCreateNoWindow;
         tar.args({"-xf", utf8_from_path(archive), "-C", utf8_from_path(folder), "--strip-components=1"});
         return tar;
+    }
+
+    ChildCommand unpack_as_is_child(const fs::path& archive, const fs::path& folder) const override {
+        ChildCommand tar = unpack_child(archive, folder);
+        std::erase(tar.arguments, "--strip-components=1");
+        return tar;
+    }
+
+    // Windows PowerShell by name first, then at its fixed place under the system folder.
+    std::vector<ChildCommand> powershell_children(const Environment& environment,
+                                                  const std::string& script) const override {
+        std::string system_root = environment.get("SystemRoot").value_or("");
+        if (system_root.empty()) system_root = "C:\\Windows";
+        std::vector<ChildCommand> children;
+        for (std::string program :
+             {std::string("powershell.exe"), system_root + "\\WindowsPowerShell\\v1.0\\powershell.exe"}) {
+            ChildCommand powershell;
+            powershell.program = std::move(program);
+            powershell.creation_flags = kCreateNoWindow;
+            powershell.args({"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script});
+            children.push_back(std::move(powershell));
+        }
+        return children;
     }
 };
 

@@ -35,6 +35,10 @@ class PercentReferencesProfile final : public PlatformProfile {
     bool stored_paths_hold_percent_references() const override { return true; }
     std::string_view primary_disk() const override { return base_->primary_disk(); }
     const NodeDistribution& node_distribution() const override { return base_->node_distribution(); }
+    const PortableGitRelease& portable_git() const override { return base_->portable_git(); }
+    std::filesystem::path npm_bin_folder(const std::filesystem::path& prefix) const override {
+        return base_->npm_bin_folder(prefix);
+    }
     std::vector<std::filesystem::path> tool_folders(const ToolFolderSources& sources) const override {
         return base_->tool_folders(sources);
     }
@@ -42,6 +46,14 @@ class PercentReferencesProfile final : public PlatformProfile {
     ChildCommand unpack_child(const std::filesystem::path& archive,
                               const std::filesystem::path& folder) const override {
         return base_->unpack_child(archive, folder);
+    }
+    ChildCommand unpack_as_is_child(const std::filesystem::path& archive,
+                                    const std::filesystem::path& folder) const override {
+        return base_->unpack_as_is_child(archive, folder);
+    }
+    std::vector<ChildCommand> powershell_children(const Environment& environment,
+                                                  const std::string& script) const override {
+        return base_->powershell_children(environment, script);
     }
 
   private:

@@ -1,0 +1,278 @@
+#include "commands/velmarin_install.hpp"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "commands/github_access.hpp"
+#include "commands/install_events.hpp"
+#include "commands/install_lock.hpp"
+#include "commands/long_step.hpp"
+#include "commands/npm_failure_hints.hpp"
+#include "commands/npm_retry_cleanup.hpp"
+#include "commands/portable_git_install.hpp"
+#include "commands/registry_address.hpp"
+#include "commands/tool_version.hpp"
+#include "commands/toolkit/augmented_path.hpp"
+#include "commands/toolkit/stored_paths.hpp"
+#include "commands/toolkit/tools.hpp"
+#include "platform/file_handle.hpp"
+#include "support/text.hpp"
+#include "support/utf8_path.hpp"
+
+namespace velmarinx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kStage = kVelmarinInstallStage;
+constexpr std::string_view kPackage = "velmarin@latest";
+constexpr int kMaxInstallAttempts = 3;
+constexpr std::chrono::milliseconds kRetryPause = 3s;
+constexpr std::chrono::milliseconds kDoctorLimit = 30s;
+constexpr std::string_view kGitConfigName = "brennoch_npm_install.gitconfig";
+
+// The Git configuration file of one install: written whole before every attempt, removed when the
+// install ends however it ends, so no proxy of an earlier run is ever read by a later one.
+class GitConfigFile {
+  public:
+    explicit GitConfigFile(std::optional<fs::path> path) : path_(std::move(path)) {}
+    ~GitConfigFile() {
+        if (!path_) return;
+        std::error_code ignored;
+        fs::remove(*path_, ignored);
+    }
+    GitConfigFile(const GitConfigFile&) = delete;
+    GitConfigFile& operator=(const GitConfigFile&) = delete;
+
+    std::optional<std::string> path_text() const {
+        if (!path_) return std::nullopt;
+        return utf8_from_path(*path_);
+    }
+
+    // A failure is no reason to stop: npm's Git still gets the rewrites through its environment.
+    void write(const std::string& text) const {
+        if (!path_) return;
+        auto file = create_fresh_file(*path_);
+        if (!file) return;
+        (void)std::fwrite(text.data(), 1, text.size(), file.value().get());
+    }
+
+  private:
+    std::optional<fs::path> path_;
+};
+
+class VelmarinInstall {
+  public:
+    VelmarinInstall(const CommandContext& context, EventSink& window) : context_(context), window_(window) {}
+
+    Outcome run(const std::string& registry) {
+        progress(0, "Starting Velmarin installation...");
+        refresh_path_from_registry(context_);
+        if (auto git = ensure_git(); !git) return Outcome::error(git.error());
+
+        ToolVersion npm = query_tool_version(context_, "npm");
+        if (!npm.available)
+            return Outcome::error(
+                "npm is not available. Please install Node.js first and ensure it is in your PATH.");
+        log("npm " + npm.version.value_or("") + " detected.");
+
+        progress(10, "Preparing installation...");
+        log("Using npm registry: " + registry);
+        const bool reachable = github_reachable(context_);
+        std::optional<std::string> proxy;
+        if (!reachable) {
+            log("GitHub unreachable, configuring mirror proxy...");
+            proxy = first_answering_github_proxy(context_);
+            if (proxy) log("Using GitHub mirror: " + *proxy);
+        }
+        const std::vector<GitRewritePair> pairs = github_rewrite_pairs(proxy);
+
+        progress(20, "Installing velmarin...");
+        const std::string npm_path = augmented_path(context_);
+        GitConfigFile config(git_config_path());
+        auto installed = install_package(registry, npm_path, reachable, pairs, config);
+        if (!installed) return Outcome::error(installed.error());
+
+        check_velmarin_runs();
+        put_npm_bin_on_user_path();
+        run_doctor();
+
+        progress(95, "Verifying installation...");
+        std::string version = installed_version();
+        progress(100, "Velmarin installed successfully!");
+        Json answer = Json::object();
+        answer["version"] = version;
+        return Outcome::value(answer);
+    }
+
+  private:
+    void progress(std::uint32_t percent, std::string_view message) {
+        emit_progress(window_, kStage, percent, message);
+    }
+    void log(std::string_view line) { emit_log(window_, kStage, line); }
+    void pause(std::chrono::milliseconds duration) {
+        context_.clock->sleep_for(context_.limits.scaled(duration));
+    }
+
+    Result<void> ensure_git() {
+        if (query_tool_version(context_, "git").available) {
+            log("Git detected.");
+            return {};
+        }
+        log("Git not found. Installing portable Git...");
+        if (auto installed = install_portable_git(context_, window_, kStage); !installed) return installed;
+        refresh_path_from_registry(context_);
+        return {};
+    }
+
+    std::optional<fs::path> git_config_path() const {
+        auto temp = context_.os.folders->private_temp_dir();
+        if (!temp) return std::nullopt;
+        return temp.value() / path_from_utf8(kGitConfigName);
+    }
+
+    ChildCommand install_child(const std::string& registry, const std::string& npm_path, bool omit_optional,
+                               const std::vector<GitRewritePair>& pairs, const GitConfigFile& config) const {
+        ChildCommand npm = shell_command(context_, "npm");
+        npm.args({"install", "-g", std::string(kPackage), "--registry", registry});
+        if (omit_optional) npm.arg("--omit=optional");
+        npm.arg("--foreground-scripts");
+        npm.env("PATH", npm_path);
+        npm.env("SHARP_IGNORE_GLOBAL_LIBVIPS", "1");
+        npm.env("NODE_LLAMA_CPP_SKIP_DOWNLOAD", "true");
+        for (auto& [name, value] : git_config_environment(pairs, config.path_text()))
+            npm.env(name, value);
+        return npm;
+    }
+
+    // Up to three attempts; the error text when every one failed and velmarin does not run.
+    Result<void> install_package(const std::string& registry, const std::string& npm_path, bool reachable,
+                                 const std::vector<GitRewritePair>& pairs, const GitConfigFile& config) {
+        bool github_network_error = false;
+        std::string last_error;
+        for (int attempt = 1; attempt <= kMaxInstallAttempts; ++attempt) {
+            const std::string of = std::to_string(attempt) + "/" + std::to_string(kMaxInstallAttempts);
+            if (attempt > 1) {
+                log("Retry attempt " + of + "...");
+                progress(20, "Retrying installation (" + of + ")...");
+                pause(kRetryPause);
+            }
+            const bool omit_optional = !reachable || github_network_error;
+            log("Running: npm install -g " + std::string(kPackage) +
+                (omit_optional ? " --omit=optional --foreground-scripts" : " --foreground-scripts"));
+            if (omit_optional)
+                log("Note: --omit=optional skips GitHub-hosted optional dependencies (e.g. libsignal-node) "
+                    "that are "
+                    "unreachable from China.");
+            config.write(git_config_text(pairs));
+
+            auto ran = run_child_with_timeout(*context_.os.processes,
+                                              install_child(registry, npm_path, omit_optional, pairs, config),
+                                              window_, kStage, context_.limits);
+            if (ran) return {};
+            if (ran.error().kind == LongStepFailure::Kind::NotStarted)
+                return Failure{"Failed to install velmarin: " + ran.error().text};
+
+            last_error = ran.error().text;
+            log("Install attempt " + std::to_string(attempt) + " failed: " + last_error);
+            if (std::string hint = npm_error_hint(last_error); !hint.empty()) log("Hint: " + hint);
+            if (is_github_network_error(last_error)) github_network_error = true;
+            if (attempt < kMaxInstallAttempts)
+                clean_up_before_retry(context_, window_, kStage, last_error, npm_path);
+        }
+
+        log("Checking if velmarin is usable despite npm errors...");
+        refresh_path_from_registry(context_);
+        ToolVersion velmarin = query_tool_version(context_, "velmarin");
+        if (!velmarin.available)
+            return Failure{"Failed to install velmarin after " + std::to_string(kMaxInstallAttempts) +
+                           " attempts: " + last_error};
+        log("velmarin " + velmarin.version.value_or("") + " is usable despite npm warnings.");
+        return {};
+    }
+
+    void check_velmarin_runs() {
+        refresh_path_from_registry(context_);
+        if (query_tool_version(context_, "velmarin").available) return;
+        log("Warning: velmarin binary not immediately found in PATH.");
+        log("On Windows the new PATH entry takes effect after the app restarts. Please close and reopen this "
+            "installer, then proceed to the next step.");
+    }
+
+    void put_npm_bin_on_user_path() {
+        refresh_path_from_registry(context_);
+        ChildCommand query = context_.os.profile->tool_child("npm");
+        query.args({"config", "get", "prefix"});
+        query.env("PATH", augmented_path(context_));
+        query.stdout_setting = StreamSetting::Pipe;
+        query.stderr_setting = StreamSetting::Null;
+        auto ran = context_.os.processes->capture(query);
+        if (!ran) return;
+        const std::string prefix = trim_unicode(ran.value().out_text());
+        // npm prints its warnings on standard output too; they are no folder.
+        if (prefix.empty() || prefix.starts_with("npm")) return;
+        const std::string bin = utf8_from_path(context_.os.profile->npm_bin_folder(path_from_utf8(prefix)));
+        (void)add_to_user_path(context_, {bin});
+    }
+
+    void run_doctor() {
+        progress(85, "Running velmarin doctor...");
+        log("Running velmarin doctor --non-interactive for config migration and health check...");
+        ChildCommand doctor = shell_command(context_, "velmarin");
+        doctor.args({"doctor", "--non-interactive"});
+        RunOptions options;
+        options.time_limit = context_.limits.scaled(kDoctorLimit);
+        // Its work (a migration, say) is not cut short; the install just stops waiting for it.
+        options.on_timeout = OnTimeout::LeaveRunning;
+        auto ran = context_.os.processes->capture(doctor, options);
+        if (!ran) {
+            log("velmarin doctor failed to run: " + ran.error().text + " (non-fatal)");
+            return;
+        }
+        const RunResult& result = ran.value();
+        if (result.timed_out || !result.status) {
+            log("velmarin doctor timed out after 30s (non-fatal).");
+            return;
+        }
+        if (std::string out = trim_unicode(result.out_text()); !out.empty()) log("doctor: " + out);
+        if (std::string err = trim_unicode(result.err_text()); !err.empty()) log("doctor stderr: " + err);
+        log(result.status->success() ? "velmarin doctor completed successfully."
+                                     : "velmarin doctor exited with warnings (non-fatal).");
+    }
+
+    std::string installed_version() const {
+        ChildCommand list = shell_command(context_, "npm");
+        list.args({"list", "-g", "velmarin", "--depth=0", "--json"});
+        auto ran = context_.os.processes->capture(list);
+        if (!ran || !ran.value().success()) return "unknown";
+        Json listed = Json::parse(ran.value().out, nullptr, /*allow_exceptions=*/false);
+        if (listed.is_discarded()) return "unknown";
+        const Json* value = &listed;
+        for (const char* key : {"dependencies", "velmarin", "version"}) {
+            if (!value->is_object() || !value->contains(key)) return "unknown";
+            value = &value->at(key);
+        }
+        return value->is_string() ? value->get<std::string>() : "unknown";
+    }
+
+    const CommandContext& context_;
+    EventSink& window_;
+};
+
+}  // namespace
+
+Outcome install_velmarin(const CommandCall& call) {
+    // Refused before anything runs: the address goes to npm, and nothing else may.
+    auto registry = npm_registry_address(call.args.text("mirror"));
+    if (!registry) return Outcome::error(registry.error());
+    // One install or uninstall at a time: they share npm's folders, the temporary files and the
+    // PATH. A second call waits here until the first has ended.
+    auto operations = lock_install_operations(*call.context.os.folders);
+    return VelmarinInstall(call.context, call.window).run(registry.value());
+}
+
+}  // namespace velmarinx

@@ -10,6 +10,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -67,6 +68,14 @@ class PlatformProfile {
     // the archive names) and reads none of the user's settings for the unpacker.
     virtual ChildCommand unpack_child(const std::filesystem::path& archive,
                                       const std::filesystem::path& folder) const = 0;
+
+    // Where the system has no unpacker to start (Windows: none reads a zip archive there), the
+    // archive is unpacked in this process instead, under unpack_child's contract: the result, with
+    // the reason when it failed. None where unpack_child's child does the work.
+    virtual std::optional<Result<void>> unpack_in_process(const std::filesystem::path& /*archive*/,
+                                                          const std::filesystem::path& /*folder*/) const {
+        return std::nullopt;
+    }
 };
 
 // The profile of the system this program was built for.

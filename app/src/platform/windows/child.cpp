@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/windows/portable/command_line.hpp"
 #include "platform/windows/portable/executable_finder.hpp"
+#include "platform/windows/portable/node_shim.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 namespace {
@@ -79,6 +82,32 @@ bool ends_with_ci(const std::string& text, std::string_view suffix) {
     if (text.size() < suffix.size()) return false;
     return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// node and the script a Node.js command's batch shim would run (see node_shim.hpp): node.exe
+// beside the shim, else the one on the child's PATH; none when the shim names no script that is
+// there, or no node program is found.
+struct NodeRun {
+    std::string program;
+    std::string script;
+};
+
+std::optional<NodeRun> node_for_shim(const std::string& shim, const Variables& variables) {
+    const std::filesystem::path shim_path = path_from_utf8(shim);
+    auto text = read_whole_file(shim_path);
+    if (!text) return std::nullopt;
+    auto script = windows::shim_script(utf8_from_path(shim_path.filename()), *text);
+    if (!script) return std::nullopt;
+    const std::filesystem::path folder = shim_path.parent_path();
+    const std::string script_path = utf8_from_path(folder / path_from_utf8(*script));
+    if (!is_file(script_path)) return std::nullopt;
+    std::string node = utf8_from_path(folder / L"node.exe");
+    if (!is_file(node)) {
+        auto found = windows::find_executable("node", variable(variables, L"PATH", ""), ".EXE", is_file);
+        if (!found) return std::nullopt;
+        node = *found;
+    }
+    return NodeRun{node, script_path};
 }
 
 SECURITY_ATTRIBUTES inheritable() {
@@ -219,11 +248,20 @@ Child start_child(const ChildCommand& command, const Environment& base) {
                                              variable(variables, L"PATHEXT", kDefaultPathext), is_file);
     if (!resolved) throw ProcessError("program not found");
     // A batch file runs under cmd.exe, which reads its command line by rules of its own: no
-    // quoting keeps an argument from being taken as a command there. Only our own tools'
-    // fixed lines may go through cmd, and those name cmd itself.
-    if ((ends_with_ci(*resolved, ".cmd") || ends_with_ci(*resolved, ".bat")) && !command.arguments.empty())
-        throw ProcessError("a batch file is not started with arguments");
-    auto line = windows::command_line(*resolved, command.arguments);
+    // quoting keeps an argument from being taken as a command there. A Node.js command's shim
+    // (npm, velmarin) is run as node with the shim's script instead; any other batch file is
+    // started without arguments only. Only our own tools' fixed lines may go through cmd, and
+    // those name cmd itself.
+    std::vector<std::string> arguments = command.arguments;
+    if (ends_with_ci(*resolved, ".cmd") || ends_with_ci(*resolved, ".bat")) {
+        if (auto node = node_for_shim(*resolved, variables)) {
+            arguments.insert(arguments.begin(), node->script);
+            resolved = node->program;
+        } else if (!arguments.empty()) {
+            throw ProcessError("a batch file is not started with arguments");
+        }
+    }
+    auto line = windows::command_line(*resolved, arguments);
     if (!line) throw ProcessError(line.error());
     std::wstring wide_line = wide_from_utf8(*line);
     std::wstring application = wide_from_utf8(*resolved);

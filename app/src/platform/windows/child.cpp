@@ -164,6 +164,15 @@ UniqueHandle own_stream(DWORD which, bool child_reads) {
     return null_device(child_reads);
 }
 
+// An inheritable copy of `handle` (a file of ours the child writes to).
+UniqueHandle inheritable_copy(HANDLE handle) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+        throw ProcessError(last_error_text());
+    return UniqueHandle(copy);
+}
+
 // The child's handle for one stream, and our end when it is a pipe.
 UniqueHandle connect_stream(DWORD which, StreamSetting setting, UniqueHandle& ours) {
     const bool child_reads = which == STD_INPUT_HANDLE;
@@ -237,7 +246,11 @@ void Child::kill_tree() {
     if (job_) job_->terminate(kKilledExitCode);
 }
 
-Child start_child(const ChildCommand& command, const Environment& base) {
+void Child::release_tree() {
+    if (job_) job_->release();
+}
+
+Child start_child(const ChildCommand& command, const Environment& base, HANDLE error_output) {
     if (has_nul(command.program)) throw ProcessError("nul byte found in provided data");
     for (const auto& argument : command.arguments)
         if (has_nul(argument)) throw ProcessError("nul byte found in provided data");
@@ -275,7 +288,9 @@ Child start_child(const ChildCommand& command, const Environment& base) {
         command.stdin_setting == StreamSetting::Default ? StreamSetting::Null : command.stdin_setting;
     UniqueHandle child_in = connect_stream(STD_INPUT_HANDLE, in, in_ours);
     UniqueHandle child_out = connect_stream(STD_OUTPUT_HANDLE, command.stdout_setting, out_ours);
-    UniqueHandle child_err = connect_stream(STD_ERROR_HANDLE, command.stderr_setting, err_ours);
+    UniqueHandle child_err = error_output != nullptr
+                                 ? inheritable_copy(error_output)
+                                 : connect_stream(STD_ERROR_HANDLE, command.stderr_setting, err_ours);
     HandleList inherited({child_in.get(), child_out.get(), child_err.get()});
 
     STARTUPINFOEXW startup{};

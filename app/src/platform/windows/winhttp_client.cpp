@@ -11,6 +11,7 @@
 #include "platform/files.hpp"
 #include "platform/windows/portable/http_response_text.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "support/http_header_check.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -37,22 +38,6 @@ HttpResult failed(HttpErrorKind kind, std::string text) {
     HttpResult result;
     result.error = HttpError{kind, std::move(text)};
     return result;
-}
-
-bool has_line_break_or_nul(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-// Header lines are written as given, so a name or value that could end the line early is refused
-// before anything goes out. The text names the header but never shows a value (it may be a key).
-std::optional<std::string> refuse_headers(const std::vector<HttpHeader>& headers) {
-    for (const auto& h : headers) {
-        if (h.name.empty() || h.name.find(':') != std::string::npos || has_line_break_or_nul(h.name))
-            return "refused to send a header whose name is empty or holds a colon, a line break or a NUL";
-        if (has_line_break_or_nul(h.value))
-            return "refused to send the header " + h.name + ": its value holds a line break or a NUL";
-    }
-    return std::nullopt;
 }
 
 std::string certificate_problem(DWORD flags) {
@@ -254,7 +239,8 @@ class WinHttpClient final : public HttpClient {
     explicit WinHttpClient(ClientOptions options) : options_(std::move(options)) {}
 
     HttpResult send(const HttpRequest& request, const ResponseHandler& handler) const override {
-        if (auto refusal = refuse_headers(request.headers)) return failed(HttpErrorKind::Other, *refusal);
+        if (auto refusal = refuse_unsafe_headers(request.headers))
+            return failed(HttpErrorKind::Other, *refusal);
 
         const auto started = Clock::now();
         const auto limit = request.timeout ? request.timeout : options_.timeout;

@@ -55,7 +55,8 @@ std::optional<AddressParts> split_address(std::string_view url) {
         auto path_end = url.find_first_of("?#", authority_end);
         parts.path = std::string(url.substr(authority_end, path_end - authority_end));
     }
-    if (parts.path.empty()) parts.path = "/";
+    // push_back rather than assigning "/": GCC 12 at -O3 warns falsely about the assignment.
+    if (parts.path.empty()) parts.path.push_back('/');
     return parts;
 }
 
@@ -99,19 +100,22 @@ std::optional<std::string> resolve_redirect(std::string_view base, std::string_v
     location = trim_blanks(location);
     auto from = split_address(base);
     if (!from || !is_web_scheme(from->scheme)) return std::nullopt;
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about chained string concatenation.
     std::string target;
     if (location.find("://") != std::string_view::npos &&
         location.find_first_of("/?#") > location.find("://")) {
-        target = std::string(location);
+        target.append(location);
     } else if (location.rfind("//", 0) == 0) {
-        target = from->scheme + ":" + std::string(location);
+        target.append(from->scheme).append(":").append(location);
     } else if (!location.empty() && location.front() == '/') {
-        target = from->origin + std::string(location);
+        target.append(from->origin).append(location);
     } else if (!location.empty() && location.front() == '?') {
-        target = from->origin + from->path + std::string(location);
+        target.append(from->origin).append(from->path).append(location);
     } else {
         const auto slash = from->path.rfind('/');
-        target = from->origin + from->path.substr(0, slash + 1) + std::string(location);
+        target.append(from->origin)
+            .append(std::string_view(from->path).substr(0, slash + 1))
+            .append(location);
     }
     auto to = split_address(target);
     if (!to || !is_web_scheme(to->scheme)) return std::nullopt;

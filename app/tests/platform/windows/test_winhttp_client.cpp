@@ -67,7 +67,7 @@ TEST_P(WinHttpExchange, AnswersHeadBodyOrClassifiedError) {
     ASSERT_EQ(whole.result.error.has_value(), c.error.has_value())
         << (whole.result.error ? whole.result.error->text : "");
     if (c.error) {
-        EXPECT_EQ(whole.result.error->kind, *c.error);
+        EXPECT_EQ(whole.result.error->kind, *c.error) << whole.result.error->text;
         EXPECT_FALSE(whole.result.error->text.empty());
     } else {
         EXPECT_EQ(whole.body, c.body);

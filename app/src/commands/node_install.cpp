@@ -187,13 +187,18 @@ class NodeInstall {
         std::error_code ignored;
         fs::create_directories(folders.staging, ignored);
 
-        const ChildCommand unpack = profile().unpack_child(archive, folders.staging);
-        auto ran = run_child_with_timeout(*context_.os.processes, unpack, window_, kStage, context_.limits);
-        if (!ran) {
-            if (ran.error().kind == LongStepFailure::Kind::NotStarted)
-                return Failure{"Failed to extract Node.js: " + unpack.program +
-                               " could not be started: " + ran.error().text};
-            return Failure{ran.error().text};
+        if (auto unpacked = profile().unpack_in_process(archive, folders.staging)) {
+            if (!*unpacked) return Failure{"Failed to extract Node.js: " + unpacked->error()};
+        } else {
+            const ChildCommand unpack = profile().unpack_child(archive, folders.staging);
+            auto ran =
+                run_child_with_timeout(*context_.os.processes, unpack, window_, kStage, context_.limits);
+            if (!ran) {
+                if (ran.error().kind == LongStepFailure::Kind::NotStarted)
+                    return Failure{"Failed to extract Node.js: " + unpack.program +
+                                   " could not be started: " + ran.error().text};
+                return Failure{ran.error().text};
+            }
         }
 
         const std::string& program = distribution().program;

@@ -10,6 +10,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -93,6 +94,14 @@ class PlatformProfile {
     // argument), in the order to try them; none where the system has no PowerShell.
     virtual std::vector<ChildCommand> powershell_children(const Environment& environment,
                                                           const std::string& script) const = 0;
+
+    // Where the system has no unpacker to start (Windows: none reads a zip archive there), the
+    // archive is unpacked in this process instead, under unpack_child's contract: the result, with
+    // the reason when it failed. None where unpack_child's child does the work.
+    virtual std::optional<Result<void>> unpack_in_process(const std::filesystem::path& /*archive*/,
+                                                          const std::filesystem::path& /*folder*/) const {
+        return std::nullopt;
+    }
 };
 
 // The profile of the system this program was built for.

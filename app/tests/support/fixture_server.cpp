@@ -36,8 +36,9 @@ std::string read_first_line(int fd) {
 
 }  // namespace
 
+// Linux tests choose whether to trust the CA by handing ca_file() to the client.
 FixtureServer::FixtureServer(const Json& routes, double stall_seconds,
-                             const std::vector<std::string>& extra_args) {
+                             const std::vector<std::string>& extra_args, bool /*trusted*/) {
     const std::string routes_file = (dir_ / "routes.json").string();
     std::ofstream(routes_file) << routes.dump();
 

@@ -14,6 +14,10 @@ namespace velmarinx::testing {
 // object lives. Its CA is made at start in a temporary folder; ca_file() is what a test profile's
 // caFile names.
 //
+// Windows (under Wine): the server runs as a Unix program; its https address names `localhost`,
+// the name its certificate holds besides the address, and its CA goes into the user's trusted
+// root store unless `trusted` is false. Paths in the routes' "bodyFile" may be Windows paths.
+//
 // Routes: the server's built-in ones (/status/CODE, /redirect/N, /to-http/PATH, /stall-head,
 // /stall-body, /echo) and the exact-path routes given here, e.g.
 //   FixtureServer server({{"/version.json", {{"status", 200}, {"body", "{}"}}}});
@@ -22,7 +26,7 @@ class FixtureServer {
   public:
     // `extra_args` go to the script as they are (e.g. "--node-archive", FILE).
     explicit FixtureServer(const Json& routes = Json::object(), double stall_seconds = 60,
-                           const std::vector<std::string>& extra_args = {});
+                           const std::vector<std::string>& extra_args = {}, bool trusted = true);
     ~FixtureServer();
     FixtureServer(const FixtureServer&) = delete;
     FixtureServer& operator=(const FixtureServer&) = delete;

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "support/http_header_check.hpp"
+
 namespace velmarinx {
 namespace {
 
@@ -75,22 +77,6 @@ bool is_https(const std::string& url) {
     std::transform(scheme->begin(), scheme->end(), scheme->begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return *scheme == "https";
-}
-
-bool has_line_break_or_nul(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-// Header lines are written as given, so a name or value that could end the line early is refused
-// before anything goes out. The text names the header but never shows a value (it may be a key).
-std::optional<std::string> refuse_headers(const std::vector<HttpHeader>& headers) {
-    for (const auto& h : headers) {
-        if (h.name.empty() || h.name.find(':') != std::string::npos || has_line_break_or_nul(h.name))
-            return "refused to send a header whose name is empty or holds a colon, a line break or a NUL";
-        if (has_line_break_or_nul(h.value))
-            return "refused to send the header " + h.name + ": its value holds a line break or a NUL";
-    }
-    return std::nullopt;
 }
 
 HttpErrorKind classify(CURLcode code) {
@@ -249,7 +235,8 @@ class CurlHttpClient final : public HttpClient {
         : options_(std::move(options)), ca_bundle_(std::move(ca_bundle)) {}
 
     HttpResult send(const HttpRequest& request, const ResponseHandler& handler) const override {
-        if (auto refusal = refuse_headers(request.headers)) return failed(HttpErrorKind::Other, *refusal);
+        if (auto refusal = refuse_unsafe_headers(request.headers))
+            return failed(HttpErrorKind::Other, *refusal);
 
         EasyHandle curl(curl_easy_init());
         if (!curl) return failed(HttpErrorKind::Other, "could not set up the HTTP transfer");

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.hpp"
 #include "platform/windows/portable/command_line.hpp"
 #include "platform/windows/portable/executable_finder.hpp"
+#include "platform/windows/portable/node_shim.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 namespace {
@@ -81,6 +84,32 @@ bool ends_with_ci(const std::string& text, std::string_view suffix) {
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
+// node and the script a Node.js command's batch shim would run (see node_shim.hpp): node.exe
+// beside the shim, else the one on the child's PATH; none when the shim names no script that is
+// there, or no node program is found.
+struct NodeRun {
+    std::string program;
+    std::string script;
+};
+
+std::optional<NodeRun> node_for_shim(const std::string& shim, const Variables& variables) {
+    const std::filesystem::path shim_path = path_from_utf8(shim);
+    auto text = read_whole_file(shim_path);
+    if (!text) return std::nullopt;
+    auto script = windows::shim_script(utf8_from_path(shim_path.filename()), *text);
+    if (!script) return std::nullopt;
+    const std::filesystem::path folder = shim_path.parent_path();
+    const std::string script_path = utf8_from_path(folder / path_from_utf8(*script));
+    if (!is_file(script_path)) return std::nullopt;
+    std::string node = utf8_from_path(folder / L"node.exe");
+    if (!is_file(node)) {
+        auto found = windows::find_executable("node", variable(variables, L"PATH", ""), ".EXE", is_file);
+        if (!found) return std::nullopt;
+        node = *found;
+    }
+    return NodeRun{node, script_path};
+}
+
 SECURITY_ATTRIBUTES inheritable() {
     return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
 }
@@ -133,6 +162,15 @@ UniqueHandle own_stream(DWORD which, bool child_reads) {
         DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
         return UniqueHandle(copy);
     return null_device(child_reads);
+}
+
+// An inheritable copy of `handle` (a file of ours the child writes to).
+UniqueHandle inheritable_copy(HANDLE handle) {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+        throw ProcessError(last_error_text());
+    return UniqueHandle(copy);
 }
 
 // The child's handle for one stream, and our end when it is a pipe.
@@ -208,7 +246,11 @@ void Child::kill_tree() {
     if (job_) job_->terminate(kKilledExitCode);
 }
 
-Child start_child(const ChildCommand& command, const Environment& base) {
+void Child::release_tree() {
+    if (job_) job_->release();
+}
+
+Child start_child(const ChildCommand& command, const Environment& base, HANDLE error_output) {
     if (has_nul(command.program)) throw ProcessError("nul byte found in provided data");
     for (const auto& argument : command.arguments)
         if (has_nul(argument)) throw ProcessError("nul byte found in provided data");
@@ -219,11 +261,20 @@ Child start_child(const ChildCommand& command, const Environment& base) {
                                              variable(variables, L"PATHEXT", kDefaultPathext), is_file);
     if (!resolved) throw ProcessError("program not found");
     // A batch file runs under cmd.exe, which reads its command line by rules of its own: no
-    // quoting keeps an argument from being taken as a command there. Only our own tools'
-    // fixed lines may go through cmd, and those name cmd itself.
-    if ((ends_with_ci(*resolved, ".cmd") || ends_with_ci(*resolved, ".bat")) && !command.arguments.empty())
-        throw ProcessError("a batch file is not started with arguments");
-    auto line = windows::command_line(*resolved, command.arguments);
+    // quoting keeps an argument from being taken as a command there. A Node.js command's shim
+    // (npm, velmarin) is run as node with the shim's script instead; any other batch file is
+    // started without arguments only. Only our own tools' fixed lines may go through cmd, and
+    // those name cmd itself.
+    std::vector<std::string> arguments = command.arguments;
+    if (ends_with_ci(*resolved, ".cmd") || ends_with_ci(*resolved, ".bat")) {
+        if (auto node = node_for_shim(*resolved, variables)) {
+            arguments.insert(arguments.begin(), node->script);
+            resolved = node->program;
+        } else if (!arguments.empty()) {
+            throw ProcessError("a batch file is not started with arguments");
+        }
+    }
+    auto line = windows::command_line(*resolved, arguments);
     if (!line) throw ProcessError(line.error());
     std::wstring wide_line = wide_from_utf8(*line);
     std::wstring application = wide_from_utf8(*resolved);
@@ -237,7 +288,9 @@ Child start_child(const ChildCommand& command, const Environment& base) {
         command.stdin_setting == StreamSetting::Default ? StreamSetting::Null : command.stdin_setting;
     UniqueHandle child_in = connect_stream(STD_INPUT_HANDLE, in, in_ours);
     UniqueHandle child_out = connect_stream(STD_OUTPUT_HANDLE, command.stdout_setting, out_ours);
-    UniqueHandle child_err = connect_stream(STD_ERROR_HANDLE, command.stderr_setting, err_ours);
+    UniqueHandle child_err = error_output != nullptr
+                                 ? inheritable_copy(error_output)
+                                 : connect_stream(STD_ERROR_HANDLE, command.stderr_setting, err_ours);
     HandleList inherited({child_in.get(), child_out.get(), child_err.get()});
 
     STARTUPINFOEXW startup{};

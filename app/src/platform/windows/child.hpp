@@ -38,6 +38,8 @@ class Child {
     void await_end() { (void)wait(); }
     // Ends the child and every process it started (the whole job). Follow with wait().
     void kill_tree();
+    // Lets the tree outlive this process however it ends; kill_tree() still ends it.
+    void release_tree();
     // The child's process handle, signalled when it ends.
     HANDLE process() const { return process_.get(); }
 
@@ -48,7 +50,7 @@ class Child {
     windows::UniqueHandle& stderr_pipe() { return stderr_; }
 
   private:
-    friend Child start_child(const ChildCommand&, const Environment&);
+    friend Child start_child(const ChildCommand&, const Environment&, HANDLE);
     Child(windows::UniqueHandle process, DWORD pid, std::unique_ptr<windows::Job> job)
         : process_(std::move(process)), pid_(pid), job_(std::move(job)) {}
 
@@ -63,8 +65,9 @@ class Child {
 // (names compared without regard to case, as Windows does), found on the child's own PATH with
 // PATHEXT. No console window; the child inherits exactly its three standard handles. Throws
 // ProcessError when it cannot be started. Default streams: stdin the null device, stdout and
-// stderr inherited.
-Child start_child(const ChildCommand& command, const Environment& base);
+// stderr inherited. A given `error_output` (a file of ours) is the child's standard error,
+// whatever the description says.
+Child start_child(const ChildCommand& command, const Environment& base, HANDLE error_output = nullptr);
 
 // As on every system: see platform/process.hpp's ProcessRunner. Throw ProcessError when the child
 // cannot be started.
@@ -82,6 +85,10 @@ class SystemProcessRunner final : public ProcessRunner {
                                      const RunOptions& options = {}) const override;
     ProcessResult<RunResult> stream(const ChildCommand& command, const LineHandler& on_line,
                                     const RunOptions& options = {}) const override;
+    // The child's tree is in a job that this process's end does not end (the job is released at
+    // once); end_tree() ends the whole job.
+    ProcessResult<std::unique_ptr<ReleasedChild>> start_released(const ChildCommand& command,
+                                                                 std::FILE* error_output) const override;
 
   private:
     std::shared_ptr<const Environment> environment_;

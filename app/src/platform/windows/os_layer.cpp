@@ -4,20 +4,9 @@
 #include "platform/windows/registry_path_store.hpp"
 #include "platform/windows/shell_browser.hpp"
 #include "platform/windows/windows_folders.hpp"
+#include "platform/windows/winhttp_client.hpp"
 
 namespace velmarinx {
-namespace {
-
-// HTTP on Windows goes through the system's own client, which this build does not have yet:
-// every request fails with this reason, so the commands that need the network say why.
-class UnavailableHttpClientFactory final : public HttpClientFactory {
-  public:
-    MadeClient create(const ClientOptions&) const override {
-        return MadeClient{nullptr, "HTTP is not available in this Windows build yet"};
-    }
-};
-
-}  // namespace
 
 // The machine's Path lives in the registry on Windows; `machine_path_source` names no file here.
 OsLayer make_os_layer(std::shared_ptr<Environment> environment,
@@ -35,8 +24,8 @@ OsLayer make_system_os_layer() {
     return make_os_layer(process_environment());
 }
 
-std::shared_ptr<const HttpClientFactory> make_system_http_client_factory(std::string /*extra_ca_file*/) {
-    return std::make_shared<UnavailableHttpClientFactory>();
+std::shared_ptr<const HttpClientFactory> make_system_http_client_factory(std::string extra_ca_file) {
+    return make_winhttp_client_factory(std::move(extra_ca_file));
 }
 
 }  // namespace velmarinx

@@ -1,5 +1,6 @@
 #include "platform/platform_profile.hpp"
 #include "platform/tool_folders.hpp"
+#include "platform/windows/portable/zip_archive.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -85,7 +86,9 @@ class WindowsProfile final : public PlatformProfile {
         return command;
     }
 
-    // Windows' own tar (bsdtar) reads zip archives.
+    // Windows 10's own tar (bsdtar) reads zip archives, but older systems and Wine have none, and
+    // PowerShell's Expand-Archive is slow and absent under Wine: the archive is read here instead
+    // (unpack_in_process), and this child is what a caller without that path would run.
     ChildCommand unpack_child(const fs::path& archive, const fs::path& folder) const override {
         ChildCommand tar;
         tar.program = "tar";
@@ -115,6 +118,12 @@ class WindowsProfile final : public PlatformProfile {
             children.push_back(std::move(powershell));
         }
         return children;
+    }
+
+    // The archive's top folder (node-v22.22.0-win-x64) is dropped, as unpack_child's tar does.
+    std::optional<Result<void>> unpack_in_process(const fs::path& archive,
+                                                  const fs::path& folder) const override {
+        return windows::extract_zip(archive, folder, 1);
     }
 };
 

@@ -15,7 +15,6 @@
 #include "commands/node_install.hpp"
 #include "commands/node_verification.hpp"
 #include "commands/open_url.hpp"
-#include "commands/pending.hpp"
 #include "commands/velmarin_install.hpp"
 
 namespace velmarinx {

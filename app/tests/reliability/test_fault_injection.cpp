@@ -94,6 +94,42 @@ INSTANTIATE_TEST_SUITE_P(
                       0.05, true}),
     testing::ParamLabel());
 
+struct UnpackFault {
+    std::string label;
+    std::string tar;  // the unpacking program's script, after unpacking with the real tar
+    std::string answer;
+};
+
+// The unpacking child crashing, failing or hanging after it has unpacked everything: the install
+// fails, the unpacked folder is removed and the working Node.js stays in place.
+class UnpackFaults : public DownloadFaults {};
+
+TEST_F(UnpackFaults, KeepTheOldInstall) {
+    const std::vector<UnpackFault> faults = {
+        {"crash", "kill -SEGV $$", R"(error "Process exited with status: signal: 11")"},
+        {"failure", "exit 2", R"(error "Process exited with status: exit code: 2")"},
+        // The extraction's limit (600 s) at this scale is 3 s.
+        {"hang", "exec /bin/sleep 60", R"(error "Process timed out after 10 minutes")"},
+    };
+    profile = {{"caFile", mirror_->ca_file()}, {"timeScale", 0.005}, {"nodeArchiveSha256", archive_->sha256}};
+    fs::remove(fake.bin_dir() / "tar");
+    const auto before = lasting(snapshot());
+    for (const UnpackFault& fault : faults) {
+        SCOPED_TRACE(fault.label);
+        testing::write_tool(fake.bin_dir(), "tar", "/usr/bin/tar \"$@\"\n" + fault.tar + "\n");
+        auto run = invoke("install_node", {{"mirror", mirror_->base("good")}, {"method", "direct"}});
+        EXPECT_EQ(testing::answer_line(run), fault.answer) << run.out << run.err;
+        EXPECT_TRUE(old_node_intact());
+        auto after = lasting(snapshot());
+        after.erase("fake-velmarin/bin/tar");
+        EXPECT_EQ(after, before);
+        // The checked archive is left for the next install, which writes it anew; nothing else is.
+        auto left = temporary_leftovers(root / "tmp");
+        std::erase_if(left, [](const std::string& file) { return file.ends_with("/node-installer.tar.xz"); });
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
+}
+
 struct ChildFault {
     std::string label;
     std::string command;

@@ -41,6 +41,7 @@ struct DownloadFault {
     std::string error_start;
     double time_scale = 0.05;
     bool wrong_digest = false;
+    bool plain_http = false;  // no handshake to outlast a connect limit made short by the scale
 };
 
 // A Node.js install from a loopback mirror that fails while downloading: the machine's working
@@ -66,7 +67,8 @@ TEST_P(DownloadFaults, LoseNothing) {
                {"timeScale", c.time_scale},
                {"nodeArchiveSha256", c.wrong_digest ? std::string(64, '0') : archive_->sha256}};
     const auto before = lasting(snapshot());
-    auto run = invoke("install_node", {{"mirror", mirror_->base(c.route)}, {"method", "direct"}});
+    const std::string mirror = c.plain_http ? mirror_->http_base(c.route) : mirror_->base(c.route);
+    auto run = invoke("install_node", {{"mirror", mirror}, {"method", "direct"}});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     const std::string answer = testing::answer_line(run);
     EXPECT_TRUE(answer.starts_with("error " + Json(c.error_start).dump().substr(0, c.error_start.size() + 1)))
@@ -86,8 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "Download failed after 3 attempts: Server returned HTML instead of a file"},
         DownloadFault{"missing", "missing",
                       "Download failed after 3 attempts: Download failed with status: 404"},
-        // The request limit (300 s) at this scale is 1.5 s per attempt.
-        DownloadFault{"stalls", "slow", "Download failed after 3 attempts: Download error: ", 0.005},
+        // The request limit (300 s) at this scale is 3 s per attempt.
+        DownloadFault{"stalls", "slow", "Download failed after 3 attempts: Download error: ", 0.01, false,
+                      true},
         DownloadFault{"endless", "overlong",
                       "Download failed after 3 attempts: Download error: the body is larger"},
         DownloadFault{"wrong_digest", "good", "Node.js archive checksum mismatch: expected SHA-256 0000",
@@ -108,16 +111,16 @@ TEST_F(UnpackFaults, KeepTheOldInstall) {
     const std::vector<UnpackFault> faults = {
         {"crash", "kill -SEGV $$", R"(error "Process exited with status: signal: 11")"},
         {"failure", "exit 2", R"(error "Process exited with status: exit code: 2")"},
-        // The extraction's limit (600 s) at this scale is 3 s.
+        // The extraction's limit (600 s) at this scale is 6 s.
         {"hang", "exec /bin/sleep 60", R"(error "Process timed out after 10 minutes")"},
     };
-    profile = {{"caFile", mirror_->ca_file()}, {"timeScale", 0.005}, {"nodeArchiveSha256", archive_->sha256}};
+    profile = {{"caFile", mirror_->ca_file()}, {"timeScale", 0.01}, {"nodeArchiveSha256", archive_->sha256}};
     fs::remove(fake.bin_dir() / "tar");
     const auto before = lasting(snapshot());
     for (const UnpackFault& fault : faults) {
         SCOPED_TRACE(fault.label);
         testing::write_tool(fake.bin_dir(), "tar", "/usr/bin/tar \"$@\"\n" + fault.tar + "\n");
-        auto run = invoke("install_node", {{"mirror", mirror_->base("good")}, {"method", "direct"}});
+        auto run = invoke("install_node", {{"mirror", mirror_->http_base("good")}, {"method", "direct"}});
         EXPECT_EQ(testing::answer_line(run), fault.answer) << run.out << run.err;
         EXPECT_TRUE(old_node_intact());
         auto after = lasting(snapshot());
@@ -196,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Json::object(),
                    {{"gateway stop", kCrash}},
                    R"(error "Stop failed: half a line")"},
-        // The package removal's limit (300 s) at this scale is 3 s; the rest of the uninstall goes on.
+        // The package removal's limit (300 s) at this scale is 9 s; the rest of the uninstall goes on.
         ChildFault{
             "uninstall_npm_hangs",
             "uninstall_components",
@@ -204,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"npm uninstall", kHang}},
             R"(ok "Velmarin config directory removed.\n\nWarnings:\nnpm uninstall failed: timed out after 300s")",
             true,
-            0.01}),
+            0.03}),
     testing::ParamLabel());
 
 struct ConfigFault {

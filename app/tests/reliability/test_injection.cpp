@@ -177,6 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                   return Json{{"baseUrl", base + "/" + v}, {"apiKey", "sk-1"}, {"model", v}};
               },
               Arrival::AnsweredOnly, ""},
+        Route{"check_id", "check_environment",
+              [](const std::string& v, const std::string&) {
+                  return Json{{"checkId", v}};
+              },
+              Arrival::AnsweredOnly, ""},
         Route{"export_logs", "export_logs",
               [](const std::string& v, const std::string&) {
                   return Json{{"logs", {v, v}}};

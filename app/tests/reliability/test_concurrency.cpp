@@ -104,6 +104,22 @@ TEST_F(Concurrency, AnUninstallDuringAnInstallWaitsForItAndThenRemovesWhatItInst
     EXPECT_EQ(testing::read_file(user_path_file()).find(node_folder().string()), std::string::npos);
 }
 
+TEST_F(Concurrency, AnInstallDuringAnUninstallWaitsForItAndThenInstalls) {
+    // The uninstall holds the lock while Velmarin's package removal takes its time.
+    fake.on("npm uninstall", {{"delayMs", 2000}});
+    auto uninstall = start("uninstall_components",
+                           {{"uninstallVelmarin", true}, {"uninstallNode", true}, {"uninstallGit", false}});
+    std::this_thread::sleep_for(700ms);
+    auto installed = invoke("install_node", install_args("good"));
+    auto uninstalled = uninstall.get();
+    EXPECT_EQ(testing::answer_line(installed), "ok null") << installed.out << installed.err;
+    EXPECT_NE(testing::answer_line(uninstalled).find("Node.js directory removed: "), std::string::npos)
+        << uninstalled.out << uninstalled.err;
+    // Had the install not waited, the uninstall would have removed what it put in place.
+    EXPECT_TRUE(new_node_in_place());
+    EXPECT_NE(testing::read_file(user_path_file()).find(node_folder().string()), std::string::npos);
+}
+
 TEST_F(Concurrency, SavesAtOnceFromSeveralCopiesAllLandInOneValidFile) {
     // Every onboarding fails, so every copy merges its provider into the file itself.
     fake.on("onboard", {{"exit", 3}});

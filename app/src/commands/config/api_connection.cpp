@@ -1,5 +1,7 @@
 #include "commands/config/api_connection.hpp"
 
+#include <string_view>
+
 #include "support/json.hpp"
 
 namespace velmarinx {
@@ -43,12 +45,27 @@ Result<std::string> chat_test_reply(int status, const std::string& body_text) {
     return Failure{prefix + body_text};
 }
 
-std::string without_secret(std::string text, const std::string& secret) {
+namespace {
+
+std::string without_exact(std::string text, std::string_view secret) {
     constexpr std::size_t kShortest = 8;
     if (secret.size() < kShortest) return text;
     for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
         text.replace(at, secret.size(), "***");
     return text;
+}
+
+}  // namespace
+
+std::string without_secret(std::string text, const std::string& secret) {
+    // A server reads a header's value without the blanks around it, and repeats it so: a key
+    // pasted with a blank at either end comes back without it.
+    std::string_view bare(secret);
+    while (!bare.empty() && (bare.front() == ' ' || bare.front() == '\t'))
+        bare.remove_prefix(1);
+    while (!bare.empty() && (bare.back() == ' ' || bare.back() == '\t'))
+        bare.remove_suffix(1);
+    return without_exact(without_exact(std::move(text), secret), bare);
 }
 
 }  // namespace velmarinx

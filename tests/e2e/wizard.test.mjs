@@ -37,7 +37,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
     await sandbox.remove();
   });
   // Every Node.js mirror the screen offers is on loopback, each at its own address (rows compare
-  // by address); the second has no archive.
+  // by address); the second has no archive. The npm registries are loopback addresses as well.
   const node = (route) => `${mirror.origin}/node/${route}/`;
   await writeFile(
     sandbox.profileFile,
@@ -51,6 +51,12 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
         "nodeMirror.mirror.tencent": node("missing"),
         "nodeMirror.mirror.tsinghua": node("good/tsinghua"),
         "nodeMirror.mirror.huawei": node("good/huawei"),
+        // The npm registries too: the product screen measures and shows them, and nothing of
+        // this run may reach a real registry.
+        "npmMirror.mirror.npmmirror": `${mirror.origin}/npm/npmmirror/`,
+        "npmMirror.mirror.tencent": `${mirror.origin}/npm/tencent/`,
+        "npmMirror.mirror.huawei": `${mirror.origin}/npm/huawei/`,
+        "npmMirror.mirror.official": `${mirror.origin}/npm/official/`,
       },
     }),
   );

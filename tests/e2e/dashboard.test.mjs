@@ -7,6 +7,7 @@ import { freePort } from "./support/driver.mjs";
 import { openApp, useDisplay } from "./support/fixture.mjs";
 import { repoRoot } from "./support/paths.mjs";
 import { createSandbox } from "./support/sandbox.mjs";
+import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
 
 const display = useDisplay();
 
@@ -92,13 +93,10 @@ async function click(session, css, label) {
   throw new Error(`no ${css} labelled ${label}`);
 }
 
-/** Keeps a picture of the window where VELMARINX_E2E_SCREENSHOTS names a folder. */
-async function keepScreenshot(session, name) {
-  const folder = process.env.VELMARINX_E2E_SCREENSHOTS;
-  if (!folder) return;
-  await mkdir(folder, { recursive: true });
-  await writeFile(path.join(folder, `${name}.png`), await session.screenshot());
-}
+const UNINSTALL_CONFIRM = {
+  "zh-CN": "请选择要卸载的组件（勾选后操作不可撤销）：",
+  "en-US": "Select components to remove (cannot be undone):",
+};
 
 test("launch, stop and restart change what the dashboard shows", async (t) => {
   const { box, port } = await sandboxWithVelmarin();
@@ -122,7 +120,7 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   });
   let state = await waitForBanner(session, "stopped");
   assert.equal(state.running, false);
-  await keepScreenshot(session, "dashboard-stopped-zh-CN");
+  await keepScreenshotInBothLanguages(session, "dashboard-stopped");
 
   await click(session, ".dashboard-btn-primary", "启动网关");
   state = await waitForBanner(session, "running");
@@ -133,7 +131,7 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   assert.deepEqual(await box.openedUrls(), [`http://127.0.0.1:${port}/#token=${TOKEN}`]);
   assert.equal(state.page, false);
   assert.equal(state.url.includes(TOKEN), false);
-  await keepScreenshot(session, "dashboard-running-zh-CN");
+  await keepScreenshot(session, "dashboard-running");
 
   await click(session, ".dashboard-btn-half", "停止网关");
   state = await waitForBanner(session, "stopped");
@@ -152,14 +150,16 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   );
   assert.equal(report, "Velmarin doctor\nAll checks passed.\n");
   await session.execute(`document.querySelector(".dashboard-doctor-output").scrollIntoView({ block: "center" })`);
-  await keepScreenshot(session, "dashboard-doctor-zh-CN");
+  await keepScreenshot(session, "dashboard-doctor");
 
   // The same screen in English, with its uninstall dialog open.
   await session.execute(`document.querySelector(".layout__action-btn[title='Switch language']").click()`);
   await session.waitForText(".dashboard-title", "Velmarin Dashboard");
   await session.execute(`document.querySelector(".dashboard-scroll").scrollTop = 0`);
-  await keepScreenshot(session, "dashboard-running-en-US");
+  await keepScreenshot(session, "dashboard-running");
   await click(session, ".dashboard-btn-danger", "Uninstall");
   await session.waitForText(".dashboard-confirm-text", "Select components to remove (cannot be undone):");
-  await keepScreenshot(session, "dashboard-uninstall-en-US");
+  await keepScreenshotInBothLanguages(session, "uninstall-dialog", (language) =>
+    session.waitForText(".dashboard-confirm-text", UNINSTALL_CONFIRM[language]),
+  );
 });

@@ -1,9 +1,8 @@
 import assert from "node:assert/strict";
-import { mkdir, writeFile } from "node:fs/promises";
-import path from "node:path";
 import { test } from "node:test";
 import { openApp, useDisplay } from "./support/fixture.mjs";
 import { createSandbox } from "./support/sandbox.mjs";
+import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
 
 const display = useDisplay();
 
@@ -43,17 +42,6 @@ function overflowingBoxes(session) {
   `);
 }
 
-/** Keeps a picture of the window where VELMARINX_E2E_SCREENSHOTS names a folder. */
-async function keepScreenshot(session, name) {
-  const png = await session.screenshot();
-  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [800, 600]);
-  const folder = process.env.VELMARINX_E2E_SCREENSHOTS;
-  if (folder) {
-    await mkdir(folder, { recursive: true });
-    await writeFile(path.join(folder, `${name}.png`), png);
-  }
-}
-
 test("the frame shows in Chinese, switches to English, and keeps English after a restart", async (t) => {
   const sandbox = await createSandbox();
   const runs = [];
@@ -76,7 +64,7 @@ test("the frame shows in Chinese, switches to English, and keeps English after a
     );
     assert.deepEqual(logo, [true, true, true]);
     assert.deepEqual(await overflowingBoxes(session), []);
-    await keepScreenshot(session, "frame-zh-CN");
+    await keepScreenshot(session, "welcome");
 
     await (await session.findElement(".layout__action-btn[title='Switch language']")).click();
     await session.waitForText(".welcome-subtitle", "Velmarin One-Click Installer");
@@ -88,7 +76,7 @@ test("the frame shows in Chinese, switches to English, and keeps English after a
     });
     assert.equal(await session.execute("return localStorage.getItem('app-language')"), "en-US");
     assert.deepEqual(await overflowingBoxes(session), []);
-    await keepScreenshot(session, "frame-en-US");
+    await keepScreenshot(session, "welcome");
     await first.close();
 
     const second = await openApp(t, display, { sandbox });
@@ -140,7 +128,7 @@ test("the contact dialog shows the embedded QR code when the site's cannot be lo
   );
   assert.match(image.src, /^\/assets\/qrcode-[\w-]+\.png$/);
   assert.ok(image.width > 0, "the embedded image decodes");
-  await keepScreenshot(session, "contact-dialog");
+  await keepScreenshotInBothLanguages(session, "contact-dialog");
 
   await (await session.findElement(".layout__qr-close")).click();
   await session.waitFor(async () =>

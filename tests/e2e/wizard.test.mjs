@@ -1,20 +1,13 @@
 import assert from "node:assert/strict";
-import { mkdir, writeFile } from "node:fs/promises";
+import { writeFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
 import { openApp, useDisplay } from "./support/fixture.mjs";
 import { startNodeMirror } from "./support/mirror.mjs";
 import { createSandbox } from "./support/sandbox.mjs";
+import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
 
 const display = useDisplay();
-
-/** Keeps a picture of the window where VELMARINX_E2E_SCREENSHOTS names a folder. */
-async function keepScreenshot(session, name) {
-  const folder = process.env.VELMARINX_E2E_SCREENSHOTS;
-  if (!folder) return;
-  await mkdir(folder, { recursive: true });
-  await writeFile(path.join(folder, `${name}.png`), await session.screenshot());
-}
 
 const texts = (session, css) =>
   session.execute(`return [...document.querySelectorAll(${JSON.stringify(css)})].map((e) => e.textContent);`);
@@ -44,7 +37,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
     await sandbox.remove();
   });
   // Every Node.js mirror the screen offers is on loopback, each at its own address (rows compare
-  // by address); the second has no archive.
+  // by address); the second has no archive. The npm registries are loopback addresses as well.
   const node = (route) => `${mirror.origin}/node/${route}/`;
   await writeFile(
     sandbox.profileFile,
@@ -58,6 +51,12 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
         "nodeMirror.mirror.tencent": node("missing"),
         "nodeMirror.mirror.tsinghua": node("good/tsinghua"),
         "nodeMirror.mirror.huawei": node("good/huawei"),
+        // The npm registries too: the product screen measures and shows them, and nothing of
+        // this run may reach a real registry.
+        "npmMirror.mirror.npmmirror": `${mirror.origin}/npm/npmmirror/`,
+        "npmMirror.mirror.tencent": `${mirror.origin}/npm/tencent/`,
+        "npmMirror.mirror.huawei": `${mirror.origin}/npm/huawei/`,
+        "npmMirror.mirror.official": `${mirror.origin}/npm/official/`,
       },
     }),
   );
@@ -72,7 +71,6 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
     return line && line !== "v0.0.0" ? line : undefined;
   }, { what: "the version line" });
   assert.match(version, /^v\d+\.\d+\.\d+/);
-  await keepScreenshot(session, "wizard-welcome-zh-CN");
   await click(session, ".welcome-start-btn");
 
   await session.waitFor(
@@ -87,7 +85,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   assert.ok(passed.includes("操作系统") && passed.includes("磁盘空间"), passed.join(", "));
   // The rows' entrance has played before the picture is taken.
   await new Promise((resolve) => setTimeout(resolve, 700));
-  await keepScreenshot(session, "wizard-envcheck-zh-CN");
+  await keepScreenshotInBothLanguages(session, "environment-checks");
   await waitForPrimary(session, ".envcheck-btn-primary", "下一步");
   await click(session, ".envcheck-btn-primary");
 
@@ -103,7 +101,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   assert.deepEqual(await texts(session, ".nodeinstall-mirror-name"), ["阿里云", "腾讯云", "清华大学", "华为云"]);
   assert.equal((await texts(session, ".nodeinstall-mirror.selected")).length, 1);
   assert.equal((await texts(session, ".nodeinstall-mirror-badge")).length, 1);
-  await keepScreenshot(session, "wizard-nodeinstall-zh-CN");
+  await keepScreenshotInBothLanguages(session, "node-install");
 
   // Record every progress text the screen shows while the installs run.
   await session.execute(`
@@ -123,7 +121,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
     timeoutMs: 60000,
   });
   await waitForPrimary(session, ".nodeinstall-btn-primary", "重试");
-  await keepScreenshot(session, "wizard-nodeinstall-failed-zh-CN");
+  await keepScreenshot(session, "node-install-failed");
 
   // Switch to English for the rest: the screen's own texts follow, the native lines do not.
   await click(session, ".layout__action-btn[title='Switch language']");
@@ -139,7 +137,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   // The installed tools answer, so npm is there and no npm error shows.
   await session.waitForText(".vlinstall-speedtest-btn", "Test Speed");
   assert.deepEqual(await texts(session, ".vlinstall-npm-error"), []);
-  await keepScreenshot(session, "wizard-vlinstall-en-US");
+  await keepScreenshotInBothLanguages(session, "velmarin-install");
 
   // Back on the Node.js screen the whole log of both attempts is kept, and Next is offered.
   await click(session, ".vlinstall-btn-secondary");
@@ -153,7 +151,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   assert.equal(lines.at(-1), "Node.js installed");
   // Lines of the native installer arrived between the screen's own.
   assert.ok(lines.length > 5, lines.join("\n"));
-  await keepScreenshot(session, "wizard-nodeinstall-done-en-US");
+  await keepScreenshot(session, "node-install-done");
 });
 
 /** Moves the page's router as the browser's history would, without a click on the wizard. */
@@ -179,10 +177,10 @@ test("the provider screen keeps the key masked, and the completion screen shows 
   assert.deepEqual([type, value], ["password", "sk-e2e-secret"]);
   assert.ok(!address.includes("sk-e2e") && !stored.includes("sk-e2e"));
   await new Promise((resolve) => setTimeout(resolve, 600));
-  await keepScreenshot(session, "wizard-apiconfig-zh-CN");
+  await keepScreenshot(session, "provider");
   await click(session, ".layout__action-btn[title='Switch language']");
   await session.waitForText(".apiconfig-header h1", "Configure AI Model");
-  await keepScreenshot(session, "wizard-apiconfig-en-US");
+  await keepScreenshot(session, "provider");
 
   // Skip keeps the chosen preset for the summary; no product is installed in this sandbox.
   await click(session, ".apiconfig-skip-link");
@@ -197,9 +195,10 @@ test("the provider screen keeps the key masked, and the completion screen shows 
   await new Promise((resolve) => setTimeout(resolve, 1500));
   const scrollTo = (where) => session.execute(`const s = document.querySelector(".completion-scroll"); s.scrollTop = ${where};`);
   await scrollTo("s.scrollHeight");
-  await keepScreenshot(session, "wizard-completion-end-en-US");
+  await keepScreenshot(session, "completion-launch-failed");
+  await scrollTo("0");
+  await keepScreenshot(session, "completion");
   await click(session, ".layout__action-btn[title='Switch language']");
   await session.waitForText(".completion-title", "恭喜！Velmarin 已成功安装");
-  await scrollTo("0");
-  await keepScreenshot(session, "wizard-completion-zh-CN");
+  await keepScreenshot(session, "completion");
 });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -268,7 +269,14 @@ Child start_child(const ChildCommand& command, const Environment& base, HANDLE e
     std::vector<std::string> arguments = command.arguments;
     if (ends_with_ci(*resolved, ".cmd") || ends_with_ci(*resolved, ".bat")) {
         if (auto node = node_for_shim(*resolved, variables)) {
-            arguments.insert(arguments.begin(), node->script);
+            // Built in order rather than by inserting at the front, which GCC 12 at -O3 takes
+            // for a null dereference inside std::string's copy.
+            std::vector<std::string> with_script;
+            with_script.reserve(arguments.size() + 1);
+            with_script.push_back(std::move(node->script));
+            with_script.insert(with_script.end(), std::make_move_iterator(arguments.begin()),
+                               std::make_move_iterator(arguments.end()));
+            arguments = std::move(with_script);
             resolved = node->program;
         } else if (!arguments.empty()) {
             throw ProcessError("a batch file is not started with arguments");

@@ -1,62 +1,12 @@
 import assert from "node:assert/strict";
-import { chmod, mkdir, readdir, writeFile } from "node:fs/promises";
-import path from "node:path";
 import { test } from "node:test";
 import { waitForInterface } from "./support/app.mjs";
-import { freePort } from "./support/driver.mjs";
+import { TOKEN, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
 import { openApp, useDisplay } from "./support/fixture.mjs";
-import { repoRoot } from "./support/paths.mjs";
-import { createSandbox } from "./support/sandbox.mjs";
+import { clickLabelled, switchLanguage } from "./support/page.mjs";
 import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
 
 const display = useDisplay();
-
-const FAKE_CLI = path.join(repoRoot, "tests", "fixtures", "fake_velmarin", "cli.mjs");
-const TOKEN = "e2e-gateway-token-5f3a";
-
-/**
- * A sandbox whose PATH finds the fake Velmarin command line (and npm), whose gateway port is
- * a free one, and whose Velmarin settings hold an access token.
- */
-async function sandboxWithVelmarin() {
-  const port = await freePort();
-  const box = await createSandbox({ gatewayPort: port, timeScale: 0.5 });
-  const bin = path.join(box.root, "fake-velmarin", "bin");
-  const state = path.join(box.root, "fake-velmarin", "state");
-  await mkdir(bin, { recursive: true });
-  await mkdir(state, { recursive: true });
-  await writeFile(path.join(state, "behaviour.json"), JSON.stringify({ port, lifetimeMs: 180000 }));
-  for (const name of ["velmarin", "npm"]) {
-    const file = path.join(bin, name);
-    await writeFile(
-      file,
-      `#!${process.execPath}\nimport(${JSON.stringify(FAKE_CLI)}).then((m) => m.main(${JSON.stringify(name)}, ${JSON.stringify(state)}, process.argv.slice(2)));\n`,
-    );
-    await chmod(file, 0o755);
-  }
-  const settings = path.join(box.dirs.home, ".velmarin");
-  await mkdir(settings, { recursive: true });
-  await writeFile(path.join(settings, "velmarin.json"), JSON.stringify({ gateway: { auth: { token: TOKEN } } }));
-
-  const env = box.env.bind(box);
-  box.env = (options) => {
-    const all = env(options);
-    all.PATH = `${bin}:${all.PATH}`;
-    return all;
-  };
-  // The fake's gateways outlive the window; they are ended with the test.
-  box.stopGateways = async () => {
-    const servers = await readdir(path.join(state, "servers")).catch(() => []);
-    for (const pid of servers) {
-      try {
-        process.kill(Number(pid), "SIGKILL");
-      } catch {
-        // Already gone.
-      }
-    }
-  };
-  return { box, port };
-}
 
 /** What the dashboard shows of the gateway: which banner, the address shown, its result lines. */
 function dashboardState(session) {
@@ -83,14 +33,6 @@ function waitForBanner(session, banner) {
     },
     { what: `the ${banner} banner`, timeoutMs: 60000 },
   );
-}
-
-async function click(session, css, label) {
-  const buttons = await session.findElements(css);
-  for (const button of buttons) {
-    if ((await button.text()) === label) return button.click();
-  }
-  throw new Error(`no ${css} labelled ${label}`);
 }
 
 const UNINSTALL_CONFIRM = {
@@ -122,7 +64,7 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   assert.equal(state.running, false);
   await keepScreenshotInBothLanguages(session, "dashboard-stopped");
 
-  await click(session, ".dashboard-btn-primary", "启动网关");
+  await clickLabelled(session, ".dashboard-btn-primary", "启动网关");
   state = await waitForBanner(session, "running");
   assert.equal(state.address, `http://127.0.0.1:${port}/`);
   assert.equal(state.running, true);
@@ -133,17 +75,17 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   assert.equal(state.url.includes(TOKEN), false);
   await keepScreenshot(session, "dashboard-running");
 
-  await click(session, ".dashboard-btn-half", "停止网关");
+  await clickLabelled(session, ".dashboard-btn-half", "停止网关");
   state = await waitForBanner(session, "stopped");
   assert.deepEqual(state.feedback, ["Velmarin 已启动", "网关已停止"]);
 
-  await click(session, ".dashboard-btn-half", "重启网关");
+  await clickLabelled(session, ".dashboard-btn-half", "重启网关");
   state = await waitForBanner(session, "running");
   assert.deepEqual(state.feedback, ["Velmarin 已启动", "网关已重启", "网关已停止"]);
   assert.equal(state.page, false);
 
   // The doctor's report shows in its block, below the actions.
-  await click(session, ".dashboard-btn-half", "运行诊断");
+  await clickLabelled(session, ".dashboard-btn-half", "运行诊断");
   const report = await session.waitFor(
     async () => (await session.execute(`return document.querySelector(".dashboard-doctor-output")?.textContent`)) ?? undefined,
     { what: "the doctor's report" },
@@ -153,11 +95,11 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   await keepScreenshot(session, "dashboard-doctor");
 
   // The same screen in English, with its uninstall dialog open.
-  await session.execute(`document.querySelector(".layout__action-btn[title='Switch language']").click()`);
+  await switchLanguage(session);
   await session.waitForText(".dashboard-title", "Velmarin Dashboard");
   await session.execute(`document.querySelector(".dashboard-scroll").scrollTop = 0`);
   await keepScreenshot(session, "dashboard-running");
-  await click(session, ".dashboard-btn-danger", "Uninstall");
+  await clickLabelled(session, ".dashboard-btn-danger", "Uninstall");
   await session.waitForText(".dashboard-confirm-text", "Select components to remove (cannot be undone):");
   await keepScreenshotInBothLanguages(session, "uninstall-dialog", (language) =>
     session.waitForText(".dashboard-confirm-text", UNINSTALL_CONFIRM[language]),

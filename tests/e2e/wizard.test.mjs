@@ -3,31 +3,12 @@ import { writeFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
 import { openApp, useDisplay } from "./support/fixture.mjs";
+import { click, goTo, switchLanguage, texts, waitForPrimary } from "./support/page.mjs";
 import { startNodeMirror } from "./support/mirror.mjs";
 import { createSandbox } from "./support/sandbox.mjs";
 import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
 
 const display = useDisplay();
-
-const texts = (session, css) =>
-  session.execute(`return [...document.querySelectorAll(${JSON.stringify(css)})].map((e) => e.textContent);`);
-
-async function click(session, css) {
-  await (await session.findElement(css)).click();
-}
-
-/** Waits until the primary button of the screen is enabled and reads `label`. */
-function waitForPrimary(session, css, label) {
-  return session.waitFor(
-    async () => {
-      const [text, disabled] = await session.execute(
-        `const b = document.querySelector(${JSON.stringify(css)}); return b ? [b.textContent, b.disabled] : [null, true];`,
-      );
-      return text === label && !disabled ? true : undefined;
-    },
-    { what: `${css} enabled as ${label}`, timeoutMs: 60000 },
-  );
-}
 
 test("welcome, checks, mirror choice and a Node.js install from the loopback mirror, failed once and retried", async (t) => {
   const sandbox = await createSandbox();
@@ -124,7 +105,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   await keepScreenshot(session, "node-install-failed");
 
   // Switch to English for the rest: the screen's own texts follow, the native lines do not.
-  await click(session, ".layout__action-btn[title='Switch language']");
+  await switchLanguage(session);
   await waitForPrimary(session, ".nodeinstall-btn-primary", "Retry");
   await rows[0].click();
   await click(session, ".nodeinstall-btn-primary");
@@ -154,13 +135,6 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   await keepScreenshot(session, "node-install-done");
 });
 
-/** Moves the page's router as the browser's history would, without a click on the wizard. */
-async function goTo(session, pathname) {
-  await session.execute(
-    `history.pushState({}, "", ${JSON.stringify(pathname)}); dispatchEvent(new PopStateEvent("popstate"));`,
-  );
-}
-
 test("the provider screen keeps the key masked, and the completion screen shows a failed launch whole", async (t) => {
   const { session } = await openApp(t, display);
   await session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
@@ -178,7 +152,7 @@ test("the provider screen keeps the key masked, and the completion screen shows 
   assert.ok(!address.includes("sk-e2e") && !stored.includes("sk-e2e"));
   await new Promise((resolve) => setTimeout(resolve, 600));
   await keepScreenshot(session, "provider");
-  await click(session, ".layout__action-btn[title='Switch language']");
+  await switchLanguage(session);
   await session.waitForText(".apiconfig-header h1", "Configure AI Model");
   await keepScreenshot(session, "provider");
 
@@ -198,7 +172,7 @@ test("the provider screen keeps the key masked, and the completion screen shows 
   await keepScreenshot(session, "completion-launch-failed");
   await scrollTo("0");
   await keepScreenshot(session, "completion");
-  await click(session, ".layout__action-btn[title='Switch language']");
+  await switchLanguage(session);
   await session.waitForText(".completion-title", "恭喜！Velmarin 已成功安装");
   await keepScreenshot(session, "completion");
 });

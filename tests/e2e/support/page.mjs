@@ -1,0 +1,42 @@
+// Small reads and moves on the page that the wizard and dashboard flows share.
+
+/** The text of every element that `css` matches, in document order. */
+export const texts = (session, css) =>
+  session.execute(`return [...document.querySelectorAll(${JSON.stringify(css)})].map((e) => e.textContent);`);
+
+/** Clicks the first element that `css` matches. */
+export async function click(session, css) {
+  await (await session.findElement(css)).click();
+}
+
+/** Clicks the element that `css` matches whose text is `label`. */
+export async function clickLabelled(session, css, label) {
+  const buttons = await session.findElements(css);
+  for (const button of buttons) {
+    if ((await button.text()) === label) return button.click();
+  }
+  throw new Error(`no ${css} labelled ${label}`);
+}
+
+/** Waits until the button that `css` matches is enabled and reads `label`. */
+export function waitForPrimary(session, css, label, { timeoutMs = 60000 } = {}) {
+  return session.waitFor(
+    async () => {
+      const [text, disabled] = await session.execute(
+        `const b = document.querySelector(${JSON.stringify(css)}); return b ? [b.textContent, b.disabled] : [null, true];`,
+      );
+      return text === label && !disabled ? true : undefined;
+    },
+    { what: `${css} enabled as ${label}`, timeoutMs },
+  );
+}
+
+/** Moves the page's router as the browser's history would, without a click on the wizard. */
+export async function goTo(session, pathname) {
+  await session.execute(
+    `history.pushState({}, "", ${JSON.stringify(pathname)}); dispatchEvent(new PopStateEvent("popstate"));`,
+  );
+}
+
+/** The language switch in the frame's header. */
+export const switchLanguage = (session) => click(session, ".layout__action-btn[title='Switch language']");

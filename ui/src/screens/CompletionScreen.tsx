@@ -7,6 +7,7 @@ import { REMOTE_QR_URL, SITE_TIPS_URL } from "../site";
 import { useAppStore } from "../store/appStore";
 import { shownAddress } from "./dashboard/gatewayAddress";
 import { errorText } from "./errorText";
+import "../styles/gateway.css";
 import "../styles/completion.css";
 
 interface BenefitCard {

@@ -28,6 +28,7 @@ import { shownAddress, tokenOf, withoutTokens } from "./dashboard/gatewayAddress
 import { afterFirstColon, hasWarnings } from "./dashboard/uninstallReport";
 import { anyChosen, INITIAL_CHOICES, UninstallOptions, type UninstallChoices } from "./dashboard/UninstallOptions";
 import { useAction, type Message, type Outcome } from "./dashboard/useAction";
+import "../styles/gateway.css";
 import "../styles/dashboard.css";
 
 export interface DashboardProps {

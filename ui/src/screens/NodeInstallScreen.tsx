@@ -32,8 +32,6 @@ export function NodeInstallScreen() {
   const selectedMirror = useAppStore((state) => state.selectedMirror);
   const store = useAppStore.getState();
 
-  const [percent, setPercent] = useState(0);
-  const [message, setMessage] = useState("");
   const [verifyError, setVerifyError] = useState<string | null>(null);
   const [windows] = useState(onWindows);
   // nvm is offered only off Windows, where the native side cannot use it.
@@ -51,14 +49,8 @@ export function NodeInstallScreen() {
     speed.runSpeedTest,
   );
 
-  useInstallEvents(
-    "node-install-progress",
-    "node-install-log",
-    (progress) => {
-      setPercent(progress.percent);
-      setMessage(progress.message);
-    },
-    (line) => useAppStore.getState().addNodeInstallLog(logEntry("info", line)),
+  const progress = useInstallEvents("node-install-progress", "node-install-log", (line) =>
+    useAppStore.getState().addNodeInstallLog(logEntry("info", line)),
   );
 
   const installing = status === "installing";
@@ -162,7 +154,7 @@ export function NodeInstallScreen() {
               showUrl={false}
             />
 
-            {installing && <ProgressPanel prefix="nodeinstall" percent={percent} status={message} />}
+            {installing && <ProgressPanel prefix="nodeinstall" percent={progress.percent} status={progress.message} />}
             {logs.length > 0 && <LogBox prefix="nodeinstall" logs={logs} />}
           </>
         )}

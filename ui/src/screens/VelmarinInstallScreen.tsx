@@ -22,8 +22,6 @@ export function VelmarinInstallScreen() {
   const store = useAppStore.getState();
 
   const [selected, setSelected] = useState<MirrorOption | null>(null);
-  const [percent, setPercent] = useState(0);
-  const [message, setMessage] = useState("");
   /** Unknown until the entry check answers. */
   const [npmAvailable, setNpmAvailable] = useState<boolean | null>(null);
 
@@ -47,14 +45,8 @@ export function VelmarinInstallScreen() {
   const speed = useSpeedTest(config.npmMirrors, select);
   useAutomaticSpeedTest(true, { isLoading: config.isLoading, mirrors: config.npmMirrors }, hasSelection, select, speed.runSpeedTest);
 
-  useInstallEvents(
-    "velmarin-install-progress",
-    "velmarin-install-log",
-    (progress) => {
-      setPercent(progress.percent);
-      setMessage(progress.message);
-    },
-    (line) => useAppStore.getState().addVelmarinInstallLog(logEntry("info", line)),
+  const progress = useInstallEvents("velmarin-install-progress", "velmarin-install-log", (line) =>
+    useAppStore.getState().addVelmarinInstallLog(logEntry("info", line)),
   );
 
   const installing = status === "installing";
@@ -130,7 +122,7 @@ export function VelmarinInstallScreen() {
         />
 
         {installing && (
-          <ProgressPanel prefix="vlinstall" percent={percent} status={message || t("velmarinInstall.installing")} />
+          <ProgressPanel prefix="vlinstall" percent={progress.percent} status={progress.message || t("velmarinInstall.installing")} />
         )}
         {logs.length > 0 && <LogBox prefix="vlinstall" logs={logs} />}
       </div>

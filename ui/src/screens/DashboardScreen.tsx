@@ -184,7 +184,14 @@ export function DashboardScreen({
 
   const gatewayRow: [RowAction, RowAction] = [
     { icon: RefreshCw, labelKey: "dashboard.restart", busyKey: "dashboard.restarting", action: restart, start: startRestart },
-    { icon: Square, labelKey: "dashboard.stopGateway", busyKey: "dashboard.stopping", action: stop, start: startStop, unavailable: !running },
+    {
+      icon: Square,
+      labelKey: "dashboard.stopGateway",
+      busyKey: "dashboard.stopping",
+      action: stop,
+      start: startStop,
+      unavailable: !running,
+    },
   ];
   const diagnosticsRow: [RowAction, RowAction] = [
     { icon: Stethoscope, labelKey: "dashboard.doctor", busyKey: "dashboard.doctorRunning", action: doctor, start: startDoctor },

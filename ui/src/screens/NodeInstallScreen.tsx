@@ -9,6 +9,7 @@ import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
 import { MirrorSection } from "./install/MirrorSection";
 import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
+import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
 import "../styles/install.css";
 
@@ -171,14 +172,13 @@ export function NodeInstallScreen() {
         <button type="button" className="nodeinstall-btn nodeinstall-btn-secondary" disabled={installing} onClick={() => goToStep(1)}>
           {t("btn.prev")}
         </button>
-        <button
-          type="button"
-          className={`nodeinstall-btn nodeinstall-btn-primary${glow ? " btn-cta-glow" : ""}`}
-          disabled={!enabled}
+        <PrimaryButton
+          prefix="nodeinstall"
+          enabled={enabled}
+          glow={glow}
+          label={label}
           onClick={() => void (offersNext ? verify() : install())}
-        >
-          {label}
-        </button>
+        />
       </div>
     </div>
   );

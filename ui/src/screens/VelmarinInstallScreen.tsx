@@ -9,6 +9,7 @@ import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
 import { MirrorSection } from "./install/MirrorSection";
 import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
+import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
 import "../styles/install.css";
 
@@ -136,14 +137,7 @@ export function VelmarinInstallScreen() {
         >
           {t("btn.prev")}
         </button>
-        <button
-          type="button"
-          className={`vlinstall-btn vlinstall-btn-primary${enabled ? " btn-cta-glow" : ""}`}
-          disabled={!enabled}
-          onClick={() => void (succeeded ? goToStep(4) : install())}
-        >
-          {label}
-        </button>
+        <PrimaryButton prefix="vlinstall" enabled={enabled} label={label} onClick={() => void (succeeded ? goToStep(4) : install())} />
       </div>
     </div>
   );

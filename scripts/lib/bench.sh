@@ -4,12 +4,10 @@
 # throw-away home.
 #   run_benchmark SCRIPT [ARGS...]      (SCRIPT in bench/)
 
+source scripts/lib/build.sh
+
 run_benchmark() {
-  scripts/setup
-  source scripts/lib/node.sh
-  use_node
-  cmake --preset bench >/dev/null
-  cmake --build --preset bench -j 2 --target velmarinx velmarinx-invoke >/dev/null
+  build_preset bench velmarinx velmarinx-invoke
   cc -O2 -o build-bench/bin/bare-webview bench/bare_webview.c $(pkg-config --cflags --libs webkit2gtk-4.1)
 
   # Each program gets a profile of its own from the benchmark; this home only keeps anything

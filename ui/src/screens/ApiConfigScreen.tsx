@@ -5,6 +5,7 @@ import { invoke, openUrl } from "../bridge";
 import { useStepNavigation } from "../shell/useStepNavigation";
 import { useAppStore, type ProviderPreset } from "../store/appStore";
 import { errorText } from "./errorText";
+import { PrimaryButton } from "./PrimaryButton";
 import { connectionValues, PROVIDER_KEY_PAGES, PROVIDER_PRESETS, providerIcon } from "./providers";
 import "../styles/wizard.css";
 import "../styles/apiconfig.css";
@@ -265,24 +266,16 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
             <button type="button" className="apiconfig-btn apiconfig-btn-secondary" onClick={() => goToStep(3)}>
               {t("btn.prev")}
             </button>
-            <button
-              type="button"
-              className={`apiconfig-btn apiconfig-btn-primary${nextEnabled ? " btn-cta-glow" : ""}`}
-              disabled={!nextEnabled}
-              onClick={next}
-            >
-              {saving ? busyLabel : t("btn.next")}
-            </button>
+            <PrimaryButton prefix="apiconfig" enabled={nextEnabled} label={saving ? busyLabel : t("btn.next")} onClick={next} />
           </>
         ) : (
-          <button
-            type="button"
-            className="apiconfig-btn apiconfig-btn-primary btn-cta-glow"
-            disabled={saving}
+          <PrimaryButton
+            prefix="apiconfig"
+            enabled={!saving}
+            glow
+            label={saving ? busyLabel : t("apiConfig.saveAndReturn")}
             onClick={saveAndReturn}
-          >
-            {saving ? busyLabel : t("apiConfig.saveAndReturn")}
-          </button>
+          />
         )}
       </div>
     </div>

@@ -1,12 +1,13 @@
 import { Bell, CheckCircle2, CircleAlert, Rocket, Sparkles, Users, Wrench, type LucideIcon } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import embeddedQr from "../../generated/qrcode.png";
 import { invoke, openUrl } from "../bridge";
-import { REMOTE_QR_URL, SITE_TIPS_URL } from "../site";
+import { ContactQr } from "../frame/ContactQr";
+import { SITE_TIPS_URL } from "../site";
 import { useAppStore } from "../store/appStore";
 import { shownAddress } from "./dashboard/gatewayAddress";
 import { errorText } from "./errorText";
+import "../styles/gateway.css";
 import "../styles/completion.css";
 
 interface BenefitCard {
@@ -38,7 +39,6 @@ export function CompletionScreen({ onComplete }: { onComplete?: () => void | Pro
 
   const [launch, setLaunch] = useState<LaunchState>("idle");
   const [message, setMessage] = useState<string | null>(null);
-  const [qrSource, setQrSource] = useState(REMOTE_QR_URL);
   const handover = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const mounted = useRef(true);
 
@@ -113,14 +113,7 @@ export function CompletionScreen({ onComplete }: { onComplete?: () => void | Pro
           <h3>{t("completion.scanTitle")}</h3>
           <p>{t("completion.scanDesc")}</p>
           <div className="completion-qr-wrap">
-            <img
-              src={qrSource}
-              width={180}
-              height={180}
-              alt="WeChat QR"
-              // Once: should the embedded copy fail too, there is nothing better to switch to.
-              onError={() => setQrSource(embeddedQr)}
-            />
+            <ContactQr size={180} alt="WeChat QR" />
           </div>
           <p className="completion-qr-hint">{t("completion.scanHint")}</p>
         </div>

@@ -21,13 +21,14 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke, openUrl } from "../bridge";
 import { SITE_TIPS_URL } from "../site";
-import { ActionButton, HalfActionButton, Spinner } from "./dashboard/ActionButton";
+import { ActionButton, ActionRow, Spinner, type RowAction } from "./dashboard/ActionButton";
 import { ConfirmDialog } from "./dashboard/ConfirmDialog";
-import { Feedback } from "./dashboard/Feedback";
+import { ActionFeedback } from "./dashboard/Feedback";
 import { shownAddress, tokenOf, withoutTokens } from "./dashboard/gatewayAddress";
 import { afterFirstColon, hasWarnings } from "./dashboard/uninstallReport";
 import { anyChosen, INITIAL_CHOICES, UninstallOptions, type UninstallChoices } from "./dashboard/UninstallOptions";
 import { useAction, type Message, type Outcome } from "./dashboard/useAction";
+import "../styles/gateway.css";
 import "../styles/dashboard.css";
 
 export interface DashboardProps {
@@ -181,6 +182,22 @@ export function DashboardScreen({
   const doctorOutput = shown(doctor.message);
   const repairOutput = shown(repair.message);
 
+  const gatewayRow: [RowAction, RowAction] = [
+    { icon: RefreshCw, labelKey: "dashboard.restart", busyKey: "dashboard.restarting", action: restart, start: startRestart },
+    {
+      icon: Square,
+      labelKey: "dashboard.stopGateway",
+      busyKey: "dashboard.stopping",
+      action: stop,
+      start: startStop,
+      unavailable: !running,
+    },
+  ];
+  const diagnosticsRow: [RowAction, RowAction] = [
+    { icon: Stethoscope, labelKey: "dashboard.doctor", busyKey: "dashboard.doctorRunning", action: doctor, start: startDoctor },
+    { icon: Wrench, labelKey: "dashboard.repair", busyKey: "dashboard.repairRunning", action: repair, start: startRepair },
+  ];
+
   return (
     <div className="dashboard-page">
       <div className="dashboard-scroll">
@@ -257,8 +274,7 @@ export function DashboardScreen({
             onClick={startUpdate}
           />
         ) : null}
-        {update.phase === "success" ? <Feedback kind="success" text={shown(update.message)} /> : null}
-        {update.phase === "error" ? <Feedback kind="error" text={shown(update.message)} /> : null}
+        <ActionFeedback phase={update.phase} text={shown(update.message)} shows={["success", "error"]} />
 
         <h3 className="dashboard-section-title">{t("dashboard.managementTitle")}</h3>
         <div className="dashboard-actions">
@@ -278,47 +294,15 @@ export function DashboardScreen({
               onClick={startLaunch}
             />
           )}
-          <div className="dashboard-btn-row">
-            <HalfActionButton
-              icon={RefreshCw}
-              label={t("dashboard.restart")}
-              busy={restart.busy}
-              busyLabel={t("dashboard.restarting")}
-              onClick={startRestart}
-            />
-            <HalfActionButton
-              icon={Square}
-              label={t("dashboard.stopGateway")}
-              busy={stop.busy}
-              busyLabel={t("dashboard.stopping")}
-              unavailable={!running}
-              onClick={startStop}
-            />
-          </div>
+          <ActionRow actions={gatewayRow} />
         </div>
-        {launch.phase === "success" ? <Feedback kind="success" text={shown(launch.message)} /> : null}
-        {launch.phase === "error" ? <Feedback kind="error" text={shown(launch.message)} /> : null}
-        {restart.phase === "success" ? <Feedback kind="success" text={shown(restart.message)} /> : null}
-        {stop.phase === "success" ? <Feedback kind="success" text={shown(stop.message)} /> : null}
+        <ActionFeedback phase={launch.phase} text={shown(launch.message)} shows={["success", "error"]} />
+        <ActionFeedback phase={restart.phase} text={shown(restart.message)} shows={["success"]} />
+        <ActionFeedback phase={stop.phase} text={shown(stop.message)} shows={["success"]} />
 
         <h3 className="dashboard-section-title">{t("dashboard.diagnosticsTitle")}</h3>
         <div className="dashboard-actions">
-          <div className="dashboard-btn-row">
-            <HalfActionButton
-              icon={Stethoscope}
-              label={t("dashboard.doctor")}
-              busy={doctor.busy}
-              busyLabel={t("dashboard.doctorRunning")}
-              onClick={startDoctor}
-            />
-            <HalfActionButton
-              icon={Wrench}
-              label={t("dashboard.repair")}
-              busy={repair.busy}
-              busyLabel={t("dashboard.repairRunning")}
-              onClick={startRepair}
-            />
-          </div>
+          <ActionRow actions={diagnosticsRow} />
         </div>
         {doctorOutput ? <pre className="dashboard-doctor-output">{doctorOutput}</pre> : null}
         {repairOutput ? <pre className="dashboard-doctor-output">{repairOutput}</pre> : null}
@@ -348,12 +332,10 @@ export function DashboardScreen({
             onClick={() => setUninstallOpen(true)}
           />
         </div>
-        {uninstall.phase === "success" ? <Feedback kind="success" text={shown(uninstall.message)} /> : null}
-        {uninstall.phase === "warning" ? <Feedback kind="warning" text={shown(uninstall.message)} /> : null}
+        <ActionFeedback phase={uninstall.phase} text={shown(uninstall.message)} shows={["success", "warning", "error"]} />
         {uninstall.phase === "warning" && uninstallReport ? (
           <pre className="dashboard-doctor-output">{withoutTokens(uninstallReport, tokens.current)}</pre>
         ) : null}
-        {uninstall.phase === "error" ? <Feedback kind="error" text={shown(uninstall.message)} /> : null}
       </div>
 
       {reinstallOpen ? (

@@ -17,6 +17,7 @@ import { useTranslation } from "react-i18next";
 import { useStepNavigation } from "../shell/useStepNavigation";
 import { useAppStore, type CheckStatus } from "../store/appStore";
 import { runAllChecks, tallyChecks } from "./envChecks";
+import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
 import "../styles/envcheck.css";
 
@@ -150,14 +151,7 @@ export function EnvCheckScreen() {
               {t("btn.retry")}
             </button>
           )}
-          <button
-            type="button"
-            className={`envcheck-btn envcheck-btn-primary${canGoOn ? " btn-cta-glow" : ""}`}
-            disabled={!canGoOn}
-            onClick={() => goToStep(nodeRequired ? 2 : 3)}
-          >
-            {t("btn.next")}
-          </button>
+          <PrimaryButton prefix="envcheck" enabled={canGoOn} label={t("btn.next")} onClick={() => goToStep(nodeRequired ? 2 : 3)} />
         </div>
       </div>
     </div>

@@ -9,6 +9,7 @@ import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
 import { MirrorSection } from "./install/MirrorSection";
 import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
+import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
 import "../styles/install.css";
 
@@ -32,8 +33,6 @@ export function NodeInstallScreen() {
   const selectedMirror = useAppStore((state) => state.selectedMirror);
   const store = useAppStore.getState();
 
-  const [percent, setPercent] = useState(0);
-  const [message, setMessage] = useState("");
   const [verifyError, setVerifyError] = useState<string | null>(null);
   const [windows] = useState(onWindows);
   // nvm is offered only off Windows, where the native side cannot use it.
@@ -51,14 +50,8 @@ export function NodeInstallScreen() {
     speed.runSpeedTest,
   );
 
-  useInstallEvents(
-    "node-install-progress",
-    "node-install-log",
-    (progress) => {
-      setPercent(progress.percent);
-      setMessage(progress.message);
-    },
-    (line) => useAppStore.getState().addNodeInstallLog(logEntry("info", line)),
+  const progress = useInstallEvents("node-install-progress", "node-install-log", (line) =>
+    useAppStore.getState().addNodeInstallLog(logEntry("info", line)),
   );
 
   const installing = status === "installing";
@@ -162,7 +155,7 @@ export function NodeInstallScreen() {
               showUrl={false}
             />
 
-            {installing && <ProgressPanel prefix="nodeinstall" percent={percent} status={message} />}
+            {installing && <ProgressPanel prefix="nodeinstall" percent={progress.percent} status={progress.message} />}
             {logs.length > 0 && <LogBox prefix="nodeinstall" logs={logs} />}
           </>
         )}
@@ -179,14 +172,13 @@ export function NodeInstallScreen() {
         <button type="button" className="nodeinstall-btn nodeinstall-btn-secondary" disabled={installing} onClick={() => goToStep(1)}>
           {t("btn.prev")}
         </button>
-        <button
-          type="button"
-          className={`nodeinstall-btn nodeinstall-btn-primary${glow ? " btn-cta-glow" : ""}`}
-          disabled={!enabled}
+        <PrimaryButton
+          prefix="nodeinstall"
+          enabled={enabled}
+          glow={glow}
+          label={label}
           onClick={() => void (offersNext ? verify() : install())}
-        >
-          {label}
-        </button>
+        />
       </div>
     </div>
   );

@@ -9,6 +9,7 @@ import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
 import { MirrorSection } from "./install/MirrorSection";
 import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
+import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
 import "../styles/install.css";
 
@@ -22,8 +23,6 @@ export function VelmarinInstallScreen() {
   const store = useAppStore.getState();
 
   const [selected, setSelected] = useState<MirrorOption | null>(null);
-  const [percent, setPercent] = useState(0);
-  const [message, setMessage] = useState("");
   /** Unknown until the entry check answers. */
   const [npmAvailable, setNpmAvailable] = useState<boolean | null>(null);
 
@@ -47,14 +46,8 @@ export function VelmarinInstallScreen() {
   const speed = useSpeedTest(config.npmMirrors, select);
   useAutomaticSpeedTest(true, { isLoading: config.isLoading, mirrors: config.npmMirrors }, hasSelection, select, speed.runSpeedTest);
 
-  useInstallEvents(
-    "velmarin-install-progress",
-    "velmarin-install-log",
-    (progress) => {
-      setPercent(progress.percent);
-      setMessage(progress.message);
-    },
-    (line) => useAppStore.getState().addVelmarinInstallLog(logEntry("info", line)),
+  const progress = useInstallEvents("velmarin-install-progress", "velmarin-install-log", (line) =>
+    useAppStore.getState().addVelmarinInstallLog(logEntry("info", line)),
   );
 
   const installing = status === "installing";
@@ -130,7 +123,7 @@ export function VelmarinInstallScreen() {
         />
 
         {installing && (
-          <ProgressPanel prefix="vlinstall" percent={percent} status={message || t("velmarinInstall.installing")} />
+          <ProgressPanel prefix="vlinstall" percent={progress.percent} status={progress.message || t("velmarinInstall.installing")} />
         )}
         {logs.length > 0 && <LogBox prefix="vlinstall" logs={logs} />}
       </div>
@@ -144,14 +137,7 @@ export function VelmarinInstallScreen() {
         >
           {t("btn.prev")}
         </button>
-        <button
-          type="button"
-          className={`vlinstall-btn vlinstall-btn-primary${enabled ? " btn-cta-glow" : ""}`}
-          disabled={!enabled}
-          onClick={() => void (succeeded ? goToStep(4) : install())}
-        >
-          {label}
-        </button>
+        <PrimaryButton prefix="vlinstall" enabled={enabled} label={label} onClick={() => void (succeeded ? goToStep(4) : install())} />
       </div>
     </div>
   );

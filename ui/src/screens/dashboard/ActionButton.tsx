@@ -1,6 +1,8 @@
 // A dashboard button that runs a command: while the command is out it shows a turning loader
 // and its busy label, and it cannot be pressed.
 import { LoaderCircle, type LucideIcon } from "lucide-react";
+import { useTranslation } from "react-i18next";
+import type { Action } from "./useAction";
 
 interface ActionButtonProps {
   className: string;
@@ -27,7 +29,34 @@ export function ActionButton({ className, icon: Icon, iconSize, label, busy, bus
   );
 }
 
-/** One of two buttons that share a row. */
-export function HalfActionButton(props: Omit<ActionButtonProps, "className" | "iconSize">) {
-  return <ActionButton className="dashboard-btn dashboard-btn-secondary dashboard-btn-half" iconSize={16} {...props} />;
+/** One command of a row of two: its button's icon and dictionary keys, its run, and how to start it. */
+export interface RowAction {
+  icon: LucideIcon;
+  labelKey: string;
+  busyKey: string;
+  action: Action;
+  start: () => void;
+  unavailable?: boolean;
+}
+
+/** Two commands' buttons side by side, each half the row wide. */
+export function ActionRow({ actions }: { actions: readonly [RowAction, RowAction] }) {
+  const { t } = useTranslation();
+  return (
+    <div className="dashboard-btn-row">
+      {actions.map(({ icon, labelKey, busyKey, action, start, unavailable }) => (
+        <ActionButton
+          key={labelKey}
+          className="dashboard-btn dashboard-btn-secondary dashboard-btn-half"
+          icon={icon}
+          iconSize={16}
+          label={t(labelKey)}
+          busy={action.busy}
+          busyLabel={t(busyKey)}
+          unavailable={unavailable}
+          onClick={start}
+        />
+      ))}
+    </div>
+  );
 }

@@ -2,6 +2,7 @@
 // the text shown with it. An action that is busy cannot be started again, even by a second
 // click that lands before the button is drawn disabled.
 import { useCallback, useRef, useState } from "react";
+import { errorText } from "../errorText";
 
 export type Phase = "idle" | "busy" | "success" | "warning" | "error";
 
@@ -26,11 +27,6 @@ export interface Action {
    * `onValue`, that of a rejection from `onError` (by default: an error with its text).
    */
   run<T>(call: () => Promise<T>, onValue: (value: T) => Outcome, onError?: (error: string) => Outcome): void;
-}
-
-/** A rejection as the text the native side sent; anything else as what it prints. */
-export function errorText(error: unknown): string {
-  return typeof error === "string" ? error : error instanceof Error ? error.message : String(error);
 }
 
 const shownWhole = (error: string): Outcome => ({ phase: "error", message: { text: error } });

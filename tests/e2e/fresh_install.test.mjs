@@ -47,9 +47,10 @@ test("a fresh machine goes from welcome to a running gateway on the dashboard", 
   const statuses = await session.execute(
     "return Object.fromEntries([...document.querySelectorAll('.envcheck-item')].map((i) => [i.dataset.check, i.classList[1]]));",
   );
-  assert.equal(statuses.node, "failed", JSON.stringify(statuses));
-  assert.equal(statuses.npm, "failed", JSON.stringify(statuses));
-  assert.equal(statuses.os, "passed", JSON.stringify(statuses));
+  assert.deepEqual(
+    statuses,
+    { os: "passed", node: "failed", npm: "failed", git: "passed", network: "passed", disk: "passed" },
+  );
   await waitForPrimary(session, ".envcheck-btn-primary", "下一步");
   await click(session, ".envcheck-btn-primary");
 

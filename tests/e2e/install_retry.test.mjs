@@ -32,6 +32,7 @@ test("with Node.js already present, a Velmarin install that fails on a flaky reg
   assert.equal(checks.node[0], "passed", JSON.stringify(checks));
   assert.match(checks.node[1], /22\.22\.0/, JSON.stringify(checks));
   assert.equal(checks.npm[0], "passed", JSON.stringify(checks));
+  assert.deepEqual(await texts(session, ".envcheck-summary h3"), ["All checks passed"], JSON.stringify(checks));
   await waitForPrimary(session, ".envcheck-btn-primary", "Next");
   await click(session, ".envcheck-btn-primary");
   await session.waitForText(".vlinstall-header h1", "Install Velmarin");

@@ -56,7 +56,7 @@ export async function prepareInstallMachine(t, { nodeOnPath = false, npmModes = 
   };
   NODE_MIRRORS.forEach((name) => (endpoints[`nodeMirror.mirror.${name}`] = `${server.origin}/node/good/${name}/`));
   NPM_MIRRORS.forEach((name, i) => (endpoints[`npmMirror.mirror.${name}`] = registry(npmModes[i])));
-  SPEED_TEST_SITES.forEach((name) => (endpoints[`speedTestSite.${name}`] = `${server.origin}/${name}`));
+  SPEED_TEST_SITES.forEach((name) => (endpoints[`speedTestSite.${name}`] = `${server.origin}/status/200`));
 
   // The machine's PATH store is an empty file: the real one would put the machine's folders back.
   const machineEnvironmentFile = path.join(sandbox.root, "etc-environment");

@@ -35,7 +35,8 @@ function waitForMeasuredMirrors(session, prefix) {
 test("a fresh machine goes from welcome to a running gateway on the dashboard", async (t) => {
   const machine = await prepareInstallMachine(t);
   const { sandbox, gatewayPort } = machine;
-  const { session } = await machine.open(display);
+  const app = await machine.open(display);
+  const { session } = app;
 
   // Welcome, then the checks: no Node.js and no npm anywhere on this machine.
   await session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
@@ -141,4 +142,19 @@ test("a fresh machine goes from welcome to a running gateway on the dashboard", 
   // The gateway answers, and the provider saved before it started is still in the settings.
   assert.equal((await fetch(base)).status, 200);
   assert.equal(JSON.parse(await readFile(settingsFile, "utf8")).models.providers.deepseek.apiKey, KEY);
+
+  // Started again with the same PATH, which still has no Node.js: the program finds the Node.js
+  // and Velmarin it installed and opens on the dashboard, the gateway still running.
+  await app.close();
+  const again = (await machine.open(display)).session;
+  await again.waitFor(async () => ((await again.url()).endsWith("/dashboard") ? true : undefined), {
+    what: "the dashboard at start",
+    timeoutMs: 60000,
+  });
+  await again.waitFor(async () => ((await texts(again, ".dashboard-running-banner")).length === 1 ? true : undefined), {
+    what: "the running banner after the restart",
+    timeoutMs: 60000,
+  });
+  assert.deepEqual((await texts(again, ".dashboard-version-value"))[0], "v1.4.2");
+  assert.deepEqual(await texts(again, ".dashboard-running-url"), [`${base}/`]);
 });

@@ -7,28 +7,21 @@ import { promisify } from "node:util";
 import { useDisplay } from "./support/fixture.mjs";
 import { prepareInstallMachine } from "./support/install_machine.mjs";
 import { click, texts, waitForPrimary } from "./support/page.mjs";
+import { settledChecks, waitForMeasuredMirrors, waitForScreen } from "./support/wizard_steps.mjs";
 
 const display = useDisplay();
 
 const KEY = "sk-e2e-fresh-7c21d9";
 
-/** Waits until the page is on `pathname` and its heading reads `title`. */
-async function waitForScreen(session, pathname, heading, title, timeoutMs = 60000) {
-  await session.waitForText(heading, title, { timeoutMs });
-  assert.equal(new URL(await session.url()).pathname, pathname);
-}
-
-/** Waits until every mirror row of the screen (`prefix`) is measured and one is selected. */
-function waitForMeasuredMirrors(session, prefix) {
-  return session.waitFor(
-    async () => {
-      const latencies = await texts(session, `.${prefix}-mirror-latency`);
-      const selected = await texts(session, `.${prefix}-mirror.selected`);
-      return latencies.length === 4 && latencies.every((label) => /^\d+ms$/.test(label)) && selected.length === 1
-        ? true
-        : undefined;
-    },
-    { what: `every ${prefix} mirror measured and one selected`, timeoutMs: 60000 },
+/** Waits for the dashboard with the running banner (a launch hands over to it after a moment). */
+async function waitForRunningDashboard(session) {
+  await session.waitFor(async () => ((await session.url()).endsWith("/dashboard") ? true : undefined), {
+    what: "the dashboard",
+    timeoutMs: 120000,
+  });
+  await session.waitFor(
+    async () => ((await texts(session, ".dashboard-running-banner")).length === 1 ? true : undefined),
+    { what: "the running banner", timeoutMs: 60000 },
   );
 }
 
@@ -41,13 +34,8 @@ test("a fresh machine goes from welcome to a running gateway on the dashboard", 
   // Welcome, then the checks: no Node.js and no npm anywhere on this machine.
   await session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
   await click(session, ".welcome-start-btn");
-  await session.waitFor(
-    async () => ((await session.execute("return !!document.querySelector('.envcheck-summary')")) ? true : undefined),
-    { what: "the checks to settle", timeoutMs: 60000 },
-  );
-  const statuses = await session.execute(
-    "return Object.fromEntries([...document.querySelectorAll('.envcheck-item')].map((i) => [i.dataset.check, i.classList[1]]));",
-  );
+  const checks = await settledChecks(session);
+  const statuses = Object.fromEntries(Object.entries(checks).map(([id, [status]]) => [id, status]));
   assert.deepEqual(
     statuses,
     { os: "passed", node: "failed", npm: "failed", git: "passed", network: "passed", disk: "passed" },
@@ -61,7 +49,7 @@ test("a fresh machine goes from welcome to a running gateway on the dashboard", 
   await waitForPrimary(session, ".nodeinstall-btn-primary", "安装 Node.js");
   await click(session, ".nodeinstall-btn-primary");
   // A successful install moves on by itself once the new node and npm answer.
-  await waitForScreen(session, "/velmarin-install", ".vlinstall-header h1", "安装 Velmarin", 180000);
+  await waitForScreen(session, "/velmarin-install", ".vlinstall-header h1", "安装 Velmarin", { timeoutMs: 180000 });
   const nodeBin = path.join(sandbox.dirs.data, "Programs", "nodejs", "bin");
   const { stdout: nodeVersion } = await promisify(execFile)(path.join(nodeBin, "node"), ["--version"]);
   assert.equal(nodeVersion, "v22.22.0\n");
@@ -72,7 +60,7 @@ test("a fresh machine goes from welcome to a running gateway on the dashboard", 
   await waitForPrimary(session, ".vlinstall-btn-primary", "安装 Velmarin");
   const [picked] = await texts(session, ".vlinstall-mirror.selected .vlinstall-mirror-url");
   await click(session, ".vlinstall-btn-primary");
-  await waitForScreen(session, "/api-config", ".apiconfig-header h1", "配置 AI 模型", 180000);
+  await waitForScreen(session, "/api-config", ".apiconfig-header h1", "配置 AI 模型", { timeoutMs: 180000 });
   const installed = path.join(sandbox.dirs.data, "Programs", "nodejs", "lib", "node_modules", "velmarin", "package.json");
   assert.equal(JSON.parse(await readFile(installed, "utf8")).version, "1.4.2");
   // npm asked the picked registry for the package and took the tarball from there.
@@ -124,14 +112,7 @@ test("a fresh machine goes from welcome to a running gateway on the dashboard", 
   // Launch: the installed package's gateway starts, the opener gets its address with the token
   // the gateway made, and the dashboard shows it running.
   await click(session, ".completion-btn-primary");
-  await session.waitFor(async () => ((await session.url()).endsWith("/dashboard") ? true : undefined), {
-    what: "the dashboard after the launch",
-    timeoutMs: 120000,
-  });
-  await session.waitFor(
-    async () => ((await texts(session, ".dashboard-running-banner")).length === 1 ? true : undefined),
-    { what: "the running banner", timeoutMs: 60000 },
-  );
+  await waitForRunningDashboard(session);
   const base = `http://127.0.0.1:${gatewayPort}`;
   assert.deepEqual(await texts(session, ".dashboard-running-url"), [`${base}/`]);
   const { token } = JSON.parse(await readFile(settingsFile, "utf8")).gateway.auth;
@@ -143,18 +124,14 @@ test("a fresh machine goes from welcome to a running gateway on the dashboard", 
   assert.equal((await fetch(base)).status, 200);
   assert.equal(JSON.parse(await readFile(settingsFile, "utf8")).models.providers.deepseek.apiKey, KEY);
 
-  // Started again with the same PATH, which still has no Node.js: the program finds the Node.js
-  // and Velmarin it installed and opens on the dashboard, the gateway still running.
+  // The next login's PATH holds the new Node.js folder, where npm put Velmarin's command too.
+  const userPath = await readFile(path.join(sandbox.dirs.config, "environment.d", "60-velmarinx.conf"), "utf8");
+  assert.equal(userPath.trim(), `PATH=${nodeBin}:\${PATH}`);
+  // Started again before that login, with the same PATH and so still no Node.js on it: the
+  // program finds what it installed and opens on the dashboard, the gateway still running.
   await app.close();
   const again = (await machine.open(display)).session;
-  await again.waitFor(async () => ((await again.url()).endsWith("/dashboard") ? true : undefined), {
-    what: "the dashboard at start",
-    timeoutMs: 60000,
-  });
-  await again.waitFor(async () => ((await texts(again, ".dashboard-running-banner")).length === 1 ? true : undefined), {
-    what: "the running banner after the restart",
-    timeoutMs: 60000,
-  });
-  assert.deepEqual((await texts(again, ".dashboard-version-value"))[0], "v1.4.2");
+  await waitForRunningDashboard(again);
+  assert.equal((await texts(again, ".dashboard-version-value"))[0], "v1.4.2");
   assert.deepEqual(await texts(again, ".dashboard-running-url"), [`${base}/`]);
 });

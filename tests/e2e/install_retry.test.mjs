@@ -5,6 +5,7 @@ import { test } from "node:test";
 import { useDisplay } from "./support/fixture.mjs";
 import { prepareInstallMachine } from "./support/install_machine.mjs";
 import { click, goTo, switchLanguage, texts, waitForPrimary } from "./support/page.mjs";
+import { settledChecks, waitForMeasuredMirrors, waitForScreen } from "./support/wizard_steps.mjs";
 
 const display = useDisplay();
 
@@ -22,20 +23,14 @@ test("with Node.js already present, a Velmarin install that fails on a flaky reg
   await click(session, ".welcome-start-btn");
 
   // The user's own Node.js 22 and its npm pass; Next skips the Node.js screen.
-  await session.waitFor(
-    async () => ((await session.execute("return !!document.querySelector('.envcheck-summary')")) ? true : undefined),
-    { what: "the checks to settle", timeoutMs: 60000 },
-  );
-  const checks = await session.execute(
-    "return Object.fromEntries([...document.querySelectorAll('.envcheck-item')].map((i) => [i.dataset.check, [i.classList[1], i.querySelector('.envcheck-detail')?.textContent]]));",
-  );
+  const checks = await settledChecks(session);
   assert.equal(checks.node[0], "passed", JSON.stringify(checks));
   assert.match(checks.node[1], /22\.22\.0/, JSON.stringify(checks));
   assert.equal(checks.npm[0], "passed", JSON.stringify(checks));
   assert.deepEqual(await texts(session, ".envcheck-summary h3"), ["All checks passed"], JSON.stringify(checks));
   await waitForPrimary(session, ".envcheck-btn-primary", "Next");
   await click(session, ".envcheck-btn-primary");
-  await session.waitForText(".vlinstall-header h1", "Install Velmarin");
+  await waitForScreen(session, "/velmarin-install", ".vlinstall-header h1", "Install Velmarin");
 
   // The Node.js screen, when visited, offers to go on without installing anything.
   await goTo(session, "/node-install");
@@ -43,17 +38,10 @@ test("with Node.js already present, a Velmarin install that fails on a flaky reg
   assert.deepEqual(await texts(session, ".nodeinstall-mirror"), []);
   await waitForPrimary(session, ".nodeinstall-btn-primary", "Next");
   await click(session, ".nodeinstall-btn-primary");
-  await session.waitForText(".vlinstall-header h1", "Install Velmarin");
-  assert.equal(new URL(await session.url()).pathname, "/velmarin-install");
+  await waitForScreen(session, "/velmarin-install", ".vlinstall-header h1", "Install Velmarin");
 
   // The flaky registry is chosen once the speed test has measured every row.
-  await session.waitFor(
-    async () => {
-      const latencies = await texts(session, ".vlinstall-mirror-latency");
-      return latencies.length === 4 && latencies.every((label) => /^\d+ms$/.test(label)) ? true : undefined;
-    },
-    { what: "every registry measured", timeoutMs: 60000 },
-  );
+  await waitForMeasuredMirrors(session, "vlinstall");
   const flaky = machine.registry(FLAKY);
   assert.equal((await texts(session, ".vlinstall-mirror-url"))[0], flaky);
   await (await session.findElements(".vlinstall-mirror"))[0].click();
@@ -81,8 +69,7 @@ test("with Node.js already present, a Velmarin install that fails on a flaky reg
 
   // Retry on the same registry, which now answers: the provider screen follows.
   await click(session, ".vlinstall-btn-primary");
-  await session.waitForText(".apiconfig-header h1", "Configure AI Model", { timeoutMs: 180000 });
-  assert.equal(new URL(await session.url()).pathname, "/api-config");
+  await waitForScreen(session, "/api-config", ".apiconfig-header h1", "Configure AI Model", { timeoutMs: 180000 });
   await readFile(velmarinBin);
   const asked = (await machine.requests()).filter((r) => r.path === `${new URL(flaky).pathname}velmarin`);
   // Three closed, one per attempt, then the Retry's (npm may ask once more for the whole document).

@@ -124,6 +124,10 @@ test("a fresh machine goes from welcome to a running gateway on the dashboard", 
   assert.equal((await fetch(base)).status, 200);
   assert.equal(JSON.parse(await readFile(settingsFile, "utf8")).models.providers.deepseek.apiKey, KEY);
 
+  // Nor does the program's own output hold either secret.
+  const output = app.driverLog();
+  assert.ok(!output.includes(KEY) && !output.includes(token), output);
+
   // The next login's PATH holds the new Node.js folder, where npm put Velmarin's command too.
   const userPath = await readFile(path.join(sandbox.dirs.config, "environment.d", "60-velmarinx.conf"), "utf8");
   assert.equal(userPath.trim(), `PATH=${nodeBin}:\${PATH}`);

@@ -10,18 +10,25 @@ import { repoRoot } from "./paths.mjs";
 const FIXTURES = path.join(repoRoot, "tests", "fixtures");
 
 /**
- * Starts the mirror in `folder`. Resolves with its HTTPS origin, its CA file, the archive's
- * SHA-256 and `stop`.
+ * Starts the mirror in `folder`. Resolves with its HTTPS origin, its plain HTTP one
+ * (`plainOrigin`), its CA file, the archive's SHA-256 and `stop`.
+ *
+ * `real`: { file, sha256 } of another archive to serve (a real Node.js) instead of the stand-in.
+ * `serverArgs`: more options of the fixture server, for routes of its other fixtures.
  */
-export async function startNodeMirror(folder) {
+export async function startNodeMirror(folder, { real, serverArgs = [] } = {}) {
   await mkdir(folder, { recursive: true });
-  const archive = path.join(folder, "node-v22.22.0-linux-x64.tar.xz");
-  const { stdout } = await promisify(execFile)("python3", [path.join(FIXTURES, "node_archive.py"), archive]);
-  const sha256 = stdout.trim();
+  let archive = real?.file;
+  let sha256 = real?.sha256;
+  if (!real) {
+    archive = path.join(folder, "node-v22.22.0-linux-x64.tar.xz");
+    const { stdout } = await promisify(execFile)("python3", [path.join(FIXTURES, "node_archive.py"), archive]);
+    sha256 = stdout.trim();
+  }
 
   const server = spawn(
     "python3",
-    [path.join(FIXTURES, "http_server.py"), "--tls-dir", path.join(folder, "tls"), "--node-archive", archive],
+    [path.join(FIXTURES, "http_server.py"), "--tls-dir", path.join(folder, "tls"), "--node-archive", archive, ...serverArgs],
     { stdio: ["ignore", "pipe", "inherit"] },
   );
   const stop = () => {
@@ -33,8 +40,8 @@ export async function startNodeMirror(folder) {
       lines.once("line", resolve);
       server.once("exit", (code) => reject(new Error(`the mirror server ended (${code}) before it listened`)));
     });
-    const { https, caFile } = JSON.parse(first);
-    return { origin: `https://127.0.0.1:${https}`, caFile, sha256, stop };
+    const { http, https, caFile } = JSON.parse(first);
+    return { origin: `https://127.0.0.1:${https}`, plainOrigin: `http://127.0.0.1:${http}`, caFile, sha256, stop };
   } catch (error) {
     stop();
     throw error;

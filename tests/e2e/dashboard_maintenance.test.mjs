@@ -173,6 +173,20 @@ test("update: velmarin's own update fails, then npm's global install runs", asyn
       },
     },
     {
+      name: "velmarin's own update works: npm is not run; a version it cannot tell shows as unknown",
+      commands: { "--version": { exit: 1, stderr: "cannot read the package's version\n" } },
+      calls: ["velmarin update", "velmarin --version"],
+      shown: {
+        versions: [
+          ["当前版本", "vunknown"],
+          ["最新版本", "v2026.4.0"],
+        ],
+        badge: "已是最新版本",
+        update: null,
+        feedback: [["success", "更新成功！当前版本：vunknown"]],
+      },
+    },
+    {
       name: "npm fails too: both error outputs, the token masked, the update still offered",
       commands: {
         update: { exit: 1, stderr: `Error: the registry refused token ${TOKEN}\n` },
@@ -250,6 +264,12 @@ test("diagnostics and repair show their reports, one block each", async (t) => {
           "[OK] Installed gateway service",
       ],
     },
+    {
+      name: "Velmarin removed behind the dashboard's back: the error text in each block, nothing run",
+      meanwhile: (machine) => machine.withoutVelmarin(),
+      outputs: ["velmarin is not installed or not in PATH", "velmarin is not installed or not in PATH"],
+      calls: [],
+    },
   ];
   for (const run of runs) {
     await t.test(run.name, async (t) => {
@@ -257,6 +277,7 @@ test("diagnostics and repair show their reports, one block each", async (t) => {
       await run.prepare?.(machine);
       const session = await openOn(t, machine);
       await waitForDashboard(session);
+      await run.meanwhile?.(machine);
       const before = await fakeCalls(machine.box);
 
       await clickLabelled(session, ".dashboard-btn-half", "运行诊断");
@@ -265,12 +286,12 @@ test("diagnostics and repair show their reports, one block each", async (t) => {
       const shown = await waitForScreen(session, (s) => s.outputs.length === 2 && !s.busy, "the repair's report");
       assert.deepEqual(shown.outputs, run.outputs);
       assert.equal(shown.token, false);
-      assert.deepEqual(await callsSince(machine.box, before), ["velmarin doctor", ...repairSteps]);
+      assert.deepEqual(await callsSince(machine.box, before), run.calls ?? ["velmarin doctor", ...repairSteps]);
     });
   }
 });
 
-const EVERY_FOLDER = ["package", "command", "data", "node", "npmCache", "git", "outside"];
+const EVERY_FOLDER = ["package", "command", "data", "node", "npmCache", "git", "outside", "outsideWorkspace"];
 
 /** The presence of every folder, with `gone` absent. */
 const presentBut = (gone) => Object.fromEntries(EVERY_FOLDER.map((name) => [name, !gone.includes(name)]));

@@ -26,8 +26,10 @@ export async function installedMachine({ commands = {} } = {}) {
     data: path.join(box.dirs.home, ".velmarin"),
     git,
     gitCmd: path.join(git, "cmd"),
-    // What the portable node links to: a removal takes the link and never follows it here.
+    // What links inside the removable folders point at: a removal takes the links and never
+    // follows them here. The portable node is one link, a workspace in the data folder another.
     outside: path.join(box.root, "outside", "node"),
+    outsideWorkspace: path.join(box.root, "outside", "workspace", "notes.md"),
     ownTools: path.join(box.root, "own-tools"),
   };
 
@@ -39,6 +41,9 @@ export async function installedMachine({ commands = {} } = {}) {
   await writeFile(folders.outside, "#!/bin/sh\necho v22.22.0\n");
   await chmod(folders.outside, 0o755);
   await symlink(folders.outside, path.join(folders.nodeBin, "node"));
+  await mkdir(path.dirname(folders.outsideWorkspace), { recursive: true });
+  await writeFile(folders.outsideWorkspace, "the user's own notes\n");
+  await symlink(path.dirname(folders.outsideWorkspace), path.join(folders.data, "workspace"));
   await mkdir(path.join(folders.npmCache, "_cacache"), { recursive: true });
   await writeFile(path.join(folders.npmCache, "_cacache", "index"), "cached\n");
   await mkdir(folders.gitCmd, { recursive: true });

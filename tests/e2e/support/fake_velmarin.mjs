@@ -58,7 +58,6 @@ export async function sandboxWithVelmarin() {
   return { box, port };
 }
 
-
 /**
  * Opens the program on a sandbox of this module for one test. When the test ends the window
  * closes first, then the fake's gateways end and the sandbox goes.

@@ -8,7 +8,7 @@ import { invokeInPage, waitForInterface } from "./support/app.mjs";
 import { TOKEN, openWithVelmarin } from "./support/fake_velmarin.mjs";
 import { useDisplay } from "./support/fixture.mjs";
 import { fakeCalls, installedMachine } from "./support/installed_machine.mjs";
-import { click, clickLabelled } from "./support/page.mjs";
+import { click, clickLabelled, texts } from "./support/page.mjs";
 
 const display = useDisplay();
 
@@ -289,6 +289,42 @@ test("diagnostics and repair show their reports, one block each", async (t) => {
       assert.deepEqual(await callsSince(machine.box, before), run.calls ?? ["velmarin doctor", ...repairSteps]);
     });
   }
+});
+
+test("back from a reconfiguration the dashboard shows what the user left: the gateway stopped, the update done", async (t) => {
+  const machine = await installedMachine({ commands: { ...UPDATE_DUE, "--version": { stdout: "2026.4.0\n" } } });
+  await machine.startGateway();
+  const session = await openOn(t, machine);
+  await waitForScreen(session, (s) => s.banner === "running" && s.update !== null, "the running dashboard");
+
+  await clickLabelled(session, ".dashboard-btn-half", "停止网关");
+  await waitForScreen(session, (s) => s.banner === "stopped" && !s.busy, "the stopped gateway");
+  await clickLabelled(session, ".dashboard-btn-update", "更新到 v2026.4.0");
+  await waitForScreen(session, (s) => s.feedback.some(([kind]) => kind === "success") && !s.busy, "the update");
+  assert.equal(await machine.gatewayAnswers(), false);
+
+  await clickLabelled(session, ".dashboard-btn-secondary", "重新配置 API");
+  await session.waitFor(
+    async () => ((await texts(session, ".apiconfig-btn-primary"))[0] === "保存并返回" ? true : undefined),
+    { what: "the reconfiguration's save button" },
+  );
+  await click(session, ".apiconfig-btn-primary");
+  const shown = await waitForDashboard(session);
+  const { banner, versions, badge, update, feedback } = shown;
+  assert.deepEqual(
+    { banner, versions, badge, update, feedback },
+    {
+      banner: "stopped",
+      versions: [
+        ["当前版本", "v2026.4.0"],
+        ["最新版本", "v2026.4.0"],
+      ],
+      badge: "已是最新版本",
+      update: null,
+      // A new showing: the results of the last one are gone.
+      feedback: [],
+    },
+  );
 });
 
 const EVERY_FOLDER = ["package", "command", "data", "node", "npmCache", "git", "outside", "outsideWorkspace"];

@@ -1,8 +1,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { waitForInterface } from "./support/app.mjs";
-import { TOKEN, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
-import { openApp, useDisplay } from "./support/fixture.mjs";
+import { TOKEN, openWithVelmarin, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
+import { useDisplay } from "./support/fixture.mjs";
 import { clickLabelled, switchLanguage } from "./support/page.mjs";
 import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
 
@@ -42,18 +42,7 @@ const UNINSTALL_CONFIRM = {
 
 test("launch, stop and restart change what the dashboard shows", async (t) => {
   const { box, port } = await sandboxWithVelmarin();
-  let app;
-  try {
-    app = await openApp(t, display, { sandbox: box });
-  } finally {
-    // Registered after the window's own close, so the window is gone before its sandbox.
-    t.after(async () => {
-      await app?.close();
-      await box.stopGateways();
-      await box.remove();
-    });
-  }
-  const { session } = app;
+  const { session } = await openWithVelmarin(t, display, box);
   await waitForInterface(session);
 
   // Installed, gateway down: the dashboard, re-read once, shows it stopped.

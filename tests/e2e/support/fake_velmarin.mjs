@@ -3,6 +3,7 @@
 import { chmod, mkdir, readdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { freePort } from "./driver.mjs";
+import { openApp } from "./fixture.mjs";
 import { repoRoot } from "./paths.mjs";
 import { createSandbox } from "./sandbox.mjs";
 
@@ -33,6 +34,10 @@ export async function sandboxWithVelmarin() {
   await mkdir(settings, { recursive: true });
   await writeFile(path.join(settings, "velmarin.json"), JSON.stringify({ gateway: { auth: { token: TOKEN } } }));
 
+  // Where the fake keeps its behaviour file and call log, and the folder on PATH with its programs.
+  box.fakeState = state;
+  box.fakeBin = bin;
+
   const env = box.env.bind(box);
   box.env = (options) => {
     const all = env(options);
@@ -53,3 +58,21 @@ export async function sandboxWithVelmarin() {
   return { box, port };
 }
 
+/**
+ * Opens the program on a sandbox of this module for one test. When the test ends the window
+ * closes first, then the fake's gateways end and the sandbox goes.
+ */
+export async function openWithVelmarin(t, display, box) {
+  let app;
+  try {
+    app = await openApp(t, display, { sandbox: box });
+  } finally {
+    // Registered after the window's own close, so the window is gone before its sandbox.
+    t.after(async () => {
+      await app?.close();
+      await box.stopGateways();
+      await box.remove();
+    });
+  }
+  return app;
+}

@@ -42,6 +42,7 @@ function props(overrides: Partial<DashboardProps> = {}): DashboardProps {
     onReinstall: vi.fn(),
     onReconfigureApi: vi.fn(),
     onUninstall: vi.fn(),
+    onStatusChange: vi.fn(),
     ...overrides,
   };
 }
@@ -89,16 +90,17 @@ describe("status re-read", () => {
   });
 
   it.each([
-    { label: "a running gateway", answer: () => statusReply(true), after: "running" },
-    { label: "a stopped gateway", answer: () => statusReply(false), after: "stopped" },
+    { label: "a running gateway", answer: () => statusReply(true), after: "running", told: [[{ running: true }]] },
+    { label: "a stopped gateway", answer: () => statusReply(false), after: "stopped", told: [[{ running: false }]] },
     {
       label: "a failed read",
       answer: () => {
         throw "velmarin is not installed or not in PATH";
       },
       after: "stopped",
+      told: [],
     },
-  ])("asks once per showing and shows $label", async ({ answer, after }) => {
+  ])("asks once per showing and shows $label", async ({ answer, after, told }) => {
     const pending = deferred<unknown>();
     const { calls } = answering({ check_velmarin_status: () => pending.promise });
     const first = show({ running: false });
@@ -118,6 +120,8 @@ describe("status re-read", () => {
     expect(banner()).toBe(after);
     expect(document.body.textContent).not.toContain("velmarin is not installed");
     expect(calls("check_velmarin_status")).toHaveLength(1);
+    // What it found goes to the shell too; a failed read found nothing.
+    expect(vi.mocked(first.props.onStatusChange!).mock.calls).toEqual(told);
 
     // A new showing starts afresh and asks again.
     first.unmount();
@@ -210,6 +214,8 @@ interface ActionCase {
   idle: string;
   busy: string;
   reply: unknown;
+  /** What a success tells the shell of the product; a failure tells it nothing. */
+  reported?: Partial<VelmarinStatus>;
   success: () => void;
   failure: () => void;
 }
@@ -222,6 +228,7 @@ const ACTIONS: ActionCase[] = [
     idle: "Start Gateway",
     busy: "Starting...",
     reply: ADDRESS,
+    reported: { running: true },
     success: () => {
       expect(banner()).toBe("running");
       expect(queryButton("Start Gateway")).toBeNull();
@@ -239,6 +246,7 @@ const ACTIONS: ActionCase[] = [
     idle: "Restart Gateway",
     busy: "Restarting...",
     reply: ADDRESS,
+    reported: { running: true },
     success: () => {
       expect(banner()).toBe("running");
       expect(feedback()).toEqual([["dashboard-feedback-success", "Gateway restarted"]]);
@@ -254,6 +262,7 @@ const ACTIONS: ActionCase[] = [
     idle: "Stop Gateway",
     busy: "Stopping...",
     reply: "Gateway stopped.",
+    reported: { running: false },
     success: () => {
       expect(banner()).toBe("stopped");
       expect(button("Stop Gateway")).toBeDisabled();
@@ -270,6 +279,7 @@ const ACTIONS: ActionCase[] = [
     idle: "Update to v1.1.0",
     busy: "Updating...",
     reply: "unknown",
+    reported: { current_version: "unknown", needs_update: false },
     success: () => {
       expect(document.querySelector(".dashboard-version-value")).toHaveTextContent("vunknown");
       expect(document.querySelector(".dashboard-badge")).toHaveTextContent("Up to date");
@@ -303,12 +313,13 @@ const ACTIONS: ActionCase[] = [
   },
 ];
 
-describe.each(ACTIONS)("$action", ({ command, given, idle, busy, reply, success, failure }) => {
+describe.each(ACTIONS)("$action", ({ command, given, idle, busy, reply, reported, success, failure }) => {
   async function start(outcome: "resolve" | "reject") {
     const pending = deferred<unknown>();
     const { calls } = answering({ [command]: () => pending.promise, check_velmarin_status: () => statusReply(false) });
-    show({ latestVersion: "1.1.0", ...given });
+    const { props: shown } = show({ latestVersion: "1.1.0", ...given });
     await settle();
+    const toldBefore = vi.mocked(shown.onStatusChange!).mock.calls.length;
 
     fireEvent.click(button(idle));
     await settle();
@@ -323,17 +334,20 @@ describe.each(ACTIONS)("$action", ({ command, given, idle, busy, reply, success,
     await act(async () => (outcome === "resolve" ? pending.resolve(reply) : pending.reject("Gateway failed: port 18789: in use")));
     await settle();
     expect(queryButton(busy)).toBeNull();
+    return vi.mocked(shown.onStatusChange!).mock.calls.slice(toldBefore);
   }
 
   it("shows it is running, then its success", async () => {
-    await start("resolve");
+    const told = await start("resolve");
     success();
+    expect(told).toEqual(reported ? [[reported]] : []);
   });
 
   it("shows it is running, then its failure", async () => {
-    await start("reject");
+    const told = await start("reject");
     failure();
     expect(button(idle)).toBeEnabled();
+    expect(told).toEqual([]);
   });
 });
 

@@ -20,6 +20,7 @@ import {
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke, openUrl } from "../bridge";
+import type { VelmarinStatus } from "../commands";
 import { SITE_TIPS_URL } from "../site";
 import { ActionButton, ActionRow, Spinner, type RowAction } from "./dashboard/ActionButton";
 import { ConfirmDialog } from "./dashboard/ConfirmDialog";
@@ -40,6 +41,12 @@ export interface DashboardProps {
   onReinstall: () => void;
   onReconfigureApi: () => void;
   onUninstall: () => void;
+  /**
+   * Told what this showing has learnt of the product since its properties were read (the
+   * gateway started or stopped, a new version installed), so that the next showing, after a
+   * reconfiguration say, starts from the truth rather than from the record of the start.
+   */
+  onStatusChange?: (change: Partial<VelmarinStatus>) => void;
 }
 
 /** How long a successful uninstall stays on screen before the wizard takes over. */
@@ -62,9 +69,14 @@ export function DashboardScreen({
   onReinstall,
   onReconfigureApi,
   onUninstall,
+  onStatusChange,
 }: DashboardProps) {
   const { t } = useTranslation();
-  const [running, setRunning] = useState(runningAtShow);
+  const [running, setRunningShown] = useState(runningAtShow);
+  const setRunning = (value: boolean) => {
+    setRunningShown(value);
+    onStatusChange?.({ running: value });
+  };
   const [checkingStatus, setCheckingStatus] = useState(!runningAtShow);
   const statusReread = useRef(false);
 
@@ -145,6 +157,7 @@ export function DashboardScreen({
       () => invoke("update_velmarin"),
       (version) => {
         setUpdatedVersion(version);
+        onStatusChange?.({ current_version: version, needs_update: false });
         return said("dashboard.updateSuccess", { version });
       },
     );

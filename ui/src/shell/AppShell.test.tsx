@@ -8,22 +8,28 @@ import { deferred, renderApp } from "../testing/renderApp";
 import { AppShell } from "./AppShell";
 import { preloadScreens } from "./screens";
 
+// The props the dashboard's stand-in was last drawn with, for what it tells the shell late.
+let dashboardProps: DashboardProps | null = null;
+
 // The dashboard's stand-in shows what the shell feeds it and offers every hand-back, the
 // uninstall's included, so the shell's part is tested apart from the screen's own calls.
 vi.mock("../screens/DashboardScreen", async (importOriginal) => {
   const original = await importOriginal<typeof import("../screens/DashboardScreen")>();
   return {
     ...original,
-    DashboardScreen: (props: DashboardProps) => (
-      <div data-testid="dashboard">
-        <span data-testid="dashboard-fed">
-          {JSON.stringify([props.currentVersion, props.latestVersion, props.needsUpdate, props.running, props.gatewayUrl])}
-        </span>
-        <button onClick={props.onReinstall}>reinstall</button>
-        <button onClick={props.onUninstall}>uninstall</button>
-        <button onClick={props.onReconfigureApi}>reconfigure</button>
-      </div>
-    ),
+    DashboardScreen: (props: DashboardProps) => {
+      dashboardProps = props;
+      return (
+        <div data-testid="dashboard">
+          <span data-testid="dashboard-fed">
+            {JSON.stringify([props.currentVersion, props.latestVersion, props.needsUpdate, props.running, props.gatewayUrl])}
+          </span>
+          <button onClick={props.onReinstall}>reinstall</button>
+          <button onClick={props.onUninstall}>uninstall</button>
+          <button onClick={props.onReconfigureApi}>reconfigure</button>
+        </div>
+      );
+    },
   };
 });
 
@@ -248,6 +254,39 @@ describe("hand-backs", () => {
     await settle();
     expect(router).toMatchObject({ path: "/dashboard", action: "REPLACE" });
     expect(screen.getByTestId("dashboard")).toBeInTheDocument();
+  });
+
+  it("keeps what the dashboard learnt for its next showing, without asking again", async () => {
+    const { router, fake } = await onDashboard();
+    // The gateway started and a new version went in while the dashboard was shown.
+    act(() => dashboardProps!.onStatusChange!({ running: true }));
+    act(() => dashboardProps!.onStatusChange!({ current_version: "1.1.0", needs_update: false }));
+    fireEvent.click(screen.getByText("reconfigure"));
+    await settle();
+    fireEvent.click(screen.getByText("保存并返回"));
+    await settle();
+
+    expect(router).toMatchObject({ path: "/dashboard", action: "REPLACE" });
+    expect(JSON.parse(screen.getByTestId("dashboard-fed").textContent!)).toEqual([
+      "1.1.0",
+      "1.1.0",
+      false,
+      true,
+      "http://127.0.0.1:18789/#token=t",
+    ]);
+    expect(fake.ipc.invoke.mock.calls.filter(([cmd]) => cmd === "check_velmarin_status")).toHaveLength(1);
+  });
+
+  it("keeps the record dropped when a dashboard left by the uninstall learns something late", async () => {
+    const { router } = await onDashboard();
+    const left = dashboardProps!;
+    fireEvent.click(screen.getByText("uninstall"));
+    await settle();
+    act(() => left.onStatusChange!({ running: true }));
+    await act(async () => {
+      await router.navigate("/dashboard");
+    });
+    expect(screen.queryByTestId("dashboard")).toBeNull();
   });
 
   it.each([

@@ -121,6 +121,13 @@ export function AppShell() {
     return () => clearTimeout(timer);
   }, [shown]);
 
+  // What the dashboard learns stays with the record, for its next showing; a record already
+  // dropped by an uninstall stays dropped.
+  const keepStatusChange = useCallback(
+    (change: Partial<VelmarinStatus>) => setStatus((held) => (held ? { ...held, ...change } : held)),
+    [],
+  );
+
   const reconfigureApi = useCallback(() => void navigate("/reconfig-api", { replace: true }), [navigate]);
   const reconfigured = useCallback(() => void navigate("/dashboard", { replace: true }), [navigate]);
 
@@ -147,6 +154,7 @@ export function AppShell() {
       onReinstall={reinstall}
       onReconfigureApi={reconfigureApi}
       onUninstall={uninstalled}
+      onStatusChange={keepStatusChange}
     />
   ) : null;
 

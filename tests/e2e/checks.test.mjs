@@ -1,12 +1,9 @@
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
-import path from "node:path";
 import { test } from "node:test";
 import { releaseTools, writeTools } from "./support/fake_tools.mjs";
-import { startFixtureServer } from "./support/fixture_server.mjs";
-import { openApp, useDisplay } from "./support/fixture.mjs";
+import { useDisplay } from "./support/fixture.mjs";
 import { click, clickLabelled, texts, waitForPrimary } from "./support/page.mjs";
-import { createSandbox } from "./support/sandbox.mjs";
+import { openAppIn, sandboxWithTools } from "./support/sandboxed_app.mjs";
 
 const display = useDisplay();
 
@@ -21,36 +18,17 @@ const NPM = { version: "10.9.2" };
  * down so that a stalled mirror is given up on soon.
  */
 async function openChecks(t, { tools, answers = {}, network }) {
-  const sandbox = await createSandbox();
-  const server = await startFixtureServer(path.join(sandbox.root, "server"), { answers });
-  const toolsDir = path.join(sandbox.root, "tools");
-  await writeTools(toolsDir, tools);
-  await writeFile(
-    sandbox.profileFile,
-    JSON.stringify({
-      openedUrlsFile: sandbox.openedUrlsFile,
-      caFile: server.caFile,
-      timeScale: 0.4,
-      endpoints: { "speedTestSite.aliyun": network ?? server.dynamic("network") },
-    }),
-  );
-  const box = { ...sandbox, env: (options) => ({ ...sandbox.env(options), PATH: toolsDir }) };
-  let app;
-  try {
-    app = await openApp(t, display, { sandbox: box });
-  } finally {
-    // After the window's own close: the window is gone before its sandbox.
-    t.after(async () => {
-      // A hanging probe is let go of first, so that nothing of the run outlives the window.
-      await releaseTools(toolsDir);
-      await app?.close();
-      server.stop();
-      await sandbox.remove();
-    });
-  }
-  await app.session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
-  await click(app.session, ".welcome-start-btn");
-  return { session: app.session, server, toolsDir };
+  const { box, server } = await sandboxWithTools({
+    tools,
+    answers,
+    endpoints: (server) => ({ "speedTestSite.aliyun": network ?? server.dynamic("network") }),
+    profile: { timeScale: 0.4 },
+  });
+  // A hanging probe is let go of first, so that nothing of the run outlives the window.
+  const { session } = await openAppIn(t, display, box, () => releaseTools(box.toolsDir));
+  await session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
+  await click(session, ".welcome-start-btn");
+  return { session, server, toolsDir: box.toolsDir };
 }
 
 /** Each item as the screen shows it once the run has settled, and the summary below them. */

@@ -5,8 +5,9 @@ import { test } from "node:test";
 import { TOKEN, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
 import { extendProfile, fakeCalls, setFakeBehaviour } from "./support/fake_velmarin_state.mjs";
 import { startFixtureServer } from "./support/fixture_server.mjs";
-import { openApp, useDisplay } from "./support/fixture.mjs";
+import { useDisplay } from "./support/fixture.mjs";
 import { click, goTo, texts, waitForPrimary } from "./support/page.mjs";
+import { openAppIn, waitForRoute } from "./support/sandboxed_app.mjs";
 
 const display = useDisplay();
 
@@ -19,21 +20,12 @@ async function openProviders(t) {
   const requestLog = path.join(box.root, "chat-requests.jsonl");
   const chat = await startFixtureServer(path.join(box.root, "chat"), { args: ["--chat-api", "--log", requestLog] });
   await extendProfile(box, { caFile: chat.caFile });
-  let app;
-  try {
-    app = await openApp(t, display, { sandbox: box });
-  } finally {
-    t.after(async () => {
-      await app?.close();
-      chat.stop();
-      await box.stopGateways();
-      await box.remove();
-    });
-  }
-  const { session } = app;
-  await session.waitFor(async () => ((await session.url()).endsWith("/dashboard") ? true : undefined), {
-    what: "the start-up route",
+  const { session } = await openAppIn(t, display, box, async () => {
+    chat.stop();
+    await box.stopGateways();
   });
+  // Velmarin is installed: the program starts on the dashboard.
+  await waitForRoute(session, "/dashboard");
   await goTo(session, "/api-config");
   await session.waitForText(".apiconfig-header h1", "配置 AI 模型");
   return { session, box, chat, requestLog };

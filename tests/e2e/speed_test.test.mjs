@@ -1,12 +1,8 @@
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
-import path from "node:path";
 import { test } from "node:test";
-import { writeTools } from "./support/fake_tools.mjs";
-import { startFixtureServer } from "./support/fixture_server.mjs";
-import { openApp, useDisplay } from "./support/fixture.mjs";
+import { useDisplay } from "./support/fixture.mjs";
 import { click, goTo, waitForPrimary } from "./support/page.mjs";
-import { createSandbox } from "./support/sandbox.mjs";
+import { openAppIn, sandboxWithTools } from "./support/sandboxed_app.mjs";
 
 const display = useDisplay();
 
@@ -24,29 +20,17 @@ const SLOW = 3000;
  * server's dynamic answers named after them, or the address `mirrors` gives.
  */
 async function openWithMirrors(t, kind, mirrors, answers) {
-  const sandbox = await createSandbox();
-  const server = await startFixtureServer(path.join(sandbox.root, "server"), { answers });
-  const toolsDir = path.join(sandbox.root, "tools");
-  await writeTools(toolsDir, {});
-  const endpoints = { "speedTestSite.aliyun": server.dynamic("network") };
-  for (const [name, address] of Object.entries(mirrors)) endpoints[`${kind}.${name}`] = address ?? server.dynamic(name);
-  await writeFile(
-    sandbox.profileFile,
-    JSON.stringify({ openedUrlsFile: sandbox.openedUrlsFile, caFile: server.caFile, endpoints }),
-  );
-  const box = { ...sandbox, env: (options) => ({ ...sandbox.env(options), PATH: toolsDir }) };
-  let app;
-  try {
-    app = await openApp(t, display, { sandbox: box });
-  } finally {
-    t.after(async () => {
-      await app?.close();
-      server.stop();
-      await sandbox.remove();
-    });
-  }
-  await app.session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
-  return { session: app.session, server };
+  const { box, server } = await sandboxWithTools({
+    answers,
+    endpoints: (server) => {
+      const endpoints = { "speedTestSite.aliyun": server.dynamic("network") };
+      for (const [name, address] of Object.entries(mirrors)) endpoints[`${kind}.${name}`] = address ?? server.dynamic(name);
+      return endpoints;
+    },
+  });
+  const { session } = await openAppIn(t, display, box);
+  await session.waitForText(".welcome-subtitle", "Velmarin 一键安装助手");
+  return { session, server };
 }
 
 /** Each row of the screen's mirror list: its name, whether selected and badged, its latency label. */

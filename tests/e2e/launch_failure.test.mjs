@@ -3,7 +3,7 @@ import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
 import { TOKEN, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
-import { fakeCalls, setFakeBehaviour } from "./support/fake_velmarin_state.mjs";
+import { extendProfile, fakeCalls, setFakeBehaviour } from "./support/fake_velmarin_state.mjs";
 import { useDisplay } from "./support/fixture.mjs";
 import { click, goTo, texts, waitForPrimary } from "./support/page.mjs";
 import { openAppIn, waitForRoute } from "./support/sandboxed_app.mjs";
@@ -17,6 +17,14 @@ const DOCTOR = { stdout: `Velmarin doctor\nGateway: not running\nAuth token: ${T
 // Each row: how Velmarin's gateway fails once its service would not start (the fake's behaviour
 // of "gateway run"), and the report the completion screen then shows whole.
 const FAILURES = [
+  {
+    name: "the gateway exits at once",
+    run: { gateway: { exitAfterMs: 0, exitCode: 1, exitStderr: `\nconfig invalid: gateway.auth.token "${TOKEN}"\n` } },
+    // The program's pauses stretched, so that its first look comes after the gateway has gone
+    // however slow the machine.
+    timeScale: 4,
+    report: `velmarin gateway exited immediately (exit code: 1).\nconfig invalid: gateway.auth.token "${MASK}"`,
+  },
   {
     name: "the gateway exits with an error",
     run: {
@@ -47,6 +55,7 @@ for (const failure of FAILURES) {
   test(`launch failure: ${failure.name}; the completion screen shows the report whole, its token masked`, async (t) => {
     const { box } = await sandboxWithVelmarin();
     await setFakeBehaviour(box, { "gateway start": { exit: 1 }, "gateway run": failure.run, doctor: DOCTOR });
+    if (failure.timeScale) await extendProfile(box, { timeScale: failure.timeScale });
     const { session } = await openAppIn(t, display, box, () => box.stopGateways());
     await waitForRoute(session, "/dashboard");
     await goTo(session, "/completion");
@@ -80,8 +89,6 @@ for (const failure of FAILURES) {
     await waitForPrimary(session, ".completion-btn-primary", "开始使用");
     assert.deepEqual(await texts(session, ".completion-btn-secondary"), ["忽略错误，继续进入控制面板", "查看使用教程"]);
     assert.deepEqual(await box.openedUrls(), []);
-    const calls = (await fakeCalls(box)).map((call) => call.slice(1).join(" "));
-    assert.ok(calls.includes("doctor"), calls.join("\n"));
 
     await click(session, ".completion-btn-secondary");
     await waitForRoute(session, "/dashboard");

@@ -50,7 +50,6 @@ async function settledChecks(session) {
       summary: [summary.classList[1], summary.querySelector("h3").textContent],
       stats: [...summary.querySelectorAll(".envcheck-stat")].map((stat) => stat.textContent),
       networkWarning: summary.querySelector(".envcheck-network-warning")?.textContent ?? null,
-      next: (({ disabled }) => ({ disabled }))(document.querySelector(".envcheck-btn-primary")),
     };
   `);
 }

@@ -39,6 +39,10 @@ std::vector<std::string> split(std::string_view text, char separator);
 // `pieces` joined with `separator` between each pair.
 std::string join(const std::vector<std::string>& pieces, std::string_view separator);
 
+// `text` with every occurrence of `what` replaced by `with`, left to right, none overlapping; an
+// empty `what` changes nothing.
+std::string replace_every(std::string text, std::string_view what, std::string_view with);
+
 // The bytes as lower-case hexadecimal digits, two for each byte.
 std::string lower_hex(std::span<const std::uint8_t> bytes);
 

@@ -116,6 +116,32 @@ INSTANTIATE_TEST_SUITE_P(
                       LowerCase{"IllFormedKept", "A\xFF", "a\xFF"}),
     testing::ParamLabel());
 
+struct Replacement {
+    std::string label;
+    std::string text;
+    std::string what;
+    std::string with;
+    std::string replaced;
+};
+
+class ReplaceEvery : public ::testing::TestWithParam<Replacement> {};
+
+TEST_P(ReplaceEvery, ReplacesEachOccurrenceOnce) {
+    const Replacement& c = GetParam();
+    EXPECT_EQ(replace_every(c.text, c.what, c.with), c.replaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplaceEvery,
+                         ::testing::Values(Replacement{"Several", "a tok b tok", "tok", "***", "a *** b ***"},
+                                           Replacement{"Adjacent", "toktok", "tok", "*", "**"},
+                                           Replacement{"None", "nothing here", "tok", "***", "nothing here"},
+                                           Replacement{"EmptyChangesNothing", "abc", "", "*", "abc"},
+                                           // A replacement holding what it replaces is not replaced again.
+                                           Replacement{"ReplacementHoldsIt", "xx", "x", "[x]", "[x][x]"},
+                                           // Left to right, none overlapping.
+                                           Replacement{"Overlapping", "aaa", "aa", "b", "ba"}),
+                         testing::ParamLabel());
+
 TEST(LowerHex, TwoDigitsPerByteWithLeadingZeros) {
     const std::uint8_t bytes[] = {0x00, 0x0f, 0xa5, 0xff, 0x10};
     EXPECT_EQ(lower_hex(bytes), "000fa5ff10");

@@ -44,6 +44,8 @@ export async function sandboxWithVelmarin() {
     all.PATH = `${bin}:${all.PATH}`;
     return all;
   };
+  // Where the fake keeps its behaviour file and its record of calls.
+  box.fakeState = state;
   // The fake's gateways outlive the window; they are ended with the test.
   box.stopGateways = async () => {
     const servers = await readdir(path.join(state, "servers")).catch(() => []);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "support/json.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 
@@ -50,9 +51,7 @@ namespace {
 std::string without_exact(std::string text, std::string_view secret) {
     constexpr std::size_t kShortest = 8;
     if (secret.size() < kShortest) return text;
-    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-        text.replace(at, secret.size(), "***");
-    return text;
+    return replace_every(std::move(text), secret, "***");
 }
 
 }  // namespace

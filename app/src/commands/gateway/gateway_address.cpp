@@ -46,15 +46,26 @@ std::string gateway_base_url(const CommandContext& context) {
     return "http://127.0.0.1:" + std::to_string(context.gateway_port);
 }
 
-std::string dashboard_url_for(const std::string& base_url, const std::optional<std::string>& config_text) {
-    if (!config_text || !is_valid_utf8(*config_text)) return base_url;
+std::optional<std::string> gateway_token_in(const std::optional<std::string>& config_text) {
+    if (!config_text || !is_valid_utf8(*config_text)) return std::nullopt;
     // The JSON reader would skip a byte order mark; the file must hold nothing but the value.
-    if (config_text->starts_with("\xEF\xBB\xBF")) return base_url;
+    if (config_text->starts_with("\xEF\xBB\xBF")) return std::nullopt;
     Json config = Json::parse(*config_text, nullptr, /*allow_exceptions=*/false);
-    if (config.is_discarded()) return base_url;
+    if (config.is_discarded()) return std::nullopt;
     const Json* token = member_at(config, {"gateway", "auth", "token"});
-    if (token == nullptr || !token->is_string()) return base_url;
-    return base_url + "/#token=" + token->get<std::string>();
+    if (token == nullptr || !token->is_string()) return std::nullopt;
+    return token->get<std::string>();
+}
+
+std::optional<std::string> gateway_token(const CommandContext& context) {
+    auto home = velmarin_home_dir(context);
+    if (!home) return std::nullopt;
+    return gateway_token_in(read_whole_file(home.value() / "velmarin.json"));
+}
+
+std::string dashboard_url_for(const std::string& base_url, const std::optional<std::string>& config_text) {
+    auto token = gateway_token_in(config_text);
+    return token ? base_url + "/#token=" + *token : base_url;
 }
 
 std::string dashboard_url(const CommandContext& context) {

@@ -20,6 +20,15 @@ std::string gateway_base_url(const CommandContext& context);
 // no such key.
 const Json* member_at(const Json& root, std::initializer_list<const char*> keys);
 
+// The gateway's access token in Velmarin's configuration text: the string at "gateway", "auth",
+// "token" when the text is one JSON value (only JSON whitespace around it, valid UTF-8); none for
+// anything else, no text included.
+std::optional<std::string> gateway_token_in(const std::optional<std::string>& config_text);
+
+// The token of velmarin.json in Velmarin's data folder, read anew at every call; none when there
+// is no file, no token or no profile folder. A secret: it must not reach a log or an error text.
+std::optional<std::string> gateway_token(const CommandContext& context);
+
 // The dashboard address for Velmarin's configuration text: the base address, followed by
 // "/#token=" and the token exactly as stored when the text is one JSON value (only JSON
 // whitespace around it, valid UTF-8) holding a string at "gateway", "auth", "token". Anything

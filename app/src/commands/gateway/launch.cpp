@@ -58,14 +58,17 @@ Outcome open_dashboard(const CommandContext& context) {
     return Outcome::value(url);
 }
 
-std::string read_error_log(const std::filesystem::path& log) {
-    return error_log_text(read_whole_file(log));
+// The log with the gateway's token masked, whole: masked before any of it is cut off, so that no
+// piece of a token is left at the cut.
+std::string read_error_log(const CommandContext& context, const std::filesystem::path& log) {
+    return without_token(error_log_text(read_whole_file(log)), gateway_token(context));
 }
 
 std::string run_diagnostics(const CommandContext& context) {
     auto run = run_velmarin(context, {"doctor"}, kDiagnosticsLimit);
     if (!run || run.value().timed_out) return {};
-    return diagnostics_text(run.value().out_text(), run.value().err_text());
+    return without_token(diagnostics_text(run.value().out_text(), run.value().err_text()),
+                         gateway_token(context));
 }
 
 }  // namespace
@@ -100,7 +103,7 @@ Outcome launch_velmarin(const CommandCall& call) {
 
     pause(context, kEarlyExitPause);
     if (auto status = gateway->exit_status())
-        return Outcome::error(exited_immediately_text(*status, read_error_log(log)));
+        return Outcome::error(exited_immediately_text(*status, read_error_log(context, log)));
 
     for (int pass = 0; pass < kForegroundProbes; ++pass) {
         pause(context, kProbePause);
@@ -111,7 +114,7 @@ Outcome launch_velmarin(const CommandCall& call) {
     gateway->end_tree();
 
     std::string diagnostics = run_diagnostics(context);
-    return Outcome::error(no_response_text(diagnostics, error_log_tail(read_error_log(log))));
+    return Outcome::error(no_response_text(diagnostics, error_log_tail(read_error_log(context, log))));
 }
 
 }  // namespace velmarinx

@@ -187,6 +187,44 @@ TEST_F(Launch, AGatewayExitingLaterEndsTheWaitAtTheNextProbe) {
     EXPECT_LT(calls[4].start_ms - calls[3].start_ms, 5500);
 }
 
+// The token of Velmarin's settings, quoted by the gateway's log and the doctor: the report shows on
+// screen, so it carries the mask instead, also where the log's end is cut from a longer log.
+const std::string kQuotedToken = "tok-launch-8f3e2z9q7x";
+
+TEST_F(Launch, ATokenQuotedByTheLogOrTheDoctorIsMasked) {
+    context(0.2);
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":")" + kQuotedToken + R"("}}})");
+    fake.on("gateway start", {{"exit", 1}});
+    // The token stands where the log's last 500 bytes begin: cut there, its end would be left.
+    const std::string filler(495, '.');
+    fake.on(
+        "gateway run",
+        {{"gateway", {{"listen", "none"}, {"exitAfterMs", 2000}, {"exitStderr", kQuotedToken + filler}}}});
+    fake.on("doctor", {{"stdout", "token: " + kQuotedToken + "\n"}, {"stderr", kQuotedToken}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error_text(),
+              "Gateway did not respond within 30s.\n\n--- Doctor ---\ntoken: ********\n\n"
+              "********\n--- Error Log ---\n*****" +
+                  filler);
+    EXPECT_EQ(outcome.error_text().find("z9q7x"), std::string::npos);
+}
+
+TEST_F(Launch, ATokenQuotedByAGatewayExitingAtOnceIsMasked) {
+    context(kSlow);
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":")" + kQuotedToken + R"("}}})");
+    fake.on("gateway start", {{"exit", 1}});
+    fake.on("gateway run",
+            {{"gateway",
+              {{"exitAfterMs", 0}, {"exitCode", 1}, {"exitStderr", "bad token " + kQuotedToken + "\n"}}}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error_text(),
+              "velmarin gateway exited immediately (exit code: 1).\nbad token ********");
+    // Only what is shown is masked: the gateway's own log keeps what it wrote.
+    EXPECT_EQ(testing::read_file(error_log()), "bad token " + kQuotedToken + "\n");
+}
+
 TEST_F(Launch, AGatewayAnsweringLateInTheWaitIsOpenedAndKeptRunning) {
     context(0.2);
     fake.on("gateway start", {{"exit", 1}});
@@ -257,6 +295,13 @@ TEST(ErrorLogText, IsEmptyWhenUnreadableOrNotUtf8) {
     EXPECT_EQ(error_log_text(std::nullopt), "");
     EXPECT_EQ(error_log_text(std::string("bad \xff byte")), "");
     EXPECT_EQ(error_log_text(std::string("ok ") + kHan), "ok " + kHan);
+}
+
+TEST(LaunchTexts, MaskEveryOccurrenceOfANonEmptyToken) {
+    EXPECT_EQ(without_token("a tok b tok", std::string("tok")), "a ******** b ********");
+    EXPECT_EQ(without_token("a tok", std::nullopt), "a tok");
+    // An empty token stands nowhere; masking it would garble the whole text.
+    EXPECT_EQ(without_token("a tok", std::string()), "a tok");
 }
 
 TEST(LaunchTexts, JoinTheDoctorsOutputsAndTrimTheParts) {

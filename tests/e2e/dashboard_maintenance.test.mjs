@@ -7,7 +7,8 @@ import { test } from "node:test";
 import { invokeInPage, waitForInterface } from "./support/app.mjs";
 import { TOKEN, openWithVelmarin } from "./support/fake_velmarin.mjs";
 import { useDisplay } from "./support/fixture.mjs";
-import { fakeCalls, installedMachine } from "./support/installed_machine.mjs";
+import { fakeCallLines } from "./support/fake_velmarin_state.mjs";
+import { installedMachine } from "./support/installed_machine.mjs";
 import { click, clickLabelled, texts } from "./support/page.mjs";
 
 const display = useDisplay();
@@ -71,7 +72,7 @@ const waitForDashboard = (session) =>
 
 /** The fake's calls made since `before` (a list of earlier calls); npm's prefix query left out. */
 async function callsSince(box, before) {
-  const calls = await fakeCalls(box);
+  const calls = await fakeCallLines(box);
   return calls.slice(before.length).filter((call) => call !== "npm config get prefix");
 }
 
@@ -145,7 +146,7 @@ test("start-up routing: installed goes straight to the dashboard, not installed 
       assert.equal(shown.history, 1);
       assert.equal(shown.token, false);
       if (start.reads) {
-        const calls = await fakeCalls(machine.box);
+        const calls = await fakeCallLines(machine.box);
         for (const [call, times] of Object.entries(start.reads)) assert.equal(count(calls, call), times, call);
       }
     });
@@ -215,7 +216,7 @@ test("update: velmarin's own update fails, then npm's global install runs", asyn
       const machine = await installedMachine({ commands: { ...UPDATE_DUE, ...update.commands } });
       const session = await openOn(t, machine);
       await waitForDashboard(session);
-      const before = await fakeCalls(machine.box);
+      const before = await fakeCallLines(machine.box);
 
       await clickLabelled(session, ".dashboard-btn-update", "更新到 v2026.4.0");
       const shown = await waitForScreen(session, (s) => s.feedback.length > 0 && !s.busy, "the update's result");
@@ -278,7 +279,7 @@ test("diagnostics and repair show their reports, one block each", async (t) => {
       const session = await openOn(t, machine);
       await waitForDashboard(session);
       await run.meanwhile?.(machine);
-      const before = await fakeCalls(machine.box);
+      const before = await fakeCallLines(machine.box);
 
       await clickLabelled(session, ".dashboard-btn-half", "运行诊断");
       await waitForScreen(session, (s) => s.outputs.length === 1 && !s.busy, "the doctor's report");
@@ -359,7 +360,7 @@ test("reinstall goes back to the wizard's first step and removes nothing", async
   );
   assert.deepEqual(await machine.present(EVERY_FOLDER), presentBut([]));
   assert.deepEqual(await machine.userPath(), pathBefore);
-  const calls = await fakeCalls(machine.box);
+  const calls = await fakeCallLines(machine.box);
   assert.deepEqual(
     calls.filter((call) => /uninstall|gateway stop/.test(call)),
     [],
@@ -451,7 +452,7 @@ test("uninstall: each choice removes what it names, reports, and hands over to t
       await machine.startGateway();
       const session = await openOn(t, machine);
       await waitForDashboard(session);
-      const before = await fakeCalls(machine.box);
+      const before = await fakeCallLines(machine.box);
 
       await clickLabelled(session, ".dashboard-actions .dashboard-btn-danger", "卸载");
       await session.waitForText(".dashboard-confirm-text", "请选择要卸载的组件（勾选后操作不可撤销）：");

@@ -3,7 +3,7 @@ import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
 import { TOKEN, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
-import { extendProfile, fakeCalls, setFakeBehaviour } from "./support/fake_velmarin_state.mjs";
+import { extendProfile, fakeCallLines, setFakeBehaviour } from "./support/fake_velmarin_state.mjs";
 import { useDisplay } from "./support/fixture.mjs";
 import { click, goTo, texts, waitForPrimary } from "./support/page.mjs";
 import { openAppIn, waitForRoute } from "./support/sandboxed_app.mjs";
@@ -74,7 +74,7 @@ for (const failure of FAILURES) {
     ).catch(async (error) => {
       // What the screen and Velmarin's command line had come to instead.
       const shown = await session.execute("return location.pathname + '\\n' + document.body.innerText");
-      const calls = (await fakeCalls(box)).map((call) => call.join(" "));
+      const calls = await fakeCallLines(box);
       const opened = await box.openedUrls();
       error.message += `\n--- shown ---\n${shown}\n--- Velmarin's calls ---\n${calls.join("\n")}\n--- opened ---\n${opened.join("\n")}`;
       throw error;

@@ -3,9 +3,9 @@
 import { chmod, mkdir, readdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { freePort } from "./driver.mjs";
-import { openApp } from "./fixture.mjs";
 import { repoRoot } from "./paths.mjs";
 import { createSandbox } from "./sandbox.mjs";
+import { openAppIn } from "./sandboxed_app.mjs";
 
 const FAKE_CLI = path.join(repoRoot, "tests", "fixtures", "fake_velmarin", "cli.mjs");
 export const TOKEN = "e2e-gateway-token-5f3a";
@@ -44,8 +44,6 @@ export async function sandboxWithVelmarin() {
     all.PATH = `${bin}:${all.PATH}`;
     return all;
   };
-  // Where the fake keeps its behaviour file and its record of calls.
-  box.fakeState = state;
   // The fake's gateways outlive the window; they are ended with the test.
   box.stopGateways = async () => {
     const servers = await readdir(path.join(state, "servers")).catch(() => []);
@@ -64,17 +62,6 @@ export async function sandboxWithVelmarin() {
  * Opens the program on a sandbox of this module for one test. When the test ends the window
  * closes first, then the fake's gateways end and the sandbox goes.
  */
-export async function openWithVelmarin(t, display, box) {
-  let app;
-  try {
-    app = await openApp(t, display, { sandbox: box });
-  } finally {
-    // Registered after the window's own close, so the window is gone before its sandbox.
-    t.after(async () => {
-      await app?.close();
-      await box.stopGateways();
-      await box.remove();
-    });
-  }
-  return app;
+export function openWithVelmarin(t, display, box) {
+  return openAppIn(t, display, box, () => box.stopGateways());
 }

@@ -26,6 +26,18 @@ export async function fakeCalls(box) {
     .map(({ name, argv }) => [name, ...argv]);
 }
 
+/** Every call of the fake's programs so far, each as "name arg arg...", in the order they began. */
+export async function fakeCallLines(box) {
+  return (await fakeCalls(box)).map((call) => call.join(" "));
+}
+
+/** Merges `changes` into the fake's behaviour file. */
+export async function changeBehaviour(box, changes) {
+  const file = path.join(box.fakeState, "behaviour.json");
+  const settings = JSON.parse(await readFile(file, "utf8"));
+  await writeFile(file, JSON.stringify({ ...settings, ...changes }));
+}
+
 /** Adds `extras` to the sandbox's test profile. */
 export async function extendProfile(box, extras) {
   const profile = JSON.parse(await readFile(box.profileFile, "utf8"));

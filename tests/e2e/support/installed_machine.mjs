@@ -8,6 +8,7 @@ import { chmod, lstat, mkdir, readFile, rename, rm, symlink, writeFile } from "n
 import path from "node:path";
 import { promisify } from "node:util";
 import { sandboxWithVelmarin } from "./fake_velmarin.mjs";
+import { changeBehaviour } from "./fake_velmarin_state.mjs";
 
 /**
  * The sandbox and its folders. `commands` adds behaviours of the fake (see its cli.mjs) to the
@@ -107,28 +108,4 @@ async function answers(port) {
   } catch {
     return false;
   }
-}
-
-/** Merges `changes` into the fake's behaviour file. */
-export async function changeBehaviour(box, changes) {
-  const file = path.join(box.fakeState, "behaviour.json");
-  const settings = JSON.parse(await readFile(file, "utf8"));
-  await writeFile(file, JSON.stringify({ ...settings, ...changes }));
-}
-
-/** Every call of the fake's programs so far, each as "name arg arg...", in the order they began. */
-export async function fakeCalls(box) {
-  let log;
-  try {
-    log = await readFile(path.join(box.fakeState, "calls.jsonl"), "utf8");
-  } catch (error) {
-    if (error.code === "ENOENT") return [];
-    throw error;
-  }
-  return log
-    .split("\n")
-    .filter((line) => line !== "")
-    .map((line) => JSON.parse(line))
-    .filter((record) => record.event === "start")
-    .map((record) => [record.name, ...record.argv].join(" "));
 }

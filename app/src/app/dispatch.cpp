@@ -2,7 +2,6 @@
 
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "app/command_task.hpp"
@@ -12,16 +11,16 @@ namespace velmarinx {
 Dispatcher::Dispatcher(std::shared_ptr<const CommandContext> context, std::span<const CommandSpec> table)
     : context_(std::move(context)), table_(table) {}
 
-bool Dispatcher::dispatch_command(CommandRequest request) const {
+bool Dispatcher::dispatch_command(CommandRequest request) {
     const CommandSpec* spec = find_command(table_, request.name);
     if (spec == nullptr) return false;
 
     // The reply is kept aside so the call can still be answered if no thread can be started.
     std::shared_ptr<ReplyChannel> reply = request.reply;
     try {
-        std::thread([spec, context = context_, request = std::move(request)]() mutable {
+        threads_.run([spec, context = context_, request = std::move(request)]() mutable {
             run_command_task(*spec, *context, std::move(request));
-        }).detach();
+        });
     } catch (const std::system_error& e) {
         if (reply) reply->fail(std::string("Internal error: could not start the command: ") + e.what());
     }

@@ -94,13 +94,8 @@ class InjectionCorpus : public testing::InvokeSandbox, public ::testing::WithPar
         return words;
     }
 
-    // The fake's calls, one per line, for a failure's message.
-    std::string calls_text() const {
-        std::string text;
-        for (const auto& call : fake.calls())
-            text += call.name + " " + Json(call.argv).dump() + "\n";
-        return text;
-    }
+    // The fake's record of its calls as it stands, for a failure's message.
+    std::string calls_text() const { return testing::read_file(fake.state_dir() / "calls.jsonl"); }
 
     // Whether a call of the fake's `program` had `value` as the word after `flag`.
     bool fake_got(const std::string& program, const std::string& flag, const std::string& value) const {

@@ -119,7 +119,7 @@ TEST_P(InjectionCorpus, ArrivesUnchangedAsOneArgumentAndRunsNothing) {
         switch (route.arrival) {
             case Arrival::VelmarinWord:
                 EXPECT_EQ(testing::answer_line(run), "ok null") << run.out << run.err;
-                EXPECT_TRUE(fake_got("velmarin", route.flag, value)) << calls_text();
+                EXPECT_TRUE(fake_got("velmarin", route.flag, value)) << run.out << run.err << calls_text();
                 break;
             case Arrival::RegistryWord: {
                 const std::string mirror = route.args(value, base)["mirror"];
@@ -131,7 +131,7 @@ TEST_P(InjectionCorpus, ArrivesUnchangedAsOneArgumentAndRunsNothing) {
                     break;
                 }
                 EXPECT_EQ(testing::answer_line(run), R"(ok {"version":"2026.3.1"})") << run.out << run.err;
-                EXPECT_TRUE(fake_got("npm", route.flag, mirror)) << calls_text();
+                EXPECT_TRUE(fake_got("npm", route.flag, mirror)) << run.out << run.err << calls_text();
                 auto events = testing::event_lines(run);
                 const std::string shown =
                     "event velmarin-install-log " + Json("Using npm registry: " + mirror).dump();

@@ -103,6 +103,10 @@ TEST_F(Concurrency, TwoInstallsAtOnceBothSucceedOneAfterTheOther) {
 }
 
 TEST_F(Concurrency, AnUninstallDuringAnInstallWaitsForItAndThenRemovesWhatItInstalled) {
+    // An npm cache the user has. The machine's own npm, which the machine's PATH offers, may
+    // make one during the install or not, as far as it gets within its time limit; with one in
+    // place the uninstall's answer is the same every time.
+    fs::create_directories(home() / ".npm/_cacache");
     const std::size_t requests_before = mirror_->requests().size();
     auto install = start("install_node", install_args("late"));
     // The install holds the lock and waits for the mirror's answer while the uninstall starts.
@@ -112,7 +116,9 @@ TEST_F(Concurrency, AnUninstallDuringAnInstallWaitsForItAndThenRemovesWhatItInst
     auto installed = install.get();
     EXPECT_EQ(testing::answer_line(installed), "ok null") << installed.out << installed.err;
     EXPECT_EQ(testing::answer_line(uninstall),
-              "ok " + Json("Node.js directory removed: " + node_folder().string()).dump())
+              "ok " + Json("Node.js directory removed: " + node_folder().string() +
+                           "\nnpm cache directory removed.")
+                          .dump())
         << uninstall.out << uninstall.err;
     // Had the uninstall not waited, it would have removed the old Node.js and the install would
     // have put the new one in place afterwards.

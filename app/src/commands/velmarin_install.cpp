@@ -14,6 +14,8 @@
 #include "commands/npm_retry_cleanup.hpp"
 #include "commands/portable_git_install.hpp"
 #include "commands/registry_address.hpp"
+#include "commands/registry_credentials.hpp"
+#include "commands/secret_hiding_sink.hpp"
 #include "commands/tool_version.hpp"
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/stored_paths.hpp"
@@ -81,7 +83,7 @@ class VelmarinInstall {
         log("npm " + npm.version.value_or("") + " detected.");
 
         progress(10, "Preparing installation...");
-        log("Using npm registry: " + registry);
+        log("Using npm registry: " + registry_address_for_display(registry));
         const bool reachable = github_reachable(context_);
         std::optional<std::string> proxy;
         if (!reachable) {
@@ -272,7 +274,15 @@ Outcome install_velmarin(const CommandCall& call) {
     // One install or uninstall at a time: they share npm's folders, the temporary files and the
     // PATH. A second call waits here until the first has ended.
     auto operations = lock_install_operations(*call.context.os.folders);
-    return VelmarinInstall(call.context, call.window).run(registry.value());
+    // Credentials in the address reach npm alone: npm and Git print the address in their output
+    // and errors, which go to the page as log lines and as the error text.
+    auto hide = [&address = registry.value()](std::string text) {
+        return without_registry_credentials(std::move(text), address);
+    };
+    SecretHidingSink events(call.window, hide);
+    Outcome outcome = VelmarinInstall(call.context, events).run(registry.value());
+    if (outcome.ok()) return outcome;
+    return Outcome::error(hide(outcome.error_text()));
 }
 
 }  // namespace velmarinx

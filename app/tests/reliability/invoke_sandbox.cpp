@@ -5,6 +5,8 @@
 #include <atomic>
 #include <system_error>
 
+#include "support/fixture_server.hpp"
+
 namespace velmarinx::testing {
 namespace {
 
@@ -32,6 +34,18 @@ InvokeSandbox::InvokeSandbox() {
     put_old_node();
     write_file(config_file(), old_config_text());
     write_file(user_path_file(), "PATH=" + (node_folder() / "bin").string() + ":${PATH}\n");
+}
+
+void InvokeSandbox::prepare_velmarin_install() {
+    // Where the program finds them first, ahead of the machine's PATH it reads again: npm beside
+    // the portable Node.js, Git in the portable Git's folder.
+    write_tool(node_folder() / "bin", "npm", "exec '" + (fake.bin_dir() / "npm").string() + "' \"$@\"\n");
+    write_tool(home() / ".local/share/Programs/MinGit/cmd", "git", "echo 'git version 2.39.0'\n");
+    fake.on("npm --version", {{"stdout", "10.9.0\n"}});
+    fake.on("npm install", Json::object());
+    profile["timeScale"] = 1.0;
+    profile["endpoints"] = {{"githubProbe", "http://127.0.0.1:" + std::to_string(closed_port())},
+                            {"githubProxyPrefixes", Json::array()}};
 }
 
 void InvokeSandbox::put_old_node() const {

@@ -30,6 +30,12 @@ class InvokeSandbox : public GatewayFixture {
     ProgramRun invoke_text(const std::string& command, const std::string& args_text,
                            const std::vector<std::string>& prefix = {});
 
+    // Makes install_velmarin run to its end against the fake: Git and the fake's npm found, npm's install
+    // succeeding (unless a test says otherwise), and no GitHub, nor any proxy of it, to reach.
+    // Its limits are unscaled, as each call starts several programs, which a loaded machine is
+    // slow to do.
+    void prepare_velmarin_install();
+
     std::filesystem::path home() const { return root / "home"; }
     std::filesystem::path node_folder() const { return home() / ".local/share/Programs/nodejs"; }
     std::filesystem::path user_path_file() const {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <string>
@@ -42,6 +44,22 @@ class Concurrency : public testing::InvokeSandbox {
 
     Json install_args(const std::string& route) const {
         return {{"mirror", mirror_->base(route)}, {"method", "direct"}};
+    }
+
+    // The fake npm's calls of `subcommand` ("install", "uninstall"), in the order they started.
+    std::vector<testing::FakeCall> npm_calls(const std::string& subcommand) const {
+        std::vector<testing::FakeCall> found;
+        for (auto& call : fake.calls())
+            if (call.name == "npm" && !call.argv.empty() && call.argv.front() == subcommand)
+                found.push_back(std::move(call));
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.start_ms < b.start_ms; });
+        return found;
+    }
+
+    // Whether `later` started only once `earlier` had ended.
+    static bool one_after_the_other(const testing::FakeCall& earlier, const testing::FakeCall& later) {
+        return earlier.end_ms.has_value() && later.start_ms >= *earlier.end_ms;
     }
 
     bool new_node_in_place() const {
@@ -85,15 +103,22 @@ TEST_F(Concurrency, TwoInstallsAtOnceBothSucceedOneAfterTheOther) {
 }
 
 TEST_F(Concurrency, AnUninstallDuringAnInstallWaitsForItAndThenRemovesWhatItInstalled) {
+    // An npm cache the user has. The machine's own npm, which the machine's PATH offers, may
+    // make one during the install or not, as far as it gets within its time limit; with one in
+    // place the uninstall's answer is the same every time.
+    fs::create_directories(home() / ".npm/_cacache");
+    const std::size_t requests_before = mirror_->requests().size();
     auto install = start("install_node", install_args("late"));
     // The install holds the lock and waits for the mirror's answer while the uninstall starts.
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(testing::eventually([&] { return mirror_->requests().size() > requests_before; }));
     auto uninstall = invoke("uninstall_components",
                             {{"uninstallVelmarin", false}, {"uninstallNode", true}, {"uninstallGit", false}});
     auto installed = install.get();
     EXPECT_EQ(testing::answer_line(installed), "ok null") << installed.out << installed.err;
     EXPECT_EQ(testing::answer_line(uninstall),
-              "ok " + Json("Node.js directory removed: " + node_folder().string()).dump())
+              "ok " + Json("Node.js directory removed: " + node_folder().string() +
+                           "\nnpm cache directory removed.")
+                          .dump())
         << uninstall.out << uninstall.err;
     // Had the uninstall not waited, it would have removed the old Node.js and the install would
     // have put the new one in place afterwards.
@@ -109,7 +134,7 @@ TEST_F(Concurrency, AnInstallDuringAnUninstallWaitsForItAndThenInstalls) {
     fake.on("npm uninstall", {{"delayMs", 2000}});
     auto uninstall = start("uninstall_components",
                            {{"uninstallVelmarin", true}, {"uninstallNode", true}, {"uninstallGit", false}});
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(testing::eventually([&] { return !npm_calls("uninstall").empty(); }));
     auto installed = invoke("install_node", install_args("good"));
     auto uninstalled = uninstall.get();
     EXPECT_EQ(testing::answer_line(installed), "ok null") << installed.out << installed.err;
@@ -118,6 +143,45 @@ TEST_F(Concurrency, AnInstallDuringAnUninstallWaitsForItAndThenInstalls) {
     // Had the install not waited, the uninstall would have removed what it put in place.
     EXPECT_TRUE(new_node_in_place());
     EXPECT_NE(testing::read_file(user_path_file()).find(node_folder().string()), std::string::npos);
+}
+
+TEST_F(Concurrency, TwoVelmarinInstallsAtOnceBothSucceedOneAfterTheOther) {
+    prepare_velmarin_install();
+    // Each npm install takes its time, so that two at once would overlap.
+    fake.on("npm install", {{"delayMs", 1000}});
+    const Json args = {{"mirror", "http://127.0.0.1:9/npm/"}};
+    auto first = start("install_velmarin", args);
+    auto second = start("install_velmarin", args);
+    for (auto* install : {&first, &second}) {
+        auto run = install->get();
+        EXPECT_EQ(testing::answer_line(run), R"(ok {"version":"2026.3.1"})") << run.out << run.err;
+    }
+    auto installs = npm_calls("install");
+    ASSERT_EQ(installs.size(), 2u);
+    EXPECT_TRUE(one_after_the_other(installs[0], installs[1]));
+    // Neither left its Git settings file behind, which both write under the same name.
+    EXPECT_FALSE(fs::exists(root / ("tmp/velmarinx-" + std::to_string(::getuid())) /
+                            "brennoch_npm_install.gitconfig"));
+}
+
+TEST_F(Concurrency, AVelmarinInstallDuringAnUninstallWaitsForItAndThenInstalls) {
+    prepare_velmarin_install();
+    // The uninstall holds the lock while Velmarin's package removal takes its time.
+    fake.on("npm uninstall", {{"delayMs", 2000}});
+    auto uninstall = start("uninstall_components",
+                           {{"uninstallVelmarin", true}, {"uninstallNode", false}, {"uninstallGit", false}});
+    ASSERT_TRUE(testing::eventually([&] { return !npm_calls("uninstall").empty(); }));
+    auto installed = invoke("install_velmarin", {{"mirror", "http://127.0.0.1:9/npm"}});
+    auto uninstalled = uninstall.get();
+    EXPECT_EQ(testing::answer_line(installed), R"(ok {"version":"2026.3.1"})")
+        << installed.out << installed.err;
+    EXPECT_TRUE(testing::answer_line(uninstalled).starts_with("ok ")) << uninstalled.out << uninstalled.err;
+    // Had the install not waited, the uninstall would have removed the package it put in place.
+    auto removals = npm_calls("uninstall");
+    auto installs = npm_calls("install");
+    ASSERT_EQ(removals.size(), 1u);
+    ASSERT_EQ(installs.size(), 1u);
+    EXPECT_TRUE(one_after_the_other(removals[0], installs[0]));
 }
 
 TEST_F(Concurrency, SavesAtOnceFromSeveralCopiesAllLandInOneValidFile) {

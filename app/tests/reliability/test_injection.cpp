@@ -32,12 +32,27 @@ std::vector<std::string> corpus(const fs::path& canary) {
         "--help",
         "${HOME} ~ * ? [a] {a,b}",
         "ключ 🔑\tß \\ \"",
+        // The same without blanks, as an address holds them: the shell reads ${IFS} as a blank.
+        "$(/usr/bin/touch${IFS}" + canary.string() + ")",
+        "`/usr/bin/touch${IFS}" + canary.string() + "`",
+        ";/usr/bin/touch${IFS}" + canary.string(),
+        "x&&/usr/bin/touch${IFS}" + canary.string() + "&",
+        "x|/usr/bin/touch${IFS}" + canary.string(),
+        "x>" + canary.string(),
+        "'\"'%COMSPEC%^&/usr/bin/touch${IFS}" + canary.string() + "^&%PATH%!x!",
+        "?q=$(/usr/bin/touch${IFS}" + canary.string() + ")&r=`x`;%00%0a#$$",
     };
 }
 
+// What the program answers for a registry address it does not hand to npm.
+const std::string kInvalidMirror =
+    "Invalid npm registry mirror: expected an http:// or https:// address without spaces or control "
+    "characters.";
+
 // Where a value must arrive.
 enum class Arrival {
-    VelmarinWord,   // the word after `flag` in one of the fake's calls
+    VelmarinWord,   // the word after `flag` in one of the fake's velmarin calls
+    RegistryWord,   // the word after `flag` in the fake npm's install, unless refused as an address
     ProviderEntry,  // a provider of that name in the configuration file
     BrowserWord,    // the browser's one argument
     DownloadLine,   // the installer's download address, in its log line
@@ -68,6 +83,7 @@ class InjectionCorpus : public testing::InvokeSandbox, public ::testing::WithPar
                                 browser_record().string() + ".tmp' '" + browser_record().string() + "'\n");
         // The provider entry only lands in the file when the onboarding fails.
         if (GetParam().arrival == Arrival::ProviderEntry) fake.on("onboard", {{"exit", 3}});
+        if (GetParam().arrival == Arrival::RegistryWord) prepare_velmarin_install();
     }
 
     std::vector<std::string> browser_words() const {
@@ -78,9 +94,13 @@ class InjectionCorpus : public testing::InvokeSandbox, public ::testing::WithPar
         return words;
     }
 
-    bool velmarin_got(const std::string& flag, const std::string& value) const {
-        for (const auto& call : fake.velmarin_calls())
-            for (std::size_t i = 0; i + 1 < call.argv.size(); ++i)
+    // The fake's record of its calls as it stands, for a failure's message.
+    std::string calls_text() const { return testing::read_file(fake.state_dir() / "calls.jsonl"); }
+
+    // Whether a call of the fake's `program` had `value` as the word after `flag`.
+    bool fake_got(const std::string& program, const std::string& flag, const std::string& value) const {
+        for (const auto& call : fake.calls())
+            for (std::size_t i = 0; call.name == program && i + 1 < call.argv.size(); ++i)
                 if (call.argv[i] == flag && call.argv[i + 1] == value) return true;
         return false;
     }
@@ -92,13 +112,32 @@ TEST_P(InjectionCorpus, ArrivesUnchangedAsOneArgumentAndRunsNothing) {
     for (const std::string& value : corpus(canary())) {
         SCOPED_TRACE(value);
         fs::remove(browser_record());
+        const std::size_t calls_before = fake.calls().size();
+        const auto before = snapshot();
         auto run = invoke(route.command, route.args(value, base));
         EXPECT_EQ(run.exit_code, 0) << run.err;
         switch (route.arrival) {
             case Arrival::VelmarinWord:
                 EXPECT_EQ(testing::answer_line(run), "ok null") << run.out << run.err;
-                EXPECT_TRUE(velmarin_got(route.flag, value));
+                EXPECT_TRUE(fake_got("velmarin", route.flag, value)) << run.out << run.err << calls_text();
                 break;
+            case Arrival::RegistryWord: {
+                const std::string mirror = route.args(value, base)["mirror"];
+                if (mirror.find_first_of(" \t\n") != std::string::npos) {
+                    // Refused before anything ran: the answer alone, no call, nothing touched.
+                    EXPECT_EQ(run.out, "error " + Json(kInvalidMirror).dump() + "\n");
+                    EXPECT_EQ(fake.calls().size(), calls_before);
+                    EXPECT_EQ(snapshot(), before);
+                    break;
+                }
+                EXPECT_EQ(testing::answer_line(run), R"(ok {"version":"2026.3.1"})") << run.out << run.err;
+                EXPECT_TRUE(fake_got("npm", route.flag, mirror)) << run.out << run.err << calls_text();
+                auto events = testing::event_lines(run);
+                const std::string shown =
+                    "event velmarin-install-log " + Json("Using npm registry: " + mirror).dump();
+                EXPECT_NE(std::find(events.begin(), events.end(), shown), events.end()) << run.out;
+                break;
+            }
             case Arrival::ProviderEntry: {
                 EXPECT_EQ(testing::answer_line(run), "ok null") << run.out << run.err;
                 Json config = Json::parse(testing::read_file(config_file()));
@@ -167,6 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
                   return Json{{"mirror", base + "/" + v}, {"method", "direct"}};
               },
               Arrival::DownloadLine, ""},
+        Route{"npm_mirror", "install_velmarin",
+              [](const std::string& v, const std::string& base) {
+                  return Json{{"mirror", base + "/" + v}};
+              },
+              Arrival::RegistryWord, "--registry"},
         Route{"latency_url", "test_mirror_latency",
               [](const std::string& v, const std::string& base) {
                   return Json{{"url", "https" + base.substr(4) + "/" + v}};

@@ -13,6 +13,7 @@ namespace {
 const std::string kKey = "sk-LEAK-4f2a9c";
 const std::string kSecret = "fs-LEAK-7d1e";
 const std::string kToken = "tok-LEAK-93b0";
+const std::string kRegistryPassword = "reg-LEAK-2b6d";
 const std::string kChat = "@chat/";  // stands for the chat server's base address in a case's arguments
 
 struct LeakCase {
@@ -26,8 +27,9 @@ struct LeakCase {
 
 // Every call below runs where the key, the app secret and the gateway token are about: in the
 // arguments, in Velmarin's file, and echoed by Velmarin and the chat server in their answers and
-// errors. None of them may reach an event, an answer, an error text, standard error, or any file
-// but Velmarin's own (and the browser's address, for the token).
+// errors; the password of an npm registry in its address, and in what npm prints. None of them
+// may reach an event, an answer, an error text, standard error, or any file but Velmarin's own
+// (and the browser's address, for the token).
 class LeakScan : public testing::InvokeSandbox, public ::testing::WithParamInterface<LeakCase> {
   protected:
     Json with_chat_base(Json args) const {
@@ -51,6 +53,7 @@ TEST_P(LeakScan, NoSecretInAnyOutput) {
                                                   {"channels", {{"feishu", {{"appSecret", kSecret}}}}}}
                                                  .dump()
                                            : c.config);
+    if (c.command == "install_velmarin") prepare_velmarin_install();
     for (const auto& [key, behaviour] : c.behaviours.items())
         fake.on(key, behaviour);
 
@@ -63,7 +66,7 @@ TEST_P(LeakScan, NoSecretInAnyOutput) {
     if (c.answer_is_address) {
         EXPECT_NE(answer.find("#token=" + kToken), std::string::npos) << answer;
     }
-    for (const std::string& secret : {kKey, kSecret, kToken}) {
+    for (const std::string& secret : {kKey, kSecret, kToken, kRegistryPassword}) {
         SCOPED_TRACE(secret);
         for (const std::string& event : testing::event_lines(run))
             EXPECT_EQ(event.find(secret), std::string::npos) << event;
@@ -80,6 +83,12 @@ const Json kCustom = {{"provider", "deepseek"}, {"apiKey", kKey}, {"baseUrl", "h
 const Json kFailsEchoing = {
     {"exit", 3}, {"stdout", "key " + kKey + "\n"}, {"stderr", "rejected " + kKey + "\n"}};
 const Json kCrashesEchoing = {{"signal", "SIGKILL"}, {"stderr", kKey + kSecret + kToken}};
+// A registry that takes a user name and password in its address, and npm repeating both.
+const std::string kRegistryUser = "velmarin-ci";
+const Json kPrivateRegistry = {
+    {"mirror", "http://" + kRegistryUser + ":" + kRegistryPassword + "@127.0.0.1:9/npm/"}};
+const std::string kNpmEchoes = "npm error request to http://" + kRegistryUser + ":" + kRegistryPassword +
+                               "@127.0.0.1/npm/velmarin failed\nnpm error auth " + kRegistryPassword + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, LeakScan,
@@ -168,6 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
                  Json::object(),
                  {{"gateway restart", {{"exit", 2}, {"stderr", "failed\n"}}}}},
         LeakCase{"health", "velmarin_health", Json::object(), Json::object()},
+        LeakCase{"install_velmarin_private_registry",
+                 "install_velmarin",
+                 kPrivateRegistry,
+                 {{"npm install", {{"stdout", kNpmEchoes}, {"stderr", kNpmEchoes}}}}},
+        LeakCase{"install_velmarin_private_registry_fails",
+                 "install_velmarin",
+                 kPrivateRegistry,
+                 {{"npm install", {{"exit", 1}, {"stdout", kNpmEchoes}, {"stderr", kNpmEchoes}}},
+                  {"--version", {{"exit", 127}}}}},
         LeakCase{"uninstall",
                  "uninstall_components",
                  {{"uninstallVelmarin", true}, {"uninstallNode", false}, {"uninstallGit", false}},

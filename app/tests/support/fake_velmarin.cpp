@@ -129,6 +129,7 @@ std::vector<FakeCall> FakeVelmarin::calls() const {
     std::vector<FakeCall> calls;
     std::map<std::string, std::size_t> by_id;
     for (std::string line; std::getline(in, line);) {
+        // Blank lines part the records; a torn one is what a call killed while writing left.
         Json record = Json::parse(line, nullptr, false);
         if (!record.is_object()) continue;
         const std::string id = record.value("id", "");

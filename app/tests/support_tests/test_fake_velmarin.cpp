@@ -67,6 +67,17 @@ TEST_F(FakeVelmarinTest, LogsArgumentsExactlyAndAnswersFromItsBehaviour) {
     EXPECT_EQ(calls[0].exit_code, 3);
 }
 
+TEST_F(FakeVelmarinTest, ARecordTornByAKilledCallLosesNoLaterCall) {
+    // What a call killed in the middle of writing its record leaves: no end of line.
+    const auto log = fake.state_dir() / "calls.jsonl";
+    testing::write_file(log, R"({"event":"start","id":"1-1","name":"npm","argv":["config","get","pref)");
+    ASSERT_EQ(run(fake, "velmarin", {"config", "set", "channels.feishu.appId", "-e x"}).exit_code, 0);
+    auto calls = fake.calls();
+    ASSERT_EQ(calls.size(), 1u) << testing::read_file(log);
+    EXPECT_EQ(calls[0].argv, (std::vector<std::string>{"config", "set", "channels.feishu.appId", "-e x"}));
+    EXPECT_EQ(calls[0].exit_code, 0);
+}
+
 TEST_F(FakeVelmarinTest, AListAnswersEachCallInTurnAndRepeatsItsLast) {
     fake.on("npm view", Json::array({{{"exit", 1}}, {{"stdout", "2.0.0\n"}}}));
     EXPECT_EQ(run(fake, "npm", {"view", "velmarin", "version"}).exit_code, 1);

@@ -1,16 +1,14 @@
 #include "support/loopback_host.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "support/text.hpp"
 
 namespace velmarinx {
 
 bool is_loopback_host(std::string_view host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    std::string lower(host);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = lower_ascii(host);
     return lower == "localhost" || lower == "::1" || lower.rfind("127.", 0) == 0;
 }
 

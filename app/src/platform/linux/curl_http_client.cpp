@@ -11,6 +11,7 @@
 #include "support/http_header_check.hpp"
 #include "support/http_response_head.hpp"
 #include "support/loopback_host.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -68,10 +69,7 @@ bool goes_to_loopback(const std::string& url) {
 
 bool is_https(const std::string& url) {
     auto scheme = url_part(url, CURLUPART_SCHEME);
-    if (!scheme) return false;
-    std::transform(scheme->begin(), scheme->end(), scheme->begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return *scheme == "https";
+    return scheme && lower_ascii(*scheme) == "https";
 }
 
 HttpErrorKind classify(CURLcode code) {

@@ -1,19 +1,10 @@
 #include "platform/windows/portable/http_address.hpp"
 
-#include <algorithm>
-#include <cctype>
-
 #include "support/http_response_head.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx::windows {
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 // The scheme (lower case) and the origin ("scheme://authority") of an absolute address.
 struct AddressParts {

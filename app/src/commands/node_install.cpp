@@ -8,6 +8,7 @@
 #include "commands/folder_retries.hpp"
 #include "commands/install_events.hpp"
 #include "commands/install_lock.hpp"
+#include "commands/install_steps.hpp"
 #include "commands/long_step.hpp"
 #include "commands/node_release.hpp"
 #include "commands/node_verification.hpp"
@@ -49,9 +50,9 @@ struct NodeFolders {
     fs::path bin;
 };
 
-class NodeInstall {
+class NodeInstall : InstallSteps {
   public:
-    NodeInstall(const CommandContext& context, EventSink& window) : context_(context), window_(window) {}
+    NodeInstall(const CommandContext& context, EventSink& window) : InstallSteps(context, window, kStage) {}
 
     Outcome run(const std::string& mirror, const std::string& method) {
         progress(0, "Starting Node.js installation...");
@@ -61,13 +62,6 @@ class NodeInstall {
     }
 
   private:
-    void progress(std::uint32_t percent, std::string_view message) {
-        emit_progress(window_, kStage, percent, message);
-    }
-    void log(std::string_view line) { emit_log(window_, kStage, line); }
-    void pause(std::chrono::milliseconds duration) {
-        context_.clock->sleep_for(context_.limits.scaled(duration));
-    }
     Environment& environment() const { return *context_.os.environment; }
     const PlatformProfile& profile() const { return *context_.os.profile; }
     const NodeDistribution& distribution() const { return profile().node_distribution(); }
@@ -279,9 +273,6 @@ class NodeInstall {
             log("Warning: could not add " + bin + " to the user Path (" + stored.error() +
                 "); a new login will not find Node.js.");
     }
-
-    const CommandContext& context_;
-    EventSink& window_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "commands/download.hpp"
 #include "commands/folder_retries.hpp"
 #include "commands/install_events.hpp"
+#include "commands/install_steps.hpp"
 #include "commands/long_step.hpp"
 #include "commands/node_release.hpp"
 #include "commands/powershell_scripts.hpp"
@@ -40,10 +41,10 @@ struct GitFolders {
     fs::path retired;
 };
 
-class PortableGitInstall {
+class PortableGitInstall : InstallSteps {
   public:
     PortableGitInstall(const CommandContext& context, EventSink& window, std::string_view stage)
-        : context_(context), window_(window), stage_(stage) {}
+        : InstallSteps(context, window, stage) {}
 
     Result<void> run() {
         const PortableGitRelease release = this->release();
@@ -80,14 +81,6 @@ class PortableGitInstall {
     }
 
   private:
-    void progress(std::uint32_t percent, std::string_view message) {
-        emit_progress(window_, stage_, percent, message);
-    }
-    void log(std::string_view line) { emit_log(window_, stage_, line); }
-    void pause(std::chrono::milliseconds duration) {
-        context_.clock->sleep_for(context_.limits.scaled(duration));
-    }
-
     PortableGitRelease release() const {
 #ifdef VELMARINX_TESTING
         if (context_.portable_git_release) return *context_.portable_git_release;
@@ -214,10 +207,6 @@ class PortableGitInstall {
         (void)remove_folder_tree(folders.retired);
         return {};
     }
-
-    const CommandContext& context_;
-    EventSink& window_;
-    std::string_view stage_;
 };
 
 }  // namespace

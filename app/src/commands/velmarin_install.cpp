@@ -9,6 +9,7 @@
 #include "commands/github_access.hpp"
 #include "commands/install_events.hpp"
 #include "commands/install_lock.hpp"
+#include "commands/install_steps.hpp"
 #include "commands/long_step.hpp"
 #include "commands/npm_failure_hints.hpp"
 #include "commands/npm_retry_cleanup.hpp"
@@ -67,9 +68,10 @@ class GitConfigFile {
     std::optional<fs::path> path_;
 };
 
-class VelmarinInstall {
+class VelmarinInstall : InstallSteps {
   public:
-    VelmarinInstall(const CommandContext& context, EventSink& window) : context_(context), window_(window) {}
+    VelmarinInstall(const CommandContext& context, EventSink& window)
+        : InstallSteps(context, window, kStage) {}
 
     Outcome run(const std::string& registry) {
         progress(0, "Starting Velmarin installation...");
@@ -112,14 +114,6 @@ class VelmarinInstall {
     }
 
   private:
-    void progress(std::uint32_t percent, std::string_view message) {
-        emit_progress(window_, kStage, percent, message);
-    }
-    void log(std::string_view line) { emit_log(window_, kStage, line); }
-    void pause(std::chrono::milliseconds duration) {
-        context_.clock->sleep_for(context_.limits.scaled(duration));
-    }
-
     Result<void> ensure_git() {
         if (query_tool_version(context_, "git").available) {
             log("Git detected.");
@@ -260,9 +254,6 @@ class VelmarinInstall {
         }
         return value->is_string() ? value->get<std::string>() : "unknown";
     }
-
-    const CommandContext& context_;
-    EventSink& window_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/output_lines.hpp"
 #include "platform/run_pumped.hpp"
+#include "platform/system_process_runner.hpp"
 
 namespace velmarinx {
 

@@ -2,15 +2,10 @@
 
 #include <cctype>
 
+#include "support/text.hpp"
+
 namespace velmarinx {
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lowered;
-}
 
 // The length of "scheme:" at the start of `url`, or 0 when it has none.
 std::size_t scheme_length(std::string_view url) {
@@ -44,7 +39,7 @@ std::optional<Split> split(std::string_view url) {
 
 std::string scheme_of(std::string_view url) {
     const std::size_t colon = scheme_length(url);
-    return colon == 0 ? std::string() : lower(url.substr(0, colon - 1));
+    return colon == 0 ? std::string() : lower_ascii(url.substr(0, colon - 1));
 }
 
 std::optional<std::string> origin_of(std::string_view url) {
@@ -61,10 +56,10 @@ std::optional<std::string> origin_of(std::string_view url) {
         host = host_port.substr(0, colon);
         port = host_port.substr(colon + 1);
     }
-    const std::string scheme = lower(parts->scheme);
+    const std::string scheme = lower_ascii(parts->scheme);
     std::string effective_port(port);
     if (effective_port.empty()) effective_port = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
-    return scheme + "://" + lower(host) + ":" + effective_port;
+    return scheme + "://" + lower_ascii(host) + ":" + effective_port;
 }
 
 std::optional<std::string> redirect_target(std::string_view base, std::string_view location) {

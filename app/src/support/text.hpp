@@ -33,6 +33,11 @@ std::string fold_case(std::string_view text);
 // kept as they are.
 std::string lower_case(std::string_view text);
 
+// `text` with the ASCII letters in lower case and every other byte as it is: for the names that
+// protocols compare without regard to ASCII case (schemes, host names, file extensions), whatever
+// the locale.
+std::string lower_ascii(std::string_view text);
+
 // Pieces of `text` between each `separator`; "" gives one empty piece.
 std::vector<std::string> split(std::string_view text, char separator);
 

@@ -25,22 +25,10 @@ using namespace std::chrono_literals;
 constexpr std::string_view kStage = "node-install";
 
 // One stand-in archive and one mirror for the whole suite.
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public testing::WithNodeMirror<::testing::Test> {
   protected:
-    static void SetUpTestSuite() {
-        shared_ = new Shared();
-        shared_->archive = testing::shared_node_archive();
-        shared_->mirror = std::make_unique<testing::NodeMirror>(shared_->archive.file);
-    }
-    static void TearDownTestSuite() {
-        delete shared_;
-        shared_ = nullptr;
-    }
-
-    std::string url(const std::string& route) const {
-        return shared_->mirror->base(route) + "/v22.22.0/node.tar.xz";
-    }
-    const testing::FixtureArchive& archive() const { return shared_->archive; }
+    std::string url(const std::string& route) const { return mirror_->base(route) + "/v22.22.0/node.tar.xz"; }
+    const testing::FixtureArchive& archive() const { return *archive_; }
 
     Outcome download(const std::string& address, double scale = 1.0, fs::path target = {}) {
         target_ = target.empty() ? dir_ / "node-installer.tar.xz" : target;
@@ -69,18 +57,11 @@ class DownloadTest : public ::testing::Test {
                 "Downloading from " + address, "Download attempt 3 failed: " + error};
     }
 
-    struct Shared {
-        testing::FixtureArchive archive;
-        std::unique_ptr<testing::NodeMirror> mirror;
-    };
-    static inline Shared* shared_ = nullptr;
-
     testing::TempDir temp_;
     fs::path dir_ = temp_.path();
     fs::path target_;
     std::uint64_t largest_body_ = kLargestDownload;
-    std::shared_ptr<const HttpClientFactory> http_ =
-        make_system_http_client_factory(shared_->mirror->ca_file());
+    std::shared_ptr<const HttpClientFactory> http_ = make_system_http_client_factory(mirror_->ca_file());
     testing::RecordingClock clock_;
     testing::RecordingSink window_;
 };
@@ -189,7 +170,7 @@ TEST_F(DownloadTest, ABrokenFirstAttemptIsRetriedFromTheStartOfTheRange) {
 TEST_F(DownloadTest, ABodyPastTheOverallLimitFailsEveryAttempt) {
     // 300 seconds scaled to 3: the drip delivers about 60 KiB in that time. Plain HTTP, so the
     // connect limit (scaled to 0.3 s) covers only the loopback connection, never a handshake.
-    std::string address = shared_->mirror->http_base("slow") + "/v22.22.0/node.tar.xz";
+    std::string address = mirror_->http_base("slow") + "/v22.22.0/node.tar.xz";
     Outcome outcome = download(address, 0.01);
     ASSERT_FALSE(outcome.ok());
     EXPECT_TRUE(outcome.error_text().starts_with("Download failed after 3 attempts: Download error: "))

@@ -9,6 +9,7 @@
 #include "app/outcome.hpp"
 #include "commands/long_step.hpp"
 #include "platform/linux/child.hpp"
+#include "platform/system_process_runner.hpp"
 #include "support/param_label.hpp"
 #include "support/recording_sink.hpp"
 #include "support/temp_dir.hpp"

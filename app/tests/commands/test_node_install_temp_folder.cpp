@@ -23,17 +23,8 @@ namespace fs = std::filesystem;
 
 // The install's archive passes through the user's private temporary folder, where an earlier
 // run, or another user while the folder stood open, may have left something under its name.
-class NodeInstallTempFolder : public ::testing::Test {
+class NodeInstallTempFolder : public testing::WithNodeMirror<::testing::Test> {
   protected:
-    static void SetUpTestSuite() {
-        archive_ = std::make_unique<testing::FixtureArchive>(testing::shared_node_archive());
-        mirror_ = std::make_unique<testing::NodeMirror>(archive_->file);
-    }
-    static void TearDownTestSuite() {
-        mirror_.reset();
-        archive_.reset();
-    }
-
     void SetUp() override {
         fs::create_directories(root_ / "sysbin");
         for (const char* tool : {"tar", "xz"})
@@ -72,8 +63,6 @@ class NodeInstallTempFolder : public ::testing::Test {
     fs::path private_folder() const { return root_ / "tmp" / ("velmarinx-" + std::to_string(::getuid())); }
     std::string notes() const { return testing::read_file(root_ / "home/notes.txt"); }
 
-    static inline std::unique_ptr<testing::FixtureArchive> archive_;
-    static inline std::unique_ptr<testing::NodeMirror> mirror_;
     testing::TempDir root_;
     std::unique_ptr<CommandContext> context_;
     testing::RecordingSink window_;

@@ -22,17 +22,8 @@ using namespace std::chrono_literals;
 // Operations started at the same time from separate copies of the program, each through the
 // program's own command path: installs and uninstalls take turns, saves of the configuration
 // merge one after the other.
-class Concurrency : public testing::InvokeSandbox {
+class Concurrency : public testing::WithNodeMirror<testing::InvokeSandbox> {
   protected:
-    static void SetUpTestSuite() {
-        archive_ = std::make_unique<testing::FixtureArchive>(testing::shared_node_archive());
-        mirror_ = std::make_unique<testing::NodeMirror>(archive_->file);
-    }
-    static void TearDownTestSuite() {
-        mirror_.reset();
-        archive_.reset();
-    }
-
     void SetUp() override {
         profile = {{"caFile", mirror_->ca_file()}, {"nodeArchiveSha256", archive_->sha256}};
     }
@@ -70,9 +61,6 @@ class Concurrency : public testing::InvokeSandbox {
                !fs::exists(node_folder().parent_path() / ".nodejs-staging", ignored) &&
                !fs::exists(node_folder().parent_path() / ".nodejs-retired", ignored);
     }
-
-    static inline std::unique_ptr<testing::FixtureArchive> archive_;
-    static inline std::unique_ptr<testing::NodeMirror> mirror_;
 };
 
 TEST_F(Concurrency, AnInstallWaitsWhileAnotherCopyHoldsTheInstallLock) {

@@ -47,19 +47,8 @@ struct DownloadFault {
 // A Node.js install from a loopback mirror that fails while downloading: the machine's working
 // Node.js, its user Path and every other file stay as they were, and no part of the download is
 // left behind.
-class DownloadFaults : public testing::InvokeSandbox, public ::testing::WithParamInterface<DownloadFault> {
-  protected:
-    static void SetUpTestSuite() {
-        archive_ = std::make_unique<testing::FixtureArchive>(testing::shared_node_archive());
-        mirror_ = std::make_unique<testing::NodeMirror>(archive_->file);
-    }
-    static void TearDownTestSuite() {
-        mirror_.reset();
-        archive_.reset();
-    }
-    static inline std::unique_ptr<testing::FixtureArchive> archive_;
-    static inline std::unique_ptr<testing::NodeMirror> mirror_;
-};
+class DownloadFaults : public testing::WithNodeMirror<testing::InvokeSandbox>,
+                       public ::testing::WithParamInterface<DownloadFault> {};
 
 TEST_P(DownloadFaults, LoseNothing) {
     const DownloadFault& c = GetParam();

@@ -2,10 +2,12 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/json.hpp"
+#include "support/loopback_socket.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmarinx::testing {
@@ -37,15 +39,28 @@ class FixtureServer {
     // The requests served so far, in order: {"method", "path", "headers", "body"}.
     std::vector<Json> requests() const;
 
+    // The loopback name the https addresses use: one the server's certificate holds.
+    static std::string https_host();
+
   private:
+    // What differs between the systems, defined in support/<system>/fixture_server.cpp.
+    // Runs the script with `args` and returns the ports and the CA it reports once it listens;
+    // stop() ends it.
+    Json start(std::vector<std::string> args);
+    void stop();
+    // A file or argument as the server, a Unix program, names it; the CA file it reports as the
+    // tests name it.
+    static std::string server_file(const std::filesystem::path& file);
+    static std::string server_argument(const std::string& arg);
+    static std::string local_file(const std::string& server_file);
+    // Makes the system's HTTP client trust the server's CA, where it only trusts a store.
+    static void trust(const std::string& ca_file);
+
     TempDir dir_;
     pid_t pid_ = -1;
     int http_port_ = 0;
     int https_port_ = 0;
     std::string ca_file_;
 };
-
-// A loopback port that refuses connections (bound once, then closed).
-int closed_port();
 
 }  // namespace velmarinx::testing

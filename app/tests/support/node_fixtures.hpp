@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,25 @@ class NodeMirror {
 
   private:
     FixtureServer server_;
+};
+
+// A suite's base (over `Base`, e.g. ::testing::Test) that takes the shared stand-in archive and
+// starts one mirror serving it for all of the suite's cases: `archive_` and `mirror_` while the
+// suite runs.
+template <class Base>
+class WithNodeMirror : public Base {
+  protected:
+    static void SetUpTestSuite() {
+        archive_ = std::make_unique<FixtureArchive>(shared_node_archive());
+        mirror_ = std::make_unique<NodeMirror>(archive_->file);
+    }
+    static void TearDownTestSuite() {
+        mirror_.reset();
+        archive_.reset();
+    }
+
+    static inline std::unique_ptr<FixtureArchive> archive_;
+    static inline std::unique_ptr<NodeMirror> mirror_;
 };
 
 }  // namespace velmarinx::testing

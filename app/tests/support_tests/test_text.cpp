@@ -142,6 +142,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplaceEvery,
                                            Replacement{"Overlapping", "aaa", "aa", "b", "ba"}),
                          testing::ParamLabel());
 
+TEST(LowerAscii, LowersAsciiLettersAndKeepsEveryOtherByte) {
+    EXPECT_EQ(lower_ascii("HTTPS"), "https");
+    EXPECT_EQ(lower_ascii("LocalHost:8080/@[Z]"), "localhost:8080/@[z]");
+    // Not Unicode lower case: the Kelvin sign, a capital A with grave and a lone byte stay.
+    EXPECT_EQ(lower_ascii("\xE2\x84\xAA\xC3\x80\xC0"), "\xE2\x84\xAA\xC3\x80\xC0");
+    EXPECT_EQ(lower_ascii(""), "");
+}
+
 TEST(LowerHex, TwoDigitsPerByteWithLeadingZeros) {
     const std::uint8_t bytes[] = {0x00, 0x0f, 0xa5, 0xff, 0x10};
     EXPECT_EQ(lower_hex(bytes), "000fa5ff10");

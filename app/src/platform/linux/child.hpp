@@ -4,20 +4,13 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/environment.hpp"
 #include "platform/linux/unique_fd.hpp"
 #include "platform/process.hpp"
+#include "platform/process_error.hpp"
 
 namespace velmarinx {
-
-// A child could not be started; what() is the cause alone ("program not found", "nul byte found
-// in provided data", or the system's error text), for callers to put after their own words.
-class ProcessError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // A started child, leader of its own process group. Dropping it does not end it: a child that
 // has not been waited for is reaped in the background, so it never lingers as a zombie.
@@ -63,34 +56,5 @@ class Child {
 // stderr inherited; a valid `error_fd` becomes the child's stderr, whatever the description says.
 // Every other descriptor of ours is closed in the child.
 Child start_child(const ChildCommand& command, const Environment& base, int error_fd = -1);
-
-// Runs a child to its end, reading both outputs at once (no deadlock on large outputs). Streams
-// left at Default: stdin /dev/null, stdout and stderr piped; a piped stdin is closed at once. Once the child
-// has ended, what is left in the pipes is read; a descendant that keeps a pipe open but stays silent is not
-// waited for. Throws ProcessError when the child cannot be started.
-RunResult run_and_capture(const ChildCommand& command, const Environment& base,
-                          const RunOptions& options = {});
-
-// Like run_and_capture, but hands each output line to `on_line` as soon as it is complete
-// (called on the caller's thread, in arrival order) instead of keeping it; `out` and `err` of
-// the result stay empty.
-RunResult run_streaming(const ChildCommand& command, const Environment& base, const LineHandler& on_line,
-                        const RunOptions& options = {});
-
-// The real runner: children of this process, started with `environment`'s variables.
-class SystemProcessRunner final : public ProcessRunner {
-  public:
-    explicit SystemProcessRunner(std::shared_ptr<const Environment> environment);
-
-    ProcessResult<RunResult> capture(const ChildCommand& command,
-                                     const RunOptions& options = {}) const override;
-    ProcessResult<RunResult> stream(const ChildCommand& command, const LineHandler& on_line,
-                                    const RunOptions& options = {}) const override;
-    ProcessResult<std::unique_ptr<ReleasedChild>> start_released(const ChildCommand& command,
-                                                                 std::FILE* error_output) const override;
-
-  private:
-    std::shared_ptr<const Environment> environment_;
-};
 
 }  // namespace velmarinx

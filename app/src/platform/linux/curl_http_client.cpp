@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "support/http_header_check.hpp"
+#include "support/http_response_head.hpp"
+#include "support/loopback_host.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -47,13 +50,6 @@ std::optional<std::string> read_file(const std::string& path) {
     return text.str();
 }
 
-bool is_loopback_host(std::string host) {
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
-}
-
 // One part of `url` as libcurl reads it; none when the address does not read.
 std::optional<std::string> url_part(const std::string& url, CURLUPart part) {
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
@@ -73,10 +69,7 @@ bool goes_to_loopback(const std::string& url) {
 
 bool is_https(const std::string& url) {
     auto scheme = url_part(url, CURLUPART_SCHEME);
-    if (!scheme) return false;
-    std::transform(scheme->begin(), scheme->end(), scheme->begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return *scheme == "https";
+    return scheme && lower_ascii(*scheme) == "https";
 }
 
 HttpErrorKind classify(CURLcode code) {
@@ -97,27 +90,6 @@ HttpErrorKind classify(CURLcode code) {
         default:
             return HttpErrorKind::Other;
     }
-}
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
-// "HTTP/1.1 404 Not Found" -> 404; 0 when the line does not read.
-int status_of_line(std::string_view line) {
-    auto space = line.find(' ');
-    if (space == std::string_view::npos || line.size() < space + 4) return 0;
-    int status = 0;
-    for (std::size_t i = space + 1; i < space + 4; ++i) {
-        if (line[i] < '0' || line[i] > '9') return 0;
-        status = status * 10 + (line[i] - '0');
-    }
-    return status;
 }
 
 // One request on its way: collects each head libcurl sees, hands the final one and the body to
@@ -169,17 +141,8 @@ class Transfer {
             pending_.status = status_of_line(line);
             return taken;
         }
-        if (trim_blanks(line).empty()) return end_of_head() ? taken : abort_answer(taken);
-        if ((line.front() == ' ' || line.front() == '\t') && !pending_.headers.empty()) {
-            std::string& value = pending_.headers.back().value;
-            value += ' ';
-            value += trim_blanks(line);
-            return taken;
-        }
-        auto colon = line.find(':');
-        if (colon == std::string_view::npos) return taken;
-        pending_.headers.push_back({std::string(trim_blanks(line.substr(0, colon))),
-                                    std::string(trim_blanks(line.substr(colon + 1)))});
+        if (ends_head(line)) return end_of_head() ? taken : abort_answer(taken);
+        add_header_line(pending_, line);
         return taken;
     }
 

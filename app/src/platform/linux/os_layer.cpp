@@ -5,6 +5,7 @@
 #include "platform/linux/environment_file_path_store.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/linux/xdg_open_browser.hpp"
+#include "platform/system_process_runner.hpp"
 
 namespace velmarinx {
 

@@ -3,25 +3,16 @@
 #include <pthread.h>
 
 #include <cstring>
-#include <exception>
+
+#include "platform/thread_work.hpp"
 
 namespace velmarinx {
 namespace {
 
-struct ThreadWork {
-    const std::function<void()>* work;
-    const char* name;
-    std::exception_ptr failure;
-};
-
 void* thread_main(void* raw) {
     auto* job = static_cast<ThreadWork*>(raw);
     pthread_setname_np(pthread_self(), job->name);
-    try {
-        (*job->work)();
-    } catch (...) {
-        job->failure = std::current_exception();
-    }
+    job->run();
     return nullptr;
 }
 
@@ -38,8 +29,7 @@ Result<void> run_on_thread_with_stack(std::size_t stack_bytes, const char* name,
     pthread_attr_destroy(&attributes);
     if (rc != 0) return Failure{std::string(std::strerror(rc))};
     pthread_join(thread, nullptr);
-    // A failure of the work itself belongs to the caller, as if it had run on the caller's thread.
-    if (job.failure) std::rethrow_exception(job.failure);
+    job.rethrow_failure();
     return {};
 }
 

@@ -4,21 +4,14 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
+#include "platform/process_error.hpp"
 #include "platform/windows/job.hpp"
 #include "platform/windows/unique_handle.hpp"
 
 namespace velmarinx {
-
-// A child could not be started; what() is the cause alone ("program not found", "nul byte found
-// in provided data", or the system's error text), for callers to put after their own words.
-class ProcessError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // A started child in a job of its own. Dropping it lets the child and what it started run on
 // (the job is released); only a run in progress when this process ends takes its tree along.
@@ -68,30 +61,5 @@ class Child {
 // stderr inherited. A given `error_output` (a file of ours) is the child's standard error,
 // whatever the description says.
 Child start_child(const ChildCommand& command, const Environment& base, HANDLE error_output = nullptr);
-
-// As on every system: see platform/process.hpp's ProcessRunner. Throw ProcessError when the child
-// cannot be started.
-RunResult run_and_capture(const ChildCommand& command, const Environment& base,
-                          const RunOptions& options = {});
-RunResult run_streaming(const ChildCommand& command, const Environment& base, const LineHandler& on_line,
-                        const RunOptions& options = {});
-
-// The real runner: children of this process, started with `environment`'s variables.
-class SystemProcessRunner final : public ProcessRunner {
-  public:
-    explicit SystemProcessRunner(std::shared_ptr<const Environment> environment);
-
-    ProcessResult<RunResult> capture(const ChildCommand& command,
-                                     const RunOptions& options = {}) const override;
-    ProcessResult<RunResult> stream(const ChildCommand& command, const LineHandler& on_line,
-                                    const RunOptions& options = {}) const override;
-    // The child's tree is in a job that this process's end does not end (the job is released at
-    // once); end_tree() ends the whole job.
-    ProcessResult<std::unique_ptr<ReleasedChild>> start_released(const ChildCommand& command,
-                                                                 std::FILE* error_output) const override;
-
-  private:
-    std::shared_ptr<const Environment> environment_;
-};
 
 }  // namespace velmarinx

@@ -1,5 +1,6 @@
 #include "platform/os_layer.hpp"
 
+#include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
 #include "platform/windows/registry_path_store.hpp"
 #include "platform/windows/shell_browser.hpp"

@@ -3,30 +3,20 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
 
 #include "platform/startup_thread.hpp"
+#include "platform/thread_work.hpp"
 #include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace velmarinx {
 namespace {
 
-struct ThreadWork {
-    const std::function<void()>* work;
-    const char* name;
-    std::exception_ptr failure;
-};
-
 unsigned __stdcall thread_main(void* raw) {
     auto* job = static_cast<ThreadWork*>(raw);
     // The name is for debuggers only; mingw-w64 10 does not declare the call that sets it.
     (void)job->name;
-    try {
-        (*job->work)();
-    } catch (...) {
-        job->failure = std::current_exception();
-    }
+    job->run();
     return 0;
 }
 
@@ -42,8 +32,7 @@ Result<void> run_on_thread_with_stack(std::size_t stack_bytes, const char* name,
     if (handle == 0) return Failure{std::string(std::strerror(errno))};
     windows::UniqueHandle thread(reinterpret_cast<HANDLE>(handle));
     WaitForSingleObject(thread.get(), INFINITE);
-    // A failure of the work itself belongs to the caller, as if it had run on the caller's thread.
-    if (job.failure) std::rethrow_exception(job.failure);
+    job.rethrow_failure();
     return {};
 }
 

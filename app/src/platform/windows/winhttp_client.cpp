@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "platform/windows/portable/http_response_text.hpp"
+#include "platform/windows/portable/http_address.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "support/http_header_check.hpp"
+#include "support/http_response_head.hpp"
+#include "support/loopback_host.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -20,8 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using windows::is_https_address;
-using windows::is_loopback_host;
-using windows::parse_response_head;
 using windows::resolve_redirect;
 
 // Connecting gives up after this long when the client names no connect limit.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/environment.hpp"
+#include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
 #include "support/utf8_path.hpp"
 

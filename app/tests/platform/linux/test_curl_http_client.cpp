@@ -1,275 +1,40 @@
+// The libcurl client under the shared HTTP client suite (tests/platform/test_http_client.cpp),
+// and what only it does.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <thread>
-#include <vector>
 
 #include "platform/linux/curl_http_client.hpp"
 #include "support/fixture_server.hpp"
-#include "support/http_client.hpp"
-#include "support/param_label.hpp"
+#include "support/http_client_under_test.hpp"
 
 namespace velmarinx {
+namespace testing {
+
+std::shared_ptr<const HttpClientFactory> client_factory(std::string extra_ca_file) {
+    return make_curl_http_client_factory(std::move(extra_ca_file));
+}
+
+std::string missing_ca_file() {
+    return "/nonexistent/ca.pem";
+}
+
+std::string readable_file_url() {
+    return "file:///etc/hostname";
+}
+
+}  // namespace testing
+
 namespace {
 
-using namespace std::chrono_literals;
-using testing::closed_port;
-using testing::FixtureServer;
-
-// The limit of requests whose head stalls; a body stalls under kBodyStallLimit, which leaves a
-// loaded machine time to send the head; everything else gets kAnswerLimit.
-constexpr auto kStallLimit = 700ms;
-constexpr auto kBodyStallLimit = 5s;
-constexpr auto kAnswerLimit = 30s;
-
-FixtureServer& server() {
-    static FixtureServer instance;
-    return instance;
-}
-
-std::shared_ptr<const HttpClient> make_client(ClientOptions options, bool trust_test_ca = true) {
-    auto factory = make_curl_http_client_factory(trust_test_ca ? server().ca_file() : std::string());
-    MadeClient made = factory->create(options);
-    EXPECT_TRUE(made) << made.error;
-    return made.client;
-}
-
-struct ExchangeCase {
-    std::string label;
-    std::string path;
-    RedirectPolicy redirects;
-    // Expected:
-    std::optional<int> status;  // none: no head arrived
-    std::string status_text;
-    std::optional<HttpErrorKind> error;
-    std::string body;
-};
-
-class HttpExchange : public ::testing::TestWithParam<ExchangeCase> {};
-
-TEST_P(HttpExchange, AnswersHeadBodyOrClassifiedError) {
-    const auto& c = GetParam();
-    const auto limit = c.path == "/stall-head"   ? kStallLimit
-                       : c.path == "/stall-body" ? kBodyStallLimit
-                                                 : kAnswerLimit;
-    auto client = make_client(ClientOptions().with_timeout(limit).with_redirects(c.redirects));
-    WholeResponse whole = fetch_whole(*client, HttpRequest::get(server().https_url(c.path)));
-
-    ASSERT_EQ(whole.result.head.has_value(), c.status.has_value())
-        << (whole.result.error ? whole.result.error->text : "");
-    if (c.status) {
-        EXPECT_EQ(whole.result.head->status, *c.status);
-        EXPECT_EQ(whole.result.head->status_text(), c.status_text);
-    }
-    ASSERT_EQ(whole.result.error.has_value(), c.error.has_value())
-        << (whole.result.error ? whole.result.error->text : "");
-    if (c.error) {
-        EXPECT_EQ(whole.result.error->kind, *c.error);
-        EXPECT_FALSE(whole.result.error->text.empty());
-    } else {
-        EXPECT_EQ(whole.body, c.body);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Routes, HttpExchange,
-    ::testing::Values(
-        ExchangeCase{"ok", "/status/200", {}, 200, "200 OK", {}, "status 200\n"},
-        ExchangeCase{"not_found", "/status/404", {}, 404, "404 Not Found", {}, "status 404\n"},
-        ExchangeCase{
-            "method_not_allowed", "/status/405", {}, 405, "405 Method Not Allowed", {}, "status 405\n"},
-        ExchangeCase{"server_error", "/status/500", {}, 500, "500 Internal Server Error", {}, "status 500\n"},
-        ExchangeCase{"unknown_code", "/status/599", {}, 599, "599 <unknown status code>", {}, "status 599\n"},
-        ExchangeCase{"redirects_up_to_the_limit",
-                     "/redirect/3",
-                     RedirectPolicy::limited(3),
-                     200,
-                     "200 OK",
-                     {},
-                     "ok\n"},
-        ExchangeCase{"redirects_past_the_limit",
-                     "/redirect/4",
-                     RedirectPolicy::limited(3),
-                     {},
-                     "",
-                     HttpErrorKind::Other,
-                     ""},
-        ExchangeCase{"default_limit_is_ten", "/redirect/11", {}, {}, "", HttpErrorKind::Other, ""},
-        ExchangeCase{
-            "redirect_not_followed", "/redirect/1", RedirectPolicy::none(), 302, "302 Found", {}, ""},
-        // An https request is never answered over plain http, whatever its redirects say.
-        ExchangeCase{
-            "redirect_to_plain_http_refused", "/to-http/status/200", {}, {}, "", HttpErrorKind::Other, ""},
-        ExchangeCase{"head_stalls", "/stall-head", {}, {}, "", HttpErrorKind::Timeout, ""},
-        ExchangeCase{
-            "body_stalls_after_the_head", "/stall-body", {}, 200, "200 OK", HttpErrorKind::Timeout, ""}),
-    testing::ParamLabel());
-
-TEST(HttpClient, FollowedRedirectsReportTheAddressThatAnswered) {
-    auto client = make_client(ClientOptions());
-    HttpResult result = fetch_head(*client, HttpRequest::get(server().https_url("/redirect/2")));
-    ASSERT_TRUE(result.ok()) << result.error->text;
-    EXPECT_EQ(result.head->url, server().https_url("/redirect/0"));
-}
-
-TEST(HttpClient, FetchHeadReturnsOnceTheHeadArrivedWithoutWaitingForTheBody) {
-    // No time limit at all: a client that waited for the stalled body would hang here.
-    auto client = make_client(ClientOptions());
-    HttpResult result = fetch_head(*client, HttpRequest::get(server().https_url("/stall-body")));
-    ASSERT_TRUE(result.ok()) << result.error->text;
-    EXPECT_EQ(result.head->status, 200);
-    EXPECT_EQ(result.head->content_length(), 1000u);
-    EXPECT_EQ(result.head->header("CONTENT-TYPE"), "application/json");
-}
-
-TEST(HttpClient, RequestLimitReplacesTheClientLimit) {
-    auto client = make_client(ClientOptions());
-    HttpResult result =
-        fetch_head(*client, HttpRequest::get(server().http_url("/stall-head")).with_timeout(kStallLimit));
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error->kind, HttpErrorKind::Timeout);
-}
-
-TEST(HttpClient, ConnectLimitCoversTheTlsHandshake) {
-    // A listener that never accepts: the kernel completes the TCP handshake, the TLS one never
-    // comes. With no overall limit only the connect limit can end the wait.
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(listen(listener, 16), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-
-    auto client = make_client(ClientOptions().with_connect_timeout(kStallLimit));
-    HttpResult result = fetch_head(
-        *client, HttpRequest::get("https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"));
-    close(listener);
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error->kind, HttpErrorKind::Timeout) << result.error->text;
-}
-
-TEST(HttpClient, ClosedPortIsAConnectError) {
-    auto client = make_client(ClientOptions().with_timeout(kAnswerLimit));
-    HttpResult result =
-        fetch_head(*client, HttpRequest::get("https://127.0.0.1:" + std::to_string(closed_port()) + "/"));
+// The test CA is trusted only because the client was given it: without it the same server is
+// refused.
+TEST(CurlHttpClient, WithoutTheExtraCaTheTestServerIsUntrusted) {
+    testing::FixtureServer server;
+    MadeClient made =
+        make_curl_http_client_factory()->create(ClientOptions().with_timeout(std::chrono::seconds(30)));
+    ASSERT_TRUE(made) << made.error;
+    HttpResult result = fetch_head(*made.client, HttpRequest::get(server.https_url("/status/200")));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->kind, HttpErrorKind::Connect);
-    EXPECT_FALSE(result.head.has_value());
-}
-
-TEST(HttpClient, UntrustedCertificateIsAConnectError) {
-    auto client = make_client(ClientOptions().with_timeout(kAnswerLimit), /*trust_test_ca=*/false);
-    HttpResult result = fetch_head(*client, HttpRequest::get(server().https_url("/status/200")));
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error->kind, HttpErrorKind::Connect);
-}
-
-TEST(HttpClient, UnreadableCaFileFailsToMakeAClient) {
-    MadeClient made = make_curl_http_client_factory("/nonexistent/ca.pem")->create(ClientOptions());
-    EXPECT_FALSE(made);
-    EXPECT_EQ(made.error, "could not read the CA file /nonexistent/ca.pem");
-}
-
-TEST(HttpClient, MalformedAddressIsAnOtherError) {
-    auto client = make_client(ClientOptions());
-    HttpResult result = fetch_head(*client, HttpRequest::get("https://"));
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error->kind, HttpErrorKind::Other);
-}
-
-TEST(HttpClient, OnlyHttpAndHttpsAreSpoken) {
-    auto client = make_client(ClientOptions());
-    HttpResult result = fetch_head(*client, HttpRequest::get("file:///etc/hostname"));
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error->kind, HttpErrorKind::Other);
-}
-
-TEST(HttpClient, HeadRequestAnnouncesTheLengthAndSendsTheMethod) {
-    auto client = make_client(ClientOptions());
-    HttpResult result = fetch_whole(*client, HttpRequest::head(server().http_url("/status/200"))).result;
-    ASSERT_TRUE(result.ok()) << result.error->text;
-    EXPECT_EQ(result.head->content_length(), 11u);
-    EXPECT_EQ(server().requests().back()["method"], "HEAD");
-}
-
-TEST(HttpClient, PostSendsItsBodyAndHeadersAsGiven) {
-    auto client = make_client(ClientOptions());
-    WholeResponse whole =
-        fetch_whole(*client, HttpRequest::post(server().https_url("/echo"), R"({"model":"m"})")
-                                 .with_header("Content-Type", "application/json")
-                                 .with_header("Authorization", "Bearer k"));
-    ASSERT_TRUE(whole.result.ok()) << whole.result.error->text;
-    Json echo = Json::parse(whole.body);
-    EXPECT_EQ(echo["method"], "POST");
-    EXPECT_EQ(echo["body"], R"({"model":"m"})");
-    EXPECT_EQ(echo["headers"]["Content-Type"], "application/json");
-    EXPECT_EQ(echo["headers"]["Authorization"], "Bearer k");
-    EXPECT_FALSE(echo["headers"].contains("Expect"));
-}
-
-TEST(HttpClient, HeaderWithLineBreakIsRefusedBeforeAnythingIsSent) {
-    auto client = make_client(ClientOptions());
-    const auto before = server().requests().size();
-    for (const auto& header : {HttpHeader{"Authorization", "Bearer k\r\nX-Injected: 1"},
-                               HttpHeader{"X-A", std::string("a\0b", 3)}, HttpHeader{"X\nB", "v"}}) {
-        HttpResult result = fetch_head(
-            *client, HttpRequest::get(server().https_url("/echo")).with_header(header.name, header.value));
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error->kind, HttpErrorKind::Other);
-        EXPECT_EQ(result.error->text.find("Bearer"), std::string::npos) << "a value must never be shown";
-    }
-    EXPECT_EQ(server().requests().size(), before);
-}
-
-TEST(HttpClient, StreamsTheBodyInChunksAndStopsWhenTheReceiverSaysSo) {
-    auto client = make_client(ClientOptions());
-    std::string streamed;
-    HttpResult whole = client->send(HttpRequest::get(server().https_url("/status/200")),
-                                    {[](const ResponseHead& head) { return head.status == 200; },
-                                     [&](std::string_view chunk) {
-                                         streamed.append(chunk);
-                                         return true;
-                                     }});
-    ASSERT_TRUE(whole.ok()) << whole.error->text;
-    EXPECT_EQ(streamed, "status 200\n");
-
-    HttpResult stopped =
-        client->send(HttpRequest::get(server().https_url("/status/200")),
-                     {[](const ResponseHead&) { return true; }, [](std::string_view) { return false; }});
-    ASSERT_FALSE(stopped.ok());
-    EXPECT_EQ(stopped.error->kind, HttpErrorKind::Other);
-    EXPECT_EQ(stopped.head->status, 200);
-}
-
-TEST(HttpClient, OneClientServesManyThreadsAtOnce) {
-    auto client = make_client(ClientOptions().with_timeout(kAnswerLimit));
-    std::vector<std::thread> threads;
-    std::vector<int> statuses(8, 0);
-    for (std::size_t i = 0; i < statuses.size(); ++i) {
-        threads.emplace_back([&, i] {
-            WholeResponse whole = fetch_whole(
-                *client, HttpRequest::get(server().https_url("/status/" + std::to_string(200 + i))));
-            statuses[i] = whole.result.head ? whole.result.head->status : -1;
-        });
-    }
-    for (auto& t : threads)
-        t.join();
-    for (std::size_t i = 0; i < statuses.size(); ++i)
-        EXPECT_EQ(statuses[i], static_cast<int>(200 + i));
-}
-
-TEST(HttpStatus, ReasonPhrases) {
-    EXPECT_EQ(status_text(200), "200 OK");
-    EXPECT_EQ(status_text(404), "404 Not Found");
-    EXPECT_EQ(status_text(418), "418 I'm a teapot");
-    EXPECT_EQ(status_text(503), "503 Service Unavailable");
-    EXPECT_EQ(status_text(299), "299 <unknown status code>");
-    EXPECT_FALSE(reason_phrase(600).has_value());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/linux/child.hpp"
+#include "platform/system_process_runner.hpp"
 #include "support/param_label.hpp"
 #include "support/process_state.hpp"
 #include "support/temp_dir.hpp"

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
 #include "support/temp_dir.hpp"
 #include "support/utf8_path.hpp"

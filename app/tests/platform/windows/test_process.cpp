@@ -4,6 +4,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
 #include "support/param_label.hpp"
 #include "support/utf8_path.hpp"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
 #include "support/temp_dir.hpp"
 #include "support/utf8_path.hpp"

@@ -4,7 +4,6 @@
 #include "support/fixture_server.hpp"
 
 // clang-format off
-#include <winsock2.h>
 #include <windows.h>
 #include <wincrypt.h>
 // clang-format on
@@ -88,32 +87,9 @@ void trust_in_user_store(const std::string& ca_file) {
 
 }  // namespace
 
-FixtureServer::FixtureServer(const Json& routes, double stall_seconds,
-                             const std::vector<std::string>& extra_args, bool trusted) {
-    Json unix_routes = routes;
-    for (auto& [route, answer] : unix_routes.items()) {
-        if (answer.contains("bodyFile"))
-            answer["bodyFile"] = unix_path(path_from_utf8(answer["bodyFile"].get<std::string>()));
-    }
-    std::ofstream(dir_ / "routes.json") << unix_routes.dump();
-
-    const std::string script = std::string(VELMARINX_SOURCE_DIR) + "/tests/fixtures/http_server.py";
-    std::vector<std::string> args{script,
-                                  "--tls-dir",
-                                  unix_path(dir_ / "tls"),
-                                  "--routes",
-                                  unix_path(dir_ / "routes.json"),
-                                  "--log",
-                                  unix_path(dir_ / "requests.log"),
-                                  "--stall-seconds",
-                                  std::to_string(stall_seconds),
-                                  "--ready-file",
-                                  unix_path(dir_ / "ready.json"),
-                                  "--stop-file",
-                                  unix_path(dir_ / "stop")};
-    for (const auto& arg : extra_args)
-        args.push_back(is_windows_absolute(arg) ? unix_path(path_from_utf8(arg)) : arg);
-
+Json FixtureServer::start(std::vector<std::string> args) {
+    args.insert(args.end(),
+                {"--ready-file", unix_path(dir_ / "ready.json"), "--stop-file", unix_path(dir_ / "stop")});
     const std::wstring program = python_program();
     auto line = windows::command_line(windows::utf8_from_wide(program), args);
     if (!line) throw std::runtime_error("fixture server command line: " + line.error());
@@ -128,63 +104,41 @@ FixtureServer::FixtureServer(const Json& routes, double stall_seconds,
     CloseHandle(started.hProcess);
 
     const auto give_up = std::chrono::steady_clock::now() + kStartLimit;
-    Json ready;
     for (;;) {
         std::ifstream in(dir_ / "ready.json");
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!text.empty()) {
-            ready = Json::parse(text);
-            break;
-        }
+        if (!text.empty()) return Json::parse(text);
         if (std::chrono::steady_clock::now() > give_up) {
-            std::ofstream(dir_ / "stop") << "";
+            stop();
             throw std::runtime_error("fixture server did not start");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    http_port_ = ready.at("http").get<int>();
-    https_port_ = ready.at("https").get<int>();
-    ca_file_ = windows_path(ready.at("caFile").get<std::string>());
-    if (trusted) trust_in_user_store(ca_file_);
 }
 
-FixtureServer::~FixtureServer() {
+void FixtureServer::stop() {
     std::ofstream(dir_ / "stop") << "";
 }
 
-std::string FixtureServer::http_url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(http_port_) + path;
+std::string FixtureServer::https_host() {
+    return "localhost";
 }
 
-std::string FixtureServer::https_url(const std::string& path) const {
-    return "https://localhost:" + std::to_string(https_port_) + path;
+std::string FixtureServer::server_file(const std::filesystem::path& file) {
+    return unix_path(file);
 }
 
-std::vector<Json> FixtureServer::requests() const {
-    std::vector<Json> lines;
-    std::ifstream in(dir_ / "requests.log");
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) lines.push_back(Json::parse(line));
-    }
-    return lines;
+std::string FixtureServer::server_argument(const std::string& arg) {
+    return is_windows_absolute(arg) ? unix_path(path_from_utf8(arg)) : arg;
 }
 
-int closed_port() {
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
-    SOCKET fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (fd == INVALID_SOCKET) throw std::runtime_error("socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        closesocket(fd);
-        throw std::runtime_error("bind failed");
-    }
-    closesocket(fd);
-    return ntohs(address.sin_port);
+std::string FixtureServer::local_file(const std::string& server_file) {
+    return windows_path(server_file);
+}
+
+// WinHTTP trusts only the system's stores.
+void FixtureServer::trust(const std::string& ca_file) {
+    trust_in_user_store(ca_file);
 }
 
 }  // namespace velmarinx::testing

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
 #include "support/fixture_server.hpp"
 #include "support/sha256.hpp"

@@ -1,17 +1,9 @@
 #include "platform/windows/portable/node_shim.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include "support/text.hpp"
 
 namespace velmarinx::windows {
 namespace {
-
-std::string lower_ascii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 // A path below the shim's folder: no parent part, drive, variable or line break.
 bool stays_below(std::string_view script) {

@@ -1,29 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/windows/portable/http_response_text.hpp"
+#include "platform/windows/portable/http_address.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {
 namespace {
-
-TEST(ResponseHeadText, ReadsStatusHeadersAndContinuationLines) {
-    ResponseHead head = windows::parse_response_head(
-        "HTTP/1.1 404 Not Found\r\nContent-Type:  text/plain \r\nX-Long: one\r\n\ttwo\r\nno colon here\r\n"
-        "Set-Cookie: a=1\r\nSet-Cookie: b=2\r\n\r\n");
-    EXPECT_EQ(head.status, 404);
-    ASSERT_EQ(head.headers.size(), 4u);
-    EXPECT_EQ(head.header("content-type"), "text/plain");
-    EXPECT_EQ(head.header("x-long"), "one two");
-    EXPECT_EQ(head.headers[2].value, "a=1");
-    EXPECT_EQ(head.headers[3].value, "b=2");
-}
-
-TEST(ResponseHeadText, StatusLineThatDoesNotReadGivesZero) {
-    for (const char* raw :
-         {"", "HTTP/1.1\r\n\r\n", "HTTP/1.1 2x0 OK\r\n", "HTTP/1.1 2000\r\n", "XTTP/1.1 200 OK\r\n"})
-        EXPECT_EQ(windows::parse_response_head(raw).status, 0) << raw;
-    EXPECT_EQ(windows::parse_response_head("HTTP/2 204\r\n").status, 204);
-}
 
 struct RedirectCase {
     std::string label;
@@ -56,14 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"no_host", "https://a.test/x", "https:///y", std::nullopt}),
     testing::ParamLabel());
 
-TEST(HttpAddressText, HttpsAndLoopbackAreRecognised) {
+TEST(HttpAddressText, HttpsIsRecognised) {
     EXPECT_TRUE(windows::is_https_address("HTTPS://a.test/"));
     EXPECT_FALSE(windows::is_https_address("http://a.test/"));
     EXPECT_FALSE(windows::is_https_address("https-not://a.test/"));
-    for (const char* host : {"localhost", "LocalHost", "127.0.0.1", "127.1.2.3", "::1", "[::1]"})
-        EXPECT_TRUE(windows::is_loopback_host(host)) << host;
-    for (const char* host : {"localhost.test", "128.0.0.1", "example.com", "", "[::2]"})
-        EXPECT_FALSE(windows::is_loopback_host(host)) << host;
 }
 
 }  // namespace

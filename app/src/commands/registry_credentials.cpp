@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "commands/config/api_connection.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -26,34 +27,6 @@ std::optional<AddressParts> credentials_of(std::string_view address) {
                         address.substr(at + 1)};
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decoded(std::string_view text) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-            hex_value(text[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-            i += 2;
-        } else {
-            decoded.push_back(text[i]);
-        }
-    }
-    return decoded;
-}
-
-std::string replaced_everywhere(std::string text, std::string_view what, std::string_view with) {
-    if (what.empty()) return text;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
 }  // namespace
 
 std::string registry_address_for_display(std::string_view address) {
@@ -65,12 +38,12 @@ std::string registry_address_for_display(std::string_view address) {
 std::string without_registry_credentials(std::string text, std::string_view address) {
     auto parts = credentials_of(address);
     if (!parts) return text;
-    text = replaced_everywhere(std::move(text), std::string(parts->userinfo) + "@", "***@");
+    text = replace_every(std::move(text), std::string(parts->userinfo) + "@", "***@");
     const std::size_t colon = parts->userinfo.find(':');
     const std::string_view secret =
         colon == std::string_view::npos ? parts->userinfo : parts->userinfo.substr(colon + 1);
     text = without_secret(std::move(text), std::string(secret));
-    return without_secret(std::move(text), percent_decoded(secret));
+    return without_secret(std::move(text), percent_decode(secret));
 }
 
 }  // namespace velmarinx

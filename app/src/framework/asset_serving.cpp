@@ -10,13 +10,6 @@
 namespace velmarinx {
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -104,18 +97,7 @@ std::string url_path(std::string_view url) {
 }
 
 std::string decode_path(std::string_view path) {
-    std::string raw;
-    raw.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size() && hex_value(path[i + 1]) >= 0 &&
-            hex_value(path[i + 2]) >= 0) {
-            raw += static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2]));
-            i += 2;
-        } else {
-            raw += path[i];
-        }
-    }
-    return lossy_utf8(raw);
+    return lossy_utf8(percent_decode(path));
 }
 
 std::string content_type_for(std::string_view requested_path, std::string_view bytes) {

@@ -48,6 +48,10 @@ std::string join(const std::vector<std::string>& pieces, std::string_view separa
 // empty `what` changes nothing.
 std::string replace_every(std::string text, std::string_view what, std::string_view with);
 
+// `text` with each "%" and two hexadecimal digits replaced by the byte they name, as in URLs; a
+// "%" without two such digits stays as it is. The result is bytes, not necessarily UTF-8.
+std::string percent_decode(std::string_view text);
+
 // The bytes as lower-case hexadecimal digits, two for each byte.
 std::string lower_hex(std::span<const std::uint8_t> bytes);
 

@@ -150,6 +150,18 @@ TEST(LowerAscii, LowersAsciiLettersAndKeepsEveryOtherByte) {
     EXPECT_EQ(lower_ascii(""), "");
 }
 
+TEST(PercentDecode, DecodesEscapesAndKeepsWhatIsNotOne) {
+    EXPECT_EQ(percent_decode("p%40ss%2Fw%3a"), "p@ss/w:");
+    EXPECT_EQ(percent_decode("%e4%B8%AD"), "\xE4\xB8\xAD");
+    EXPECT_EQ(percent_decode("%00"), std::string(1, '\0'));
+    // A "%" without two hexadecimal digits after it is a character like any other.
+    EXPECT_EQ(percent_decode("100%"), "100%");
+    EXPECT_EQ(percent_decode("%4"), "%4");
+    EXPECT_EQ(percent_decode("%G1%1"), "%G1%1");
+    EXPECT_EQ(percent_decode("%%41"), "%A");
+    EXPECT_EQ(percent_decode(""), "");
+}
+
 TEST(LowerHex, TwoDigitsPerByteWithLeadingZeros) {
     const std::uint8_t bytes[] = {0x00, 0x0f, 0xa5, 0xff, 0x10};
     EXPECT_EQ(lower_hex(bytes), "000fa5ff10");

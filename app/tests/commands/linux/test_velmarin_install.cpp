@@ -110,6 +110,12 @@ class VelmarinInstallTest : public ::testing::Test {
         context_->portable_git_release->archive_name = testing::InstallServers::kGitArchiveName;
         context_->portable_git_release->archive_sha256 = testing::shared_git_archive().sha256;
         context_->portable_git_release->release_mirror_path = "/" + testing::InstallServers::kGitArchiveName;
+        // The program has learnt npm's prefix before an install (the environment checks ask it);
+        // learnt here at full limits, as npm's own start can outlast the shortened limit on a busy
+        // machine, which would leave the installed command off the search path.
+        context_->limits = TimeLimits{};
+        (void)npm_global_prefix(*context_);
+        context_->limits = TimeLimits{0.1};
         CommandArgs args;
         args.set("mirror", mirror);
         Outcome outcome = install_velmarin(CommandCall{*context_, args, window_});

@@ -39,4 +39,7 @@ export async function goTo(session, pathname) {
 }
 
 /** The language switch in the frame's header. */
-export const switchLanguage = (session) => click(session, ".layout__action-btn[title='Switch language']");
+export const LANGUAGE_BUTTON = ".layout__action-btn[title='Switch language']";
+
+/** Clicks the language switch. */
+export const switchLanguage = (session) => click(session, LANGUAGE_BUTTON);

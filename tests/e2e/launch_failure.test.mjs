@@ -5,8 +5,8 @@ import { test } from "node:test";
 import { TOKEN, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
 import { extendProfile, fakeCallLines, setFakeBehaviour } from "./support/fake_velmarin_state.mjs";
 import { useDisplay } from "./support/fixture.mjs";
-import { click, goTo, texts, waitForPrimary } from "./support/page.mjs";
-import { openAppIn, waitForRoute } from "./support/sandboxed_app.mjs";
+import { click, goTo, texts, waitForPrimary, waitForRoute } from "./support/page.mjs";
+import { openAppIn } from "./support/sandboxed_app.mjs";
 
 const display = useDisplay();
 

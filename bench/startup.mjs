@@ -75,11 +75,10 @@ const row = (label, target, paint, pss) =>
   );
 console.log(`start to first contentful paint, PSS of all processes (${machineLoad()})`);
 for (const target of targets) row("first start", target, first.get(target).paint, first.get(target).pss);
-for (const target of targets)
-  row(`warm (${runs})`, target, median(warm.get(target).map((s) => s.paint)), median(warm.get(target).map((s) => s.pss)));
-
 const warmPaint = (t) => median(warm.get(t).map((s) => s.paint));
 const warmPss = (t) => median(warm.get(t).map((s) => s.pss));
+for (const target of targets) row(`warm (${runs})`, target, warmPaint(target), warmPss(target));
+
 console.log(`first paint, first start: ${verdict(first.get(program).paint / first.get(bare).paint, 1.1)}`);
 console.log(`first paint, warm:        ${verdict(warmPaint(program) / warmPaint(bare), 1.1)}`);
 const extraMb = (warmPss(program) - warmPss(bare)) / 1024;

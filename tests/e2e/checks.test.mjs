@@ -4,6 +4,7 @@ import { releaseTools, writeTools } from "./support/fake_tools.mjs";
 import { useDisplay } from "./support/fixture.mjs";
 import { click, clickLabelled, texts, waitForPrimary } from "./support/page.mjs";
 import { openAppIn, sandboxWithTools } from "./support/sandboxed_app.mjs";
+import { waitForChecksToSettle } from "./support/wizard_steps.mjs";
 
 const display = useDisplay();
 
@@ -33,10 +34,7 @@ async function openChecks(t, { tools, answers = {}, network }) {
 
 /** Each item as the screen shows it once the run has settled, and the summary below them. */
 async function settledChecks(session) {
-  await session.waitFor(
-    async () => ((await session.execute("return !!document.querySelector('.envcheck-summary')")) ? true : undefined),
-    { what: "the checks to settle", timeoutMs: 60000 },
-  );
+  await waitForChecksToSettle(session);
   return session.execute(`
     const items = [...document.querySelectorAll(".envcheck-item")].map((item) => [
       item.dataset.check,

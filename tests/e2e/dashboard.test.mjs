@@ -3,7 +3,7 @@ import { test } from "node:test";
 import { waitForInterface } from "./support/app.mjs";
 import { TOKEN, openWithVelmarin, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
 import { useDisplay } from "./support/fixture.mjs";
-import { clickLabelled, switchLanguage } from "./support/page.mjs";
+import { clickLabelled, switchLanguage, waitForRoute } from "./support/page.mjs";
 import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
 
 const display = useDisplay();
@@ -46,9 +46,7 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   await waitForInterface(session);
 
   // Installed, gateway down: the dashboard, re-read once, shows it stopped.
-  await session.waitFor(async () => ((await session.url()).endsWith("/dashboard") ? true : undefined), {
-    what: "the dashboard",
-  });
+  await waitForRoute(session, "/dashboard");
   let state = await waitForBanner(session, "stopped");
   assert.equal(state.running, false);
   await keepScreenshotInBothLanguages(session, "dashboard-stopped");

@@ -10,6 +10,7 @@ import { useDisplay } from "./support/fixture.mjs";
 import { fakeCallLines } from "./support/fake_velmarin_state.mjs";
 import { installedMachine } from "./support/installed_machine.mjs";
 import { click, clickLabelled, texts } from "./support/page.mjs";
+import { waitForChecksToSettle } from "./support/wizard_steps.mjs";
 
 const display = useDisplay();
 
@@ -354,10 +355,7 @@ test("reinstall goes back to the wizard's first step and removes nothing", async
 
   // The wizard runs afresh: its checks run again and find the Node.js still in place.
   await click(session, ".welcome-start-btn");
-  await session.waitFor(
-    async () => ((await session.execute("return !!document.querySelector('.envcheck-summary')")) ? true : undefined),
-    { what: "the checks to settle", timeoutMs: 60000 },
-  );
+  await waitForChecksToSettle(session);
   assert.deepEqual(await machine.present(EVERY_FOLDER), presentBut([]));
   assert.deepEqual(await machine.userPath(), pathBefore);
   const calls = await fakeCallLines(machine.box);

@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { openApp, useDisplay } from "./support/fixture.mjs";
+import { switchLanguage } from "./support/page.mjs";
 import { createSandbox } from "./support/sandbox.mjs";
 import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
 
@@ -66,7 +67,7 @@ test("the frame shows in Chinese, switches to English, and keeps English after a
     assert.deepEqual(await overflowingBoxes(session), []);
     await keepScreenshot(session, "welcome");
 
-    await (await session.findElement(".layout__action-btn[title='Switch language']")).click();
+    await switchLanguage(session);
     await session.waitForText(".welcome-subtitle", "Velmarin One-Click Installer");
     assert.deepEqual(await frameTexts(session), {
       steps: STEPS["en-US"],

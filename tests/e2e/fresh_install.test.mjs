@@ -6,7 +6,7 @@ import { test } from "node:test";
 import { promisify } from "node:util";
 import { useDisplay } from "./support/fixture.mjs";
 import { prepareInstallMachine } from "./support/install_machine.mjs";
-import { click, texts, waitForPrimary } from "./support/page.mjs";
+import { click, texts, waitForPrimary, waitForRoute } from "./support/page.mjs";
 import { settledChecks, waitForMeasuredMirrors, waitForScreen } from "./support/wizard_steps.mjs";
 
 const display = useDisplay();
@@ -15,10 +15,7 @@ const KEY = "sk-e2e-fresh-7c21d9";
 
 /** Waits for the dashboard with the running banner (a launch hands over to it after a moment). */
 async function waitForRunningDashboard(session) {
-  await session.waitFor(async () => ((await session.url()).endsWith("/dashboard") ? true : undefined), {
-    what: "the dashboard",
-    timeoutMs: 120000,
-  });
+  await waitForRoute(session, "/dashboard", { timeoutMs: 120000 });
   await session.waitFor(
     async () => ((await texts(session, ".dashboard-running-banner")).length === 1 ? true : undefined),
     { what: "the running banner", timeoutMs: 60000 },

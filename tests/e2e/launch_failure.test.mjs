@@ -2,11 +2,10 @@ import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
-import { TOKEN, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
+import { TOKEN, openWithVelmarin, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
 import { extendProfile, fakeCallLines, setFakeBehaviour } from "./support/fake_velmarin_state.mjs";
 import { useDisplay } from "./support/fixture.mjs";
-import { click, goTo, texts, waitForPrimary } from "./support/page.mjs";
-import { openAppIn, waitForRoute } from "./support/sandboxed_app.mjs";
+import { click, goTo, texts, waitForPrimary, waitForRoute } from "./support/page.mjs";
 
 const display = useDisplay();
 
@@ -56,7 +55,7 @@ for (const failure of FAILURES) {
     const { box } = await sandboxWithVelmarin();
     await setFakeBehaviour(box, { "gateway start": { exit: 1 }, "gateway run": failure.run, doctor: DOCTOR });
     if (failure.timeScale) await extendProfile(box, { timeScale: failure.timeScale });
-    const { session } = await openAppIn(t, display, box, () => box.stopGateways());
+    const { session } = await openWithVelmarin(t, display, box);
     await waitForRoute(session, "/dashboard");
     await goTo(session, "/completion");
     await waitForPrimary(session, ".completion-btn-primary", "开始使用");

@@ -6,8 +6,8 @@ import { TOKEN, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
 import { extendProfile, fakeCalls, setFakeBehaviour } from "./support/fake_velmarin_state.mjs";
 import { startFixtureServer } from "./support/fixture_server.mjs";
 import { useDisplay } from "./support/fixture.mjs";
-import { click, goTo, texts, waitForPrimary } from "./support/page.mjs";
-import { openAppIn, waitForRoute } from "./support/sandboxed_app.mjs";
+import { click, goTo, texts, waitForPrimary, waitForRoute } from "./support/page.mjs";
+import { openAppIn } from "./support/sandboxed_app.mjs";
 
 const display = useDisplay();
 

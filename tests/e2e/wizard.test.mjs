@@ -7,6 +7,7 @@ import { click, goTo, switchLanguage, texts, waitForPrimary } from "./support/pa
 import { startNodeMirror } from "./support/mirror.mjs";
 import { createSandbox } from "./support/sandbox.mjs";
 import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
+import { waitForChecksToSettle } from "./support/wizard_steps.mjs";
 
 const display = useDisplay();
 
@@ -54,10 +55,7 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   assert.match(version, /^v\d+\.\d+\.\d+/);
   await click(session, ".welcome-start-btn");
 
-  await session.waitFor(
-    async () => ((await session.execute("return !!document.querySelector('.envcheck-summary')")) ? true : undefined),
-    { what: "the checks to settle", timeoutMs: 60000 },
-  );
+  await waitForChecksToSettle(session);
   const nodeItem = await session.execute(
     "const i = document.querySelectorAll('.envcheck-item')[1]; return [i.className, i.querySelector('.envcheck-badge').textContent];",
   );

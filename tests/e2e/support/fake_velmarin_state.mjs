@@ -2,11 +2,15 @@
 import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 
+/** Writes the JSON file with the members of `changes` put over those it held. */
+async function mergeIntoJsonFile(file, changes) {
+  const held = JSON.parse(await readFile(file, "utf8"));
+  await writeFile(file, JSON.stringify({ ...held, ...changes }));
+}
+
 /** Sets the fake's behaviour of each subcommand of `commands` (cli.mjs), keeping its port and lifetime. */
-export async function setFakeBehaviour(box, commands) {
-  const file = path.join(box.fakeState, "behaviour.json");
-  const settings = JSON.parse(await readFile(file, "utf8"));
-  await writeFile(file, JSON.stringify({ ...settings, commands }));
+export function setFakeBehaviour(box, commands) {
+  return changeBehaviour(box, { commands });
 }
 
 /** The argument lists of every call the fake has had so far, in the order they started. */
@@ -32,14 +36,11 @@ export async function fakeCallLines(box) {
 }
 
 /** Merges `changes` into the fake's behaviour file. */
-export async function changeBehaviour(box, changes) {
-  const file = path.join(box.fakeState, "behaviour.json");
-  const settings = JSON.parse(await readFile(file, "utf8"));
-  await writeFile(file, JSON.stringify({ ...settings, ...changes }));
+export function changeBehaviour(box, changes) {
+  return mergeIntoJsonFile(path.join(box.fakeState, "behaviour.json"), changes);
 }
 
 /** Adds `extras` to the sandbox's test profile. */
-export async function extendProfile(box, extras) {
-  const profile = JSON.parse(await readFile(box.profileFile, "utf8"));
-  await writeFile(box.profileFile, JSON.stringify({ ...profile, ...extras }));
+export function extendProfile(box, extras) {
+  return mergeIntoJsonFile(box.profileFile, extras);
 }

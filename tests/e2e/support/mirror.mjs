@@ -1,10 +1,10 @@
 // A loopback Node.js download mirror for a test: the stand-in archive, built once per call, served
 // over HTTPS by the fixture server with its own test CA.
-import { spawn, execFile } from "node:child_process";
+import { execFile } from "node:child_process";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
-import { createInterface } from "node:readline";
 import { promisify } from "node:util";
+import { startFixtureServer } from "./fixture_server.mjs";
 import { repoRoot } from "./paths.mjs";
 
 const FIXTURES = path.join(repoRoot, "tests", "fixtures");
@@ -26,24 +26,8 @@ export async function startNodeMirror(folder, { real, serverArgs = [] } = {}) {
     sha256 = stdout.trim();
   }
 
-  const server = spawn(
-    "python3",
-    [path.join(FIXTURES, "http_server.py"), "--tls-dir", path.join(folder, "tls"), "--node-archive", archive, ...serverArgs],
-    { stdio: ["ignore", "pipe", "inherit"] },
-  );
-  const stop = () => {
-    if (server.exitCode === null && server.signalCode === null) server.kill("SIGTERM");
-  };
-  try {
-    const first = await new Promise((resolve, reject) => {
-      const lines = createInterface({ input: server.stdout });
-      lines.once("line", resolve);
-      server.once("exit", (code) => reject(new Error(`the mirror server ended (${code}) before it listened`)));
-    });
-    const { http, https, caFile } = JSON.parse(first);
-    return { origin: `https://127.0.0.1:${https}`, plainOrigin: `http://127.0.0.1:${http}`, caFile, sha256, stop };
-  } catch (error) {
-    stop();
-    throw error;
-  }
+  const { origin, plainOrigin, caFile, stop } = await startFixtureServer(folder, {
+    args: ["--node-archive", archive, ...serverArgs],
+  });
+  return { origin, plainOrigin, caFile, sha256, stop };
 }

@@ -31,6 +31,14 @@ export function waitForPrimary(session, css, label, { timeoutMs = 60000 } = {}) 
   );
 }
 
+/** Waits until the page's route is `pathname`. */
+export function waitForRoute(session, pathname, { timeoutMs } = {}) {
+  return session.waitFor(async () => (new URL(await session.url()).pathname === pathname ? true : undefined), {
+    what: `the route ${pathname}`,
+    timeoutMs,
+  });
+}
+
 /** Moves the page's router as the browser's history would, without a click on the wizard. */
 export async function goTo(session, pathname) {
   await session.execute(
@@ -39,4 +47,7 @@ export async function goTo(session, pathname) {
 }
 
 /** The language switch in the frame's header. */
-export const switchLanguage = (session) => click(session, ".layout__action-btn[title='Switch language']");
+export const LANGUAGE_BUTTON = ".layout__action-btn[title='Switch language']";
+
+/** Clicks the language switch. */
+export const switchLanguage = (session) => click(session, LANGUAGE_BUTTON);

@@ -25,14 +25,6 @@ export async function openAppIn(t, display, box, cleanup = async () => {}) {
   return app;
 }
 
-/** Waits until the page's route is `pathname`. */
-export function waitForRoute(session, pathname, { timeoutMs } = {}) {
-  return session.waitFor(async () => (new URL(await session.url()).pathname === pathname ? true : undefined), {
-    what: `the route ${pathname}`,
-    timeoutMs,
-  });
-}
-
 /**
  * A sandbox whose only tools are `tools` (fake_tools.mjs), beside a fixture server with the dynamic
  * `answers`. `endpoints(server)` gives the test profile's endpoints; `profile` adds to it.

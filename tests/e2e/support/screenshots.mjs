@@ -4,15 +4,14 @@
 import assert from "node:assert/strict";
 import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
+import { LANGUAGE_BUTTON } from "./page.mjs";
 
 // The window's own size: every picture is of the whole window, nothing scaled.
 const WINDOW = [800, 600];
 
 /** The language the page shows, read from its language button, which offers the other one. */
-export async function pageLanguage(session) {
-  const label = await session.execute(
-    "return document.querySelector(\".layout__action-btn[title='Switch language']\")?.textContent",
-  );
+async function pageLanguage(session) {
+  const label = await session.execute(`return document.querySelector(${JSON.stringify(LANGUAGE_BUTTON)})?.textContent`);
   if (label === "EN") return "zh-CN";
   if (label === "中文") return "en-US";
   throw new Error(`no language button on the page (found ${JSON.stringify(label)})`);
@@ -22,9 +21,9 @@ export async function pageLanguage(session) {
  * Switches the page to its other language and waits until the new texts are drawn. The click goes
  * through the page, so an open dialog over the header does not stop it.
  */
-export async function switchLanguage(session) {
+async function switchLanguageAndSettle(session) {
   const from = await pageLanguage(session);
-  await session.execute("document.querySelector(\".layout__action-btn[title='Switch language']\").click()");
+  await session.execute(`document.querySelector(${JSON.stringify(LANGUAGE_BUTTON)}).click()`);
   const to = await session.waitFor(async () => {
     const now = await pageLanguage(session);
     return now !== from ? now : undefined;
@@ -53,9 +52,9 @@ export async function keepScreenshot(session, screen) {
  */
 export async function keepScreenshotInBothLanguages(session, screen, ready = async () => {}) {
   await keepScreenshot(session, screen);
-  const other = await switchLanguage(session);
+  const other = await switchLanguageAndSettle(session);
   await ready(other);
   await keepScreenshot(session, screen);
-  const back = await switchLanguage(session);
+  const back = await switchLanguageAndSettle(session);
   await ready(back);
 }

@@ -1,12 +1,17 @@
 // Reads of the wizard's screens that the install flows wait on.
 import { texts } from "./page.mjs";
 
-/** Waits until the checks have settled; resolves with { ID: [status, detail] } of each row. */
-export async function settledChecks(session) {
-  await session.waitFor(
+/** Waits until the checks have settled: their summary shows once every row has its result. */
+export function waitForChecksToSettle(session) {
+  return session.waitFor(
     async () => ((await session.execute("return !!document.querySelector('.envcheck-summary')")) ? true : undefined),
     { what: "the checks to settle", timeoutMs: 60000 },
   );
+}
+
+/** Waits until the checks have settled; resolves with { ID: [status, detail] } of each row. */
+export async function settledChecks(session) {
+  await waitForChecksToSettle(session);
   return session.execute(`
     return Object.fromEntries([...document.querySelectorAll(".envcheck-item")].map((row) =>
       [row.dataset.check, [row.classList[1], row.querySelector(".envcheck-detail")?.textContent ?? null]]));

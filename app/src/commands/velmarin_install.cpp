@@ -23,6 +23,7 @@
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "platform/file_handle.hpp"
+#include "support/json.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
@@ -241,12 +242,8 @@ class VelmarinInstall : InstallSteps {
         if (!ran || !ran.value().success()) return "unknown";
         Json listed = Json::parse(ran.value().out, nullptr, /*allow_exceptions=*/false);
         if (listed.is_discarded()) return "unknown";
-        const Json* value = &listed;
-        for (const char* key : {"dependencies", "velmarin", "version"}) {
-            if (!value->is_object() || !value->contains(key)) return "unknown";
-            value = &value->at(key);
-        }
-        return value->is_string() ? value->get<std::string>() : "unknown";
+        const Json* value = member_at(listed, {"dependencies", "velmarin", "version"});
+        return value != nullptr && value->is_string() ? value->get<std::string>() : "unknown";
     }
 };
 

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/archive_digest.hpp"
 #include "commands/download.hpp"
 #include "commands/folder_retries.hpp"
 #include "commands/install_events.hpp"
@@ -20,7 +21,6 @@
 #include "platform/files.hpp"
 #include "platform/folder_removal.hpp"
 #include "platform/process.hpp"
-#include "support/sha256.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -98,7 +98,8 @@ class NodeInstall : InstallSteps {
             if (auto downloaded = download_with_progress(services, window_, {url, archive, 5, 70, kStage});
                 !downloaded)
                 return Outcome::of(downloaded);
-            if (auto checked = check_digest(archive); !checked) return Outcome::of(checked);
+            if (auto checked = check_archive_digest(archive, expected_digest(), "Node.js"); !checked)
+                return Outcome::of(checked);
         }
 
         progress(75, "Extracting Node.js...");
@@ -133,18 +134,6 @@ class NodeInstall : InstallSteps {
         if (context_.node_archive_sha256) return *context_.node_archive_sha256;
 #endif
         return distribution().archive_sha256;
-    }
-
-    Result<void> check_digest(const fs::path& archive) {
-        const std::string expected = expected_digest();
-        std::optional<std::string> actual = sha256_file_hex(archive);
-        if (actual == expected) return {};
-        // A file that does not match is never extracted nor kept.
-        std::error_code ignored;
-        fs::remove(archive, ignored);
-        return Failure{"Node.js archive checksum mismatch: expected SHA-256 " + expected + ", got " +
-                       actual.value_or("an unreadable file") +
-                       ". The download may be corrupt or tampered with."};
     }
 
     std::optional<NodeFolders> node_folders() const {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "commands/install_events.hpp"
+#include "commands/toolkit/npm_prefix.hpp"
 #include "platform/process.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
@@ -34,14 +35,6 @@ ChildCommand npm_child(const CommandContext& context, const std::string& npm_pat
     npm.env("PATH", npm_path);
     npm.stderr_setting = StreamSetting::Null;
     return npm;
-}
-
-std::string ask_prefix(const CommandContext& context, const std::string& npm_path) {
-    ChildCommand query = npm_child(context, npm_path, {"config", "get", "prefix"});
-    query.stdout_setting = StreamSetting::Pipe;
-    auto ran = context.os.processes->capture(query);
-    if (!ran) return {};
-    return trim_unicode(ran.value().out_text());
 }
 
 void remove_conflicting_shims(const CommandContext& context, EventSink& window, std::string_view stage,
@@ -94,7 +87,7 @@ void clean_up_before_retry(const CommandContext& context, EventSink& window, std
                            std::string_view error_text, const std::string& npm_path,
                            const FolderRemover& remove) {
     emit_log(window, stage, "Cleaning up before retry...");
-    if (auto prefix = prefix_for_deletions(ask_prefix(context, npm_path))) {
+    if (auto prefix = prefix_for_deletions(npm_prefix_answer(context, npm_path))) {
         const fs::path modules = npm_global_modules(*prefix);
         const std::string text = lower_case(error_text);
         if (text.find("enotempty") != std::string::npos) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "commands/archive_digest.hpp"
 #include "commands/download.hpp"
 #include "commands/folder_retries.hpp"
 #include "commands/install_events.hpp"
@@ -16,7 +17,6 @@
 #include "commands/toolkit/augmented_path.hpp"
 #include "platform/files.hpp"
 #include "platform/folder_removal.hpp"
-#include "support/sha256.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -118,24 +118,13 @@ class PortableGitInstall : InstallSteps {
                 !downloaded)
                 return downloaded;
         }
-        return check_digest(release, archive);
+        return check_archive_digest(archive, release.archive_sha256, "Portable Git");
     }
 
     static std::string without_trailing_slashes(std::string text) {
         while (text.ends_with('/'))
             text.pop_back();
         return text;
-    }
-
-    Result<void> check_digest(const PortableGitRelease& release, const fs::path& archive) {
-        std::optional<std::string> actual = sha256_file_hex(archive);
-        if (actual == release.archive_sha256) return {};
-        // A file that does not match is never extracted nor kept.
-        std::error_code ignored;
-        fs::remove(archive, ignored);
-        return Failure{"Portable Git archive checksum mismatch: expected SHA-256 " + release.archive_sha256 +
-                       ", got " + actual.value_or("an unreadable file") +
-                       ". The download may be corrupt or tampered with."};
     }
 
     // Unpacks into the staging folder (emptied first) with tar, or PowerShell where tar cannot be

@@ -1,20 +1,11 @@
 #include "commands/registry_address.hpp"
 
-#include <cctype>
 #include <string>
 
 #include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view start) {
-    if (text.size() < start.size()) return false;
-    for (std::size_t i = 0; i < start.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != start[i]) return false;
-    }
-    return true;
-}
 
 // Control characters (C0, DEL, C1) and Unicode white space, in well-formed UTF-8 only.
 bool has_space_or_control(std::string_view text) {
@@ -34,10 +25,12 @@ bool has_space_or_control(std::string_view text) {
 }  // namespace
 
 Result<std::string> npm_registry_address(std::string_view mirror) {
+    // Schemes compare without regard to ASCII case.
+    const std::string start = lower_ascii(mirror.substr(0, 8));
     std::string_view rest;
-    if (starts_with_ignoring_case(mirror, "https://"))
+    if (start.starts_with("https://"))
         rest = mirror.substr(8);
-    else if (starts_with_ignoring_case(mirror, "http://"))
+    else if (start.starts_with("http://"))
         rest = mirror.substr(7);
     if (rest.empty() || rest.front() == '/' || has_space_or_control(mirror))
         return Failure{

@@ -19,9 +19,11 @@
 #include "commands/secret_hiding_sink.hpp"
 #include "commands/tool_version.hpp"
 #include "commands/toolkit/augmented_path.hpp"
+#include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "platform/file_handle.hpp"
+#include "support/json.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
@@ -201,14 +203,7 @@ class VelmarinInstall : InstallSteps {
 
     void put_npm_bin_on_user_path() {
         refresh_path_from_registry(context_);
-        ChildCommand query = context_.os.profile->tool_child("npm");
-        query.args({"config", "get", "prefix"});
-        query.env("PATH", augmented_path(context_));
-        query.stdout_setting = StreamSetting::Pipe;
-        query.stderr_setting = StreamSetting::Null;
-        auto ran = context_.os.processes->capture(query);
-        if (!ran) return;
-        const std::string prefix = trim_unicode(ran.value().out_text());
+        const std::string prefix = npm_prefix_answer(context_, augmented_path(context_));
         // npm prints its warnings on standard output too; they are no folder.
         if (prefix.empty() || prefix.starts_with("npm")) return;
         const std::string bin = utf8_from_path(context_.os.profile->npm_bin_folder(path_from_utf8(prefix)));
@@ -247,12 +242,8 @@ class VelmarinInstall : InstallSteps {
         if (!ran || !ran.value().success()) return "unknown";
         Json listed = Json::parse(ran.value().out, nullptr, /*allow_exceptions=*/false);
         if (listed.is_discarded()) return "unknown";
-        const Json* value = &listed;
-        for (const char* key : {"dependencies", "velmarin", "version"}) {
-            if (!value->is_object() || !value->contains(key)) return "unknown";
-            value = &value->at(key);
-        }
-        return value->is_string() ? value->get<std::string>() : "unknown";
+        const Json* value = member_at(listed, {"dependencies", "velmarin", "version"});
+        return value != nullptr && value->is_string() ? value->get<std::string>() : "unknown";
     }
 };
 

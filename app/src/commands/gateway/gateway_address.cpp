@@ -31,17 +31,6 @@ bool answered(const HttpClient& client, const std::string& url) {
 
 }  // namespace
 
-const Json* member_at(const Json& root, std::initializer_list<const char*> keys) {
-    const Json* node = &root;
-    for (const char* key : keys) {
-        if (!node->is_object()) return nullptr;
-        auto found = node->find(key);
-        if (found == node->end()) return nullptr;
-        node = &*found;
-    }
-    return node;
-}
-
 std::string gateway_base_url(const CommandContext& context) {
     return "http://127.0.0.1:" + std::to_string(context.gateway_port);
 }

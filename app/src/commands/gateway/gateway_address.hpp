@@ -1,6 +1,5 @@
 #pragma once
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +14,6 @@ inline constexpr std::string_view kGatewayBaseUrl = "http://127.0.0.1:18789";
 
 // "http://127.0.0.1:PORT" for the context's gateway port: kGatewayBaseUrl in production.
 std::string gateway_base_url(const CommandContext& context);
-
-// The value at `keys` (a member of a member of ...), or nullptr when a step meets no object or
-// no such key.
-const Json* member_at(const Json& root, std::initializer_list<const char*> keys);
 
 // The gateway's access token in Velmarin's configuration text: the string at "gateway", "auth",
 // "token" when the text is one JSON value (only JSON whitespace around it, valid UTF-8); none for

@@ -55,6 +55,17 @@ std::optional<std::string> npm_global_prefix(const CommandContext& context) {
     return prefix;
 }
 
+std::string npm_prefix_answer(const CommandContext& context, const std::string& path) {
+    ChildCommand query = context.os.profile->tool_child("npm");
+    query.args({"config", "get", "prefix"});
+    query.env("PATH", path);
+    query.stdout_setting = StreamSetting::Pipe;
+    query.stderr_setting = StreamSetting::Null;
+    auto ran = context.os.processes->capture(query);
+    if (!ran) return {};
+    return trim_unicode(ran.value().out_text());
+}
+
 void reset_npm_prefix_cache() {
     std::lock_guard lock(cache().mutex);
     cache().prefix.reset();

@@ -14,6 +14,10 @@ namespace velmarinx {
 // cache's lock is held only while the value is read or stored, never while npm runs.
 std::optional<std::string> npm_global_prefix(const CommandContext& context);
 
+// npm's answer to "npm config get prefix" run with PATH = `path`, trimmed, neither checked nor
+// cached: for callers that judge it their own way. Empty when npm could not be run.
+std::string npm_prefix_answer(const CommandContext& context, const std::string& path);
+
 // Empties the cache, so the next npm_global_prefix asks npm again (after installing Node.js).
 void reset_npm_prefix_cache();
 

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -18,11 +16,6 @@ namespace velmarinx {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytes_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string padding(std::size_t size) {
     std::mt19937 random(11);
@@ -49,13 +42,14 @@ std::vector<std::string> lines(const std::string& text) {
 TEST(InvokeInstallNodeWindows, DownloadsChecksUnpacksAndVerifiesFromTheMirror) {
     testing::TempDir root;
     const std::string top = "node-v22.22.0-win-x64/";
-    const std::string archive = testing::make_zip(
-        {{top, ""},
-         {top + "node.exe", bytes_of(path_from_utf8(VELMARINX_BIN_DIR) / "velmarinx-fake-tool.exe")},
-         {top + "npm.cmd", "@echo cmd ran\r\n"},
-         {top + "node_modules/npm/bin/npm-cli.js", "// npm\n"},
-         // A download under 1 MB is taken for an error page.
-         {top + "padding.bin", padding(1200 * 1024), false}});
+    const std::string archive =
+        testing::make_zip({{top, ""},
+                           {top + "node.exe", testing::read_file(path_from_utf8(VELMARINX_BIN_DIR) /
+                                                                 "velmarinx-fake-tool.exe")},
+                           {top + "npm.cmd", "@echo cmd ran\r\n"},
+                           {top + "node_modules/npm/bin/npm-cli.js", "// npm\n"},
+                           // A download under 1 MB is taken for an error page.
+                           {top + "padding.bin", padding(1200 * 1024), false}});
     testing::write_file(root / "node.zip", archive);
     testing::FixtureServer mirror(Json::object(), 60, {"--node-archive", utf8_from_path(root / "node.zip")});
 

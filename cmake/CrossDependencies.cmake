@@ -15,7 +15,7 @@ add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
 
 # Brotli's decoder (the embedded front end is stored compressed), from the Debian source package
 # that scripts/setup unpacks.
-set(VELMARINX_BROTLI_SOURCE_DIR "$ENV{HOME}/.cache/velmarinx/brotli-source" CACHE PATH
+set(VELMARINX_BROTLI_SOURCE_DIR "${PROJECT_SOURCE_DIR}/.tools/brotli-source" CACHE PATH
     "Brotli's unpacked sources (scripts/setup puts them here)")
 if(NOT EXISTS ${VELMARINX_BROTLI_SOURCE_DIR}/c/dec/decode.c)
   message(FATAL_ERROR "No Brotli sources in ${VELMARINX_BROTLI_SOURCE_DIR}; run scripts/setup")

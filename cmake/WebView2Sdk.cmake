@@ -9,7 +9,7 @@ if(NOT velmarinx_webview2_line MATCHES "Version=\"\\[([0-9.]+)\\]\"")
   message(FATAL_ERROR "No pinned WebView2 SDK version in cmake/webview2-sdk/webview2-sdk.csproj")
 endif()
 set(VELMARINX_WEBVIEW2_VERSION ${CMAKE_MATCH_1})
-set(VELMARINX_NUGET_PACKAGES "$ENV{HOME}/.cache/velmarinx/nuget" CACHE PATH
+set(VELMARINX_NUGET_PACKAGES "${PROJECT_SOURCE_DIR}/.tools/nuget" CACHE PATH
     "The NuGet packages folder scripts/setup restores the WebView2 SDK into")
 set(VELMARINX_WEBVIEW2_SDK_DIR
     ${VELMARINX_NUGET_PACKAGES}/microsoft.web.webview2/${VELMARINX_WEBVIEW2_VERSION}/build/native)

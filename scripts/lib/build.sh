@@ -5,7 +5,7 @@
 build_preset() {
   local preset=$1 targets=()
   if (($# > 1)); then targets=(--target "${@:2}"); fi
-  scripts/setup
+  scripts/setup tests
   source scripts/lib/node.sh
   use_node
   cmake --preset "$preset" >/dev/null

@@ -21,8 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kAttempts = 3;
-constexpr std::chrono::milliseconds kRetryPause = 2s;
-constexpr std::chrono::milliseconds kRequestLimit = 300s;
+constexpr std::chrono::milliseconds kDownloadRetryPause = 2s;
+constexpr std::chrono::milliseconds kDownloadLimit = 300s;
 constexpr std::chrono::milliseconds kConnectLimit = 30s;
 constexpr std::uint64_t kSmallestArchive = 1024 * 1024;
 constexpr double kMegabyte = 1024.0 * 1024.0;
@@ -56,7 +56,7 @@ class Attempt {
     // Succeeds when the whole body is in the file.
     Result<void> run() {
         ClientOptions options;
-        options.timeout = services_.limits.scaled(kRequestLimit);
+        options.timeout = services_.limits.scaled(kDownloadLimit);
         options.connect_timeout = services_.limits.scaled(kConnectLimit);
         MadeClient made = services_.http.create(options);
         if (!made) return Failure{"Failed to build HTTP client: " + made.error};
@@ -164,7 +164,7 @@ Result<void> download_with_progress(const DownloadServices& services, EventSink&
         if (n > 1) {
             emit_log(window, request.stage,
                      "Download retry " + std::to_string(n) + "/" + std::to_string(kAttempts) + "...");
-            services.clock.sleep_for(services.limits.scaled(kRetryPause));
+            services.clock.sleep_for(services.limits.scaled(kDownloadRetryPause));
         }
         emit_log(window, request.stage, "Downloading from " + request.url);
 

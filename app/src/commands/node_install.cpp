@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kStage = kNodeInstallStage;
-constexpr int kRemovalAttempts = 3;
-constexpr std::chrono::milliseconds kRemovalPause = 1500ms;
+constexpr int kOldFolderRemovalAttempts = 3;
+constexpr std::chrono::milliseconds kOldFolderRemovalPause = 1500ms;
 constexpr int kNodeLooks = 5;
 constexpr std::chrono::milliseconds kNodeLookPause = 800ms;
 
@@ -243,12 +243,12 @@ class NodeInstall : InstallSteps {
     }
 
     void remove_retired(const fs::path& retired) {
-        for (int attempt = 1; attempt <= kRemovalAttempts; ++attempt) {
+        for (int attempt = 1; attempt <= kOldFolderRemovalAttempts; ++attempt) {
             if (remove_folder_tree(retired)) return;
-            if (attempt < kRemovalAttempts) {
+            if (attempt < kOldFolderRemovalAttempts) {
                 log("Directory cleanup attempt " + std::to_string(attempt) +
                     "/3 failed (file lock?), retrying...");
-                pause(kRemovalPause);
+                pause(kOldFolderRemovalPause);
             }
         }
         if (exists_no_follow(retired))

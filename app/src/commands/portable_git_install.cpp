@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kRemovalAttempts = 3;
-constexpr std::chrono::milliseconds kRemovalPause = 1500ms;
+constexpr int kGitFolderRemovalAttempts = 3;
+constexpr std::chrono::milliseconds kGitFolderRemovalPause = 1500ms;
 constexpr int kGitLooks = 5;
 constexpr std::chrono::milliseconds kGitLookPause = 800ms;
 constexpr std::uint32_t kDownloadStart = 2;
@@ -172,11 +172,11 @@ class PortableGitInstall : InstallSteps {
         std::error_code error;
         if (exists_no_follow(folders.git)) {
             (void)remove_folder_with_retries(
-                folders.git, kRemovalAttempts,
+                folders.git, kGitFolderRemovalAttempts,
                 [&](int attempt) {
                     log("MinGit dir cleanup attempt " + std::to_string(attempt) +
                         "/3 failed (file lock?), retrying...");
-                    pause(kRemovalPause);
+                    pause(kGitFolderRemovalPause);
                 },
                 remove_folder_tree);
             if (exists_no_follow(folders.git)) {

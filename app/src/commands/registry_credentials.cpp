@@ -8,14 +8,14 @@
 namespace velmarinx {
 namespace {
 
-struct AddressParts {
+struct CredentialAddressParts {
     std::string_view before;    // the scheme and "://"
     std::string_view userinfo;  // what stands before the host's "@", without it
     std::string_view after;     // from the host on
 };
 
 // Where the credentials of `address` are; none when it holds no "@" before its path.
-std::optional<AddressParts> credentials_of(std::string_view address) {
+std::optional<CredentialAddressParts> credentials_of(std::string_view address) {
     const std::size_t scheme_end = address.find("://");
     if (scheme_end == std::string_view::npos) return std::nullopt;
     const std::size_t authority = scheme_end + 3;
@@ -23,8 +23,8 @@ std::optional<AddressParts> credentials_of(std::string_view address) {
     // The last "@" of the authority ends the user information: a password may hold an "@" of its own.
     const std::size_t at = address.substr(0, authority_end).rfind('@');
     if (at == std::string_view::npos || at < authority) return std::nullopt;
-    return AddressParts{address.substr(0, authority), address.substr(authority, at - authority),
-                        address.substr(at + 1)};
+    return CredentialAddressParts{address.substr(0, authority), address.substr(authority, at - authority),
+                                  address.substr(at + 1)};
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kStage = kVelmarinInstallStage;
+constexpr std::string_view kVelmarinStage = kVelmarinInstallStage;
 constexpr std::string_view kPackage = "velmarin@latest";
 constexpr int kMaxInstallAttempts = 3;
 constexpr std::chrono::milliseconds kRetryPause = 3s;
@@ -73,7 +73,7 @@ class GitConfigFile {
 class VelmarinInstall : InstallSteps {
   public:
     VelmarinInstall(const CommandContext& context, EventSink& window)
-        : InstallSteps(context, window, kStage) {}
+        : InstallSteps(context, window, kVelmarinStage) {}
 
     Outcome run(const std::string& registry) {
         progress(0, "Starting Velmarin installation...");
@@ -122,7 +122,8 @@ class VelmarinInstall : InstallSteps {
             return {};
         }
         log("Git not found. Installing portable Git...");
-        if (auto installed = install_portable_git(context_, window_, kStage); !installed) return installed;
+        if (auto installed = install_portable_git(context_, window_, kVelmarinStage); !installed)
+            return installed;
         refresh_path_from_registry(context_);
         return {};
     }
@@ -170,7 +171,7 @@ class VelmarinInstall : InstallSteps {
 
             auto ran = run_child_with_timeout(*context_.os.processes,
                                               install_child(registry, npm_path, omit_optional, pairs, config),
-                                              window_, kStage, context_.limits);
+                                              window_, kVelmarinStage, context_.limits);
             if (ran) return {};
             if (ran.error().kind == LongStepFailure::Kind::NotStarted)
                 return Failure{"Failed to install velmarin: " + ran.error().text};
@@ -180,7 +181,7 @@ class VelmarinInstall : InstallSteps {
             if (std::string hint = npm_error_hint(last_error); !hint.empty()) log("Hint: " + hint);
             if (is_github_network_error(last_error)) github_network_error = true;
             if (attempt < kMaxInstallAttempts)
-                clean_up_before_retry(context_, window_, kStage, last_error, npm_path);
+                clean_up_before_retry(context_, window_, kVelmarinStage, last_error, npm_path);
         }
 
         log("Checking if velmarin is usable despite npm errors...");

@@ -19,7 +19,7 @@ struct TaskRun {
     std::vector<std::pair<std::string, Json>> events;
 };
 
-TaskRun run(const CommandSpec& spec, Json payload) {
+TaskRun run_task(const CommandSpec& spec, Json payload) {
     auto reply = std::make_shared<RecordingReply>();
     auto sink = std::make_shared<RecordingSink>();
     CommandContext context;
@@ -38,7 +38,7 @@ class CommandTaskAnswers : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(CommandTaskAnswers, AnswersExactlyOnce) {
     const auto& c = GetParam();
-    TaskRun result = run(CommandSpec{"some_command", {}, c.body}, Json::object());
+    TaskRun result = run_task(CommandSpec{"some_command", {}, c.body}, Json::object());
     ASSERT_EQ(result.answers.size(), 1u);
     EXPECT_EQ(result.answers[0].ok, c.ok);
     EXPECT_EQ(result.answers[0].text, c.text);
@@ -75,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandTask, UnserialisableValueFailsWithTheSerialisersText) {
     TaskRun result =
-        run(CommandSpec{"some_command",
-                        {},
-                        [](const CommandCall&) { return Outcome::value(std::string("bad \xff byte")); }},
-            Json::object());
+        run_task(CommandSpec{"some_command",
+                             {},
+                             [](const CommandCall&) { return Outcome::value(std::string("bad \xff byte")); }},
+                 Json::object());
     ASSERT_EQ(result.answers.size(), 1u);
     EXPECT_FALSE(result.answers[0].ok);
     EXPECT_NE(result.answers[0].text.find("invalid UTF-8"), std::string::npos) << result.answers[0].text;
@@ -93,7 +93,7 @@ TEST(CommandTask, FailedReadRunsNothingOfTheBody) {
                          call.window.emit("velmarin-install-progress", Json::object());
                          return Outcome::null();
                      }};
-    TaskRun result = run(spec, Json::parse(R"({"Mirror":"https://r"})"));
+    TaskRun result = run_task(spec, Json::parse(R"({"Mirror":"https://r"})"));
     EXPECT_EQ(body_runs.load(), 0);
     EXPECT_TRUE(result.events.empty());
     ASSERT_EQ(result.answers.size(), 1u);
@@ -110,7 +110,7 @@ TEST(CommandTask, BodyGetsItsArgumentsAndTheCallingWindow) {
             call.window.emit("node-install-log", Json(call.args.text("method")));
             return Outcome::null();
         }};
-    TaskRun result = run(spec, Json::parse(R"({"method":"direct","mirror":"https://m/"})"));
+    TaskRun result = run_task(spec, Json::parse(R"({"method":"direct","mirror":"https://m/"})"));
     ASSERT_EQ(result.events.size(), 2u);
     EXPECT_EQ(result.events[0].second, "https://m/");
     EXPECT_EQ(result.events[1].second, "direct");

@@ -20,7 +20,7 @@ Json document_route(const std::string& body) {
 }
 
 // Each case's maker site is /LABEL on the test server, so its document is /LABEL/version.json.
-FixtureServer& server() {
+FixtureServer& update_fixture() {
     static FixtureServer instance({
         {"/same/version.json",
          document_route(R"({"version":"0.4.5","download_url":"https://dl.test/x","release_notes":"fixes"})")},
@@ -44,7 +44,7 @@ FixtureServer& server() {
     return instance;
 }
 
-struct UpdateCase {
+struct AppUpdateCase {
     std::string label;
     // 1: the real 10-second limit. A stalling head gets less; a stalling body gets enough for
     // a loaded machine to send the head first.
@@ -55,15 +55,15 @@ struct UpdateCase {
     std::string error_prefix;  // the error begins with this and goes on
 };
 
-class CheckAppUpdate : public ::testing::TestWithParam<UpdateCase> {};
+class CheckAppUpdate : public ::testing::TestWithParam<AppUpdateCase> {};
 
 TEST_P(CheckAppUpdate, ReadsTheVersionDocument) {
     const auto& c = GetParam();
     CommandContext context;
     context.app.version = "0.4.5";
-    context.http = make_system_http_client_factory(server().ca_file());
+    context.http = make_system_http_client_factory(update_fixture().ca_file());
     context.limits.scale = c.scale;
-    context.endpoints.maker_site = server().https_url("/" + c.label);
+    context.endpoints.maker_site = update_fixture().https_url("/" + c.label);
     context.endpoints.version_document = context.endpoints.maker_site + "/version.json";
     if (c.label == "closed_port")
         context.endpoints.version_document =
@@ -90,45 +90,46 @@ TEST_P(CheckAppUpdate, ReadsTheVersionDocument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, CheckAppUpdate,
-    ::testing::Values(UpdateCase{"same", 1,
-                                 R"({"has_update":false,"current_version":"0.4.5","latest_version":"0.4.5",)"
-                                 R"("download_url":"https://dl.test/x","release_notes":"fixes"})",
-                                 "", ""},
-                      UpdateCase{"newer", 1,
-                                 R"({"has_update":true,"current_version":"0.4.5","latest_version":"0.5.0",)"
-                                 R"("download_url":"https://dl.test/y","release_notes":"new"})",
-                                 "", ""},
-                      UpdateCase{"older", 1,
-                                 R"({"has_update":true,"current_version":"0.4.5","latest_version":"0.4.4",)"
-                                 R"("download_url":"SITE","release_notes":""})",
-                                 "", ""},
-                      UpdateCase{"written_differently", 1,
-                                 R"({"has_update":true,"current_version":"0.4.5","latest_version":"v0.4.5",)"
-                                 R"("download_url":"SITE","release_notes":""})",
-                                 "", ""},
-                      UpdateCase{"no_version", 1,
-                                 R"({"has_update":false,"current_version":"0.4.5","latest_version":"",)"
-                                 R"("download_url":"SITE","release_notes":"only notes"})",
-                                 "", ""},
-                      UpdateCase{"number_fields", 1,
-                                 R"({"has_update":false,"current_version":"0.4.5","latest_version":"",)"
-                                 R"("download_url":"SITE","release_notes":""})",
-                                 "", ""},
-                      UpdateCase{"empty_download_url", 1,
-                                 R"({"has_update":true,"current_version":"0.4.5","latest_version":"0.4.6",)"
-                                 R"("download_url":"","release_notes":""})",
-                                 "", ""},
-                      UpdateCase{"array", 1,
-                                 R"({"has_update":false,"current_version":"0.4.5","latest_version":"",)"
-                                 R"("download_url":"SITE","release_notes":""})",
-                                 "", ""},
-                      UpdateCase{"not_found", 1, "", "Version check failed with status: 404 Not Found", ""},
-                      UpdateCase{"server_error", 1, "",
-                                 "Version check failed with status: 500 Internal Server Error", ""},
-                      UpdateCase{"html", 1, "", "", "Failed to parse version JSON: "},
-                      UpdateCase{"body_stalls", 0.5, "", "", "Failed to parse version JSON: "},
-                      UpdateCase{"head_stalls", 0.05, "", "", "Failed to fetch version info: "},
-                      UpdateCase{"closed_port", 1, "", "", "Failed to fetch version info: "}),
+    ::testing::Values(
+        AppUpdateCase{"same", 1,
+                      R"({"has_update":false,"current_version":"0.4.5","latest_version":"0.4.5",)"
+                      R"("download_url":"https://dl.test/x","release_notes":"fixes"})",
+                      "", ""},
+        AppUpdateCase{"newer", 1,
+                      R"({"has_update":true,"current_version":"0.4.5","latest_version":"0.5.0",)"
+                      R"("download_url":"https://dl.test/y","release_notes":"new"})",
+                      "", ""},
+        AppUpdateCase{"older", 1,
+                      R"({"has_update":true,"current_version":"0.4.5","latest_version":"0.4.4",)"
+                      R"("download_url":"SITE","release_notes":""})",
+                      "", ""},
+        AppUpdateCase{"written_differently", 1,
+                      R"({"has_update":true,"current_version":"0.4.5","latest_version":"v0.4.5",)"
+                      R"("download_url":"SITE","release_notes":""})",
+                      "", ""},
+        AppUpdateCase{"no_version", 1,
+                      R"({"has_update":false,"current_version":"0.4.5","latest_version":"",)"
+                      R"("download_url":"SITE","release_notes":"only notes"})",
+                      "", ""},
+        AppUpdateCase{"number_fields", 1,
+                      R"({"has_update":false,"current_version":"0.4.5","latest_version":"",)"
+                      R"("download_url":"SITE","release_notes":""})",
+                      "", ""},
+        AppUpdateCase{"empty_download_url", 1,
+                      R"({"has_update":true,"current_version":"0.4.5","latest_version":"0.4.6",)"
+                      R"("download_url":"","release_notes":""})",
+                      "", ""},
+        AppUpdateCase{"array", 1,
+                      R"({"has_update":false,"current_version":"0.4.5","latest_version":"",)"
+                      R"("download_url":"SITE","release_notes":""})",
+                      "", ""},
+        AppUpdateCase{"not_found", 1, "", "Version check failed with status: 404 Not Found", ""},
+        AppUpdateCase{"server_error", 1, "", "Version check failed with status: 500 Internal Server Error",
+                      ""},
+        AppUpdateCase{"html", 1, "", "", "Failed to parse version JSON: "},
+        AppUpdateCase{"body_stalls", 0.5, "", "", "Failed to parse version JSON: "},
+        AppUpdateCase{"head_stalls", 0.05, "", "", "Failed to fetch version info: "},
+        AppUpdateCase{"closed_port", 1, "", "", "Failed to fetch version info: "}),
     testing::ParamLabel());
 
 TEST(CheckAppUpdateDocument, AnEmptyRunningVersionStillComparesAsText) {

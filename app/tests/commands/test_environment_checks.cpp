@@ -358,7 +358,7 @@ struct NetworkCase {
 
 class NetworkCheck : public ::testing::TestWithParam<NetworkCase> {};
 
-testing::FixtureServer& server() {
+testing::FixtureServer& checks_fixture() {
     static testing::FixtureServer instance;
     return instance;
 }
@@ -366,11 +366,11 @@ testing::FixtureServer& server() {
 TEST_P(NetworkCheck, ClassifiesTheMirrorsAnswer) {
     const auto& c = GetParam();
     CommandContext context;
-    context.http = make_system_http_client_factory(server().ca_file());
+    context.http = make_system_http_client_factory(checks_fixture().ca_file());
     context.limits.scale = c.scale;
     context.endpoints.speed_test_sites = {
         {"aliyun", c.path == "closed" ? "https://127.0.0.1:" + std::to_string(testing::closed_port())
-                                      : server().https_url(c.path)}};
+                                      : checks_fixture().https_url(c.path)}};
     Outcome outcome = call_body(check_environment, context, {{"checkId", "network"}});
     ASSERT_TRUE(outcome.ok()) << outcome.error_text();
     Json reply = outcome.json();

@@ -17,7 +17,7 @@ using testing::call_body;
 using testing::closed_port;
 using testing::FixtureServer;
 
-FixtureServer& server() {
+FixtureServer& mirror_fixture() {
     static FixtureServer instance;
     return instance;
 }
@@ -25,7 +25,7 @@ FixtureServer& server() {
 // scale 1: the real 5-second limit, so a loaded machine answers in time; stalls use a smaller one.
 CommandContext loopback_context(double scale = 1.0) {
     CommandContext context;
-    context.http = make_system_http_client_factory(server().ca_file());
+    context.http = make_system_http_client_factory(mirror_fixture().ca_file());
     context.limits.scale = scale;
     return context;
 }
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ParamLabel());
 
 NamedAddress site(const std::string& name, const std::string& path) {
-    return {name, server().https_url(path)};
+    return {name, mirror_fixture().https_url(path)};
 }
 
 TEST(TestMirrors, ReachableSitesFirstBy405Or2xx3xxThenTheRestInTableOrder) {
@@ -118,7 +118,7 @@ TEST(TestMirrors, ReachableSitesFirstBy405Or2xx3xxThenTheRestInTableOrder) {
     std::set<std::string> first_two{reply[0]["name"], reply[1]["name"]};
     EXPECT_EQ(first_two, (std::set<std::string>{"tencent", "huawei"}));
     EXPECT_LE(reply[0]["latency_ms"].get<std::uint64_t>(), reply[1]["latency_ms"].get<std::uint64_t>());
-    EXPECT_EQ(reply[2].dump(), R"({"name":"aliyun","url":")" + server().https_url("/status/400") +
+    EXPECT_EQ(reply[2].dump(), R"({"name":"aliyun","url":")" + mirror_fixture().https_url("/status/400") +
                                    R"(","latency_ms":null,"reachable":false})");
     EXPECT_EQ(reply[3]["name"], "tsinghua");
     EXPECT_EQ(reply[3]["latency_ms"], nullptr);
@@ -173,7 +173,7 @@ class TestMirrorLatency : public ::testing::TestWithParam<LatencyCase> {};
 TEST_P(TestMirrorLatency, AnswersMillisecondsForAnyStatusOrTheClientError) {
     const auto& c = GetParam();
     std::string url = c.url;
-    if (url.rfind("/", 0) == 0) url = server().https_url(url);
+    if (url.rfind("/", 0) == 0) url = mirror_fixture().https_url(url);
     if (url == "closed") url = "https://127.0.0.1:" + std::to_string(closed_port()) + "/";
     Outcome outcome = call_body(test_mirror_latency, loopback_context(c.scale), {{"url", url}});
     if (c.answers) {

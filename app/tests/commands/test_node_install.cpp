@@ -13,6 +13,7 @@
 #include "commands/node_install.hpp"
 #include "commands/tool_version.hpp"
 #include "platform/os_layer.hpp"
+#include "support/install_event_lines.hpp"
 #include "support/node_fixtures.hpp"
 #include "support/param_label.hpp"
 #include "support/recording_clock.hpp"
@@ -35,19 +36,8 @@ struct NodeInstallFixtures {
 };
 
 // An event as the test compares it: "progress 75 Extracting Node.js..." or "log Some line".
-std::vector<std::string> describe(const std::vector<std::pair<std::string, Json>>& events) {
-    std::vector<std::string> lines;
-    for (const auto& [name, payload] : events) {
-        if (name == "node-install-progress") {
-            lines.push_back("progress " + std::to_string(payload["percent"].get<int>()) + " " +
-                            payload["message"].get<std::string>());
-        } else if (name == "node-install-log") {
-            lines.push_back("log " + payload.get<std::string>());
-        } else {
-            lines.push_back("unexpected " + name);
-        }
-    }
-    return lines;
+std::vector<std::string> describe_node_events(const std::vector<std::pair<std::string, Json>>& events) {
+    return testing::describe_install_events(events, "node-install");
 }
 
 class NodeInstallTest : public ::testing::Test {
@@ -146,7 +136,7 @@ TEST_F(NodeInstallTest, ShippedArchiveInstallsWithoutAnyRequest) {
         "progress 10 Copying bundled Node.js...",
     };
     expected.insert(expected.end(), kAfterExtraction.begin(), kAfterExtraction.end());
-    EXPECT_EQ(describe(window_.events()), expected);
+    EXPECT_EQ(describe_node_events(window_.events()), expected);
     EXPECT_EQ(fixtures_->mirror.requests().size(), requests_before);
 
     // The new Node.js replaced the old one, and nothing of the work folders is left.
@@ -170,7 +160,7 @@ TEST_F(NodeInstallTest, AUserPathThatCannotBeWrittenIsAWarningNotAFailure) {
     Outcome outcome = install("");
     ASSERT_TRUE(outcome.ok()) << outcome.error_text();
     std::string bin = (node_folder() / "bin").string();
-    auto lines = describe(window_.events());
+    auto lines = describe_node_events(window_.events());
     auto verifying = std::find(lines.begin(), lines.end(), "progress 90 Verifying Node.js...");
     ASSERT_NE(verifying, lines.begin());
     EXPECT_EQ(*(verifying - 1), "log Warning: could not add " + bin +
@@ -186,7 +176,7 @@ TEST_F(NodeInstallTest, TwoInstallsAtOnceRunOneAfterTheOther) {
     EXPECT_TRUE(second.get());
 
     // One window saw both: the events of one install never come between those of the other.
-    auto lines = describe(window_.events());
+    auto lines = describe_node_events(window_.events());
     ASSERT_EQ(lines.size() % 2, 0u);
     std::size_t half = lines.size() / 2;
     EXPECT_EQ(lines[half - 1], "progress 100 Node.js installed successfully!");
@@ -201,7 +191,7 @@ TEST_F(NodeInstallTest, DownloadedArchiveReportsEveryStepInOrder) {
     Outcome outcome = install(base);
     ASSERT_TRUE(outcome.ok()) << outcome.error_text();
 
-    auto lines = describe(window_.events());
+    auto lines = describe_node_events(window_.events());
     std::vector<std::string> head = {
         "progress 0 Starting Node.js installation...",
         "progress 5 Preparing direct installation...",
@@ -233,7 +223,7 @@ TEST_F(NodeInstallTest, DigestMismatchKeepsTheOldInstall) {
                                         ". The download may be corrupt or tampered with.");
     EXPECT_TRUE(old_install_intact());
     EXPECT_FALSE(fs::exists(temp_archive()));
-    for (const auto& line : describe(window_.events()))
+    for (const auto& line : describe_node_events(window_.events()))
         EXPECT_FALSE(line.starts_with("progress 75")) << line;
 }
 
@@ -271,7 +261,7 @@ TEST_P(NodeExtractionFailure, KeepsTheOldInstallAndLeavesNoStaging) {
     EXPECT_TRUE(old_install_intact());
     EXPECT_FALSE(fs::exists(staging));
     EXPECT_FALSE(fs::exists(retired_folder()));
-    EXPECT_NE(describe(window_.events()).back(), "progress 90 Verifying Node.js...");
+    EXPECT_NE(describe_node_events(window_.events()).back(), "progress 90 Verifying Node.js...");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -420,12 +410,12 @@ TEST_F(NodeInstallTest, NvmRouteEndsWithoutDownloadingAnything) {
     auto requests_before = fixtures_->mirror.requests().size();
     Outcome outcome = install(fixtures_->mirror.base("good"), "nvm");
     EXPECT_EQ(outcome.error_text(), "nvm installation is not supported on linux");
-    EXPECT_EQ(describe(window_.events()), (std::vector<std::string>{
-                                              "progress 0 Starting Node.js installation...",
-                                              "progress 5 Checking prerequisites...",
-                                              "progress 10 Installing nvm...",
-                                              "log Installing nvm (Node Version Manager)...",
-                                          }));
+    EXPECT_EQ(describe_node_events(window_.events()), (std::vector<std::string>{
+                                                          "progress 0 Starting Node.js installation...",
+                                                          "progress 5 Checking prerequisites...",
+                                                          "progress 10 Installing nvm...",
+                                                          "log Installing nvm (Node Version Manager)...",
+                                                      }));
     EXPECT_EQ(fixtures_->mirror.requests().size(), requests_before);
     EXPECT_FALSE(fs::exists(node_folder()));
 }
@@ -433,16 +423,16 @@ TEST_F(NodeInstallTest, NvmRouteEndsWithoutDownloadingAnything) {
 TEST_F(NodeInstallTest, NvmRouteWithoutCurl) {
     Outcome outcome = install("", "nvm");
     EXPECT_EQ(outcome.error_text(), "curl is not installed. Please install curl first.");
-    EXPECT_EQ(describe(window_.events()), (std::vector<std::string>{
-                                              "progress 0 Starting Node.js installation...",
-                                              "progress 5 Checking prerequisites...",
-                                          }));
+    EXPECT_EQ(describe_node_events(window_.events()), (std::vector<std::string>{
+                                                          "progress 0 Starting Node.js installation...",
+                                                          "progress 5 Checking prerequisites...",
+                                                      }));
 }
 
 TEST_F(NodeInstallTest, OtherSpellingsOfNvmTakeTheDirectRoute) {
     ship(fixtures_->archive.file);
     EXPECT_TRUE(install("", "NVM").ok());
-    EXPECT_EQ(describe(window_.events())[1], "progress 5 Preparing direct installation...");
+    EXPECT_EQ(describe_node_events(window_.events())[1], "progress 5 Preparing direct installation...");
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 namespace velmarinx {
 namespace {
 
-struct UrlCase {
+struct DownloadUrlCase {
     std::string label;
     std::string base;
     std::string url;
 };
 
-class NodeDownloadUrl : public ::testing::TestWithParam<UrlCase> {};
+class NodeDownloadUrl : public ::testing::TestWithParam<DownloadUrlCase> {};
 
 TEST_P(NodeDownloadUrl, PutsExactlyOneSlashBeforeTheVersion) {
     EXPECT_EQ(node_download_url(GetParam().base), GetParam().url);
@@ -25,13 +25,13 @@ TEST_P(NodeDownloadUrl, PutsExactlyOneSlashBeforeTheVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bases, NodeDownloadUrl,
-    ::testing::Values(UrlCase{"no_slash", "https://mirror.test/dist",
-                              "https://mirror.test/dist/v22.22.0/node-v22.22.0-linux-x64.tar.xz"},
-                      UrlCase{"one_slash", "https://mirror.test/dist/",
-                              "https://mirror.test/dist/v22.22.0/node-v22.22.0-linux-x64.tar.xz"},
-                      UrlCase{"several_slashes", "https://mirror.test/dist///",
-                              "https://mirror.test/dist/v22.22.0/node-v22.22.0-linux-x64.tar.xz"},
-                      UrlCase{"empty", "", "/v22.22.0/node-v22.22.0-linux-x64.tar.xz"}),
+    ::testing::Values(DownloadUrlCase{"no_slash", "https://mirror.test/dist",
+                                      "https://mirror.test/dist/v22.22.0/node-v22.22.0-linux-x64.tar.xz"},
+                      DownloadUrlCase{"one_slash", "https://mirror.test/dist/",
+                                      "https://mirror.test/dist/v22.22.0/node-v22.22.0-linux-x64.tar.xz"},
+                      DownloadUrlCase{"several_slashes", "https://mirror.test/dist///",
+                                      "https://mirror.test/dist/v22.22.0/node-v22.22.0-linux-x64.tar.xz"},
+                      DownloadUrlCase{"empty", "", "/v22.22.0/node-v22.22.0-linux-x64.tar.xz"}),
     testing::ParamLabel());
 
 TEST(ShippedNodeArchive, FoundOnlyWhenTheFileIsThere) {

@@ -26,14 +26,14 @@ struct FakeTool {
     int code;
 };
 
-struct StatusCase {
+struct NodeStatusCase {
     std::string label;
     FakeTool node;
     FakeTool npm;
     std::string reply;
 };
 
-class VerifyNodeNpm : public ::testing::TestWithParam<StatusCase> {
+class VerifyNodeNpm : public ::testing::TestWithParam<NodeStatusCase> {
   protected:
     void install(const char* name, const FakeTool& tool) {
         if (tool.out == nullptr) return;
@@ -60,21 +60,22 @@ TEST_P(VerifyNodeNpm, AnswersWhatTheVersionQueriesGave) {
 INSTANTIATE_TEST_SUITE_P(
     Tools, VerifyNodeNpm,
     ::testing::Values(
-        StatusCase{
+        NodeStatusCase{
             "both_run",
             {"v22.22.0\n", 0},
             {" 10.9.4\r\n", 0},
             R"({"node_available":true,"npm_available":true,"node_version":"v22.22.0","npm_version":"10.9.4"})"},
-        StatusCase{
+        NodeStatusCase{
             "node_missing_npm_still_asked",
             {nullptr, 0},
             {"10.9.4\n", 0},
             R"({"node_available":false,"npm_available":true,"node_version":null,"npm_version":"10.9.4"})"},
-        StatusCase{"only_white_space_is_no_version",
-                   {" \n\t", 0},
-                   {nullptr, 0},
-                   R"({"node_available":true,"npm_available":false,"node_version":null,"npm_version":null})"},
-        StatusCase{
+        NodeStatusCase{
+            "only_white_space_is_no_version",
+            {" \n\t", 0},
+            {nullptr, 0},
+            R"({"node_available":true,"npm_available":false,"node_version":null,"npm_version":null})"},
+        NodeStatusCase{
             "a_version_with_a_failure_is_unavailable",
             {"v22.22.0\n", 1},
             {"10.9.4\n", 3},

@@ -13,13 +13,13 @@ namespace {
 using testing::read_file;
 using testing::TempDir;
 
-struct UrlCase {
+struct OpenUrlCase {
     std::string label;
     std::string url;
     bool opened;
 };
 
-class OpenUrl : public ::testing::TestWithParam<UrlCase> {
+class OpenUrl : public ::testing::TestWithParam<OpenUrlCase> {
   protected:
     TempDir root;
     CommandContext context = testing::sandbox_context(root.path());
@@ -42,19 +42,18 @@ TEST_P(OpenUrl, OpensOnlyHttpAndHttpsAddressesUnchanged) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OpenUrl,
-                         ::testing::Values(UrlCase{"Https", "https://example.test/download?a=1&b=2|c", true},
-                                           UrlCase{"Http", "http://127.0.0.1:18789/#token=x y", true},
-                                           UrlCase{"HttpAlone", "http://", true},
-                                           UrlCase{"HttpsAlone", "https://", true},
-                                           UrlCase{"CapitalScheme", "HTTPS://example.test/", false},
-                                           UrlCase{"Ftp", "ftp://example.test/", false},
-                                           UrlCase{"LeadingSpace", " https://example.test/", false},
-                                           UrlCase{"Empty", "", false},
-                                           UrlCase{"HttpsCutShort", "https:/", false},
-                                           UrlCase{"File", "file:///etc/passwd", false},
-                                           UrlCase{"JavaScript", "javascript:alert(1)", false}),
-                         testing::ParamLabel());
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenUrl,
+    ::testing::Values(OpenUrlCase{"Https", "https://example.test/download?a=1&b=2|c", true},
+                      OpenUrlCase{"Http", "http://127.0.0.1:18789/#token=x y", true},
+                      OpenUrlCase{"HttpAlone", "http://", true}, OpenUrlCase{"HttpsAlone", "https://", true},
+                      OpenUrlCase{"CapitalScheme", "HTTPS://example.test/", false},
+                      OpenUrlCase{"Ftp", "ftp://example.test/", false},
+                      OpenUrlCase{"LeadingSpace", " https://example.test/", false},
+                      OpenUrlCase{"Empty", "", false}, OpenUrlCase{"HttpsCutShort", "https:/", false},
+                      OpenUrlCase{"File", "file:///etc/passwd", false},
+                      OpenUrlCase{"JavaScript", "javascript:alert(1)", false}),
+    testing::ParamLabel());
 
 TEST(OpenUrlFailure, PassesTheBrowserErrorThrough) {
     TempDir root;

@@ -13,14 +13,14 @@ TEST(PagePolicy, FiveDirectivesInOrderWithTheSiteOrigin) {
         "img-src 'self' https://maker.test; connect-src 'self' ipc: velmarinx://ipc https://maker.test");
 }
 
-struct MergeCase {
+struct PolicyMergeCase {
     std::string label;
     std::string policy;
     std::vector<PageHash> hashes;
     std::string header;
 };
 
-class MergePageHashes : public ::testing::TestWithParam<MergeCase> {};
+class MergePageHashes : public ::testing::TestWithParam<PolicyMergeCase> {};
 
 TEST_P(MergePageHashes, AddsHashesAfterSelf) {
     EXPECT_EQ(merge_page_hashes(GetParam().policy, GetParam().hashes), GetParam().header);
@@ -33,34 +33,35 @@ const PageHash kStyle{PageHash::Kind::Style, "'sha256-T1'"};
 INSTANTIATE_TEST_SUITE_P(
     Policies, MergePageHashes,
     ::testing::Values(
-        MergeCase{"no_hashes_unchanged",
-                  "default-src 'self'; script-src 'self'",
-                  {},
-                  "default-src 'self'; script-src 'self'"},
-        MergeCase{"script_hash_after_self",
-                  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'",
-                  {kScript},
-                  "default-src 'self'; script-src 'self' 'sha256-S1'; style-src 'self' 'unsafe-inline'"},
-        MergeCase{"hashes_keep_their_order",
-                  "script-src 'self'",
-                  {kScript, kScript2},
-                  "script-src 'self' 'sha256-S1' 'sha256-S2'"},
-        MergeCase{"style_hash_to_style_src",
-                  "script-src 'self'; style-src 'unsafe-inline'",
-                  {kStyle},
-                  "script-src 'self'; style-src 'unsafe-inline' 'self' 'sha256-T1'"},
-        MergeCase{"self_added_once",
-                  "script-src https://cdn.test",
-                  {kScript},
-                  "script-src https://cdn.test 'self' 'sha256-S1'"},
-        MergeCase{"missing_directive_added",
-                  "default-src 'self'",
-                  {kScript},
-                  "default-src 'self'; script-src 'self' 'sha256-S1'"},
-        MergeCase{"spaces_and_empty_parts_tidied",
-                  " default-src 'self' ;; img-src 'self' data: ",
-                  {},
-                  "default-src 'self'; img-src 'self' data:"}),
+        PolicyMergeCase{"no_hashes_unchanged",
+                        "default-src 'self'; script-src 'self'",
+                        {},
+                        "default-src 'self'; script-src 'self'"},
+        PolicyMergeCase{
+            "script_hash_after_self",
+            "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'",
+            {kScript},
+            "default-src 'self'; script-src 'self' 'sha256-S1'; style-src 'self' 'unsafe-inline'"},
+        PolicyMergeCase{"hashes_keep_their_order",
+                        "script-src 'self'",
+                        {kScript, kScript2},
+                        "script-src 'self' 'sha256-S1' 'sha256-S2'"},
+        PolicyMergeCase{"style_hash_to_style_src",
+                        "script-src 'self'; style-src 'unsafe-inline'",
+                        {kStyle},
+                        "script-src 'self'; style-src 'unsafe-inline' 'self' 'sha256-T1'"},
+        PolicyMergeCase{"self_added_once",
+                        "script-src https://cdn.test",
+                        {kScript},
+                        "script-src https://cdn.test 'self' 'sha256-S1'"},
+        PolicyMergeCase{"missing_directive_added",
+                        "default-src 'self'",
+                        {kScript},
+                        "default-src 'self'; script-src 'self' 'sha256-S1'"},
+        PolicyMergeCase{"spaces_and_empty_parts_tidied",
+                        " default-src 'self' ;; img-src 'self' data: ",
+                        {},
+                        "default-src 'self'; img-src 'self' data:"}),
     testing::ParamLabel());
 
 }  // namespace

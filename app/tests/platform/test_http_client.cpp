@@ -25,7 +25,7 @@ constexpr auto kStallLimit = 700ms;
 constexpr auto kBodyStallLimit = 5s;
 constexpr auto kAnswerLimit = 30s;
 
-FixtureServer& server() {
+FixtureServer& http_fixture() {
     static FixtureServer instance;
     return instance;
 }
@@ -33,7 +33,7 @@ FixtureServer& server() {
 // A client that trusts the fixture server's test CA (on Windows through the user's root store,
 // where the server put it).
 std::shared_ptr<const HttpClient> make_client(ClientOptions options) {
-    MadeClient made = testing::client_factory(server().ca_file())->create(options);
+    MadeClient made = testing::client_factory(http_fixture().ca_file())->create(options);
     EXPECT_TRUE(made) << made.error;
     return made.client;
 }
@@ -62,7 +62,7 @@ TEST_P(HttpExchange, AnswersHeadBodyOrClassifiedError) {
                        : c.path == "/stall-body" ? kBodyStallLimit
                                                  : kAnswerLimit;
     auto client = make_client(ClientOptions().with_timeout(limit).with_redirects(c.redirects));
-    WholeResponse whole = fetch_whole(*client, HttpRequest::get(server().https_url(c.path)));
+    WholeResponse whole = fetch_whole(*client, HttpRequest::get(http_fixture().https_url(c.path)));
 
     ASSERT_EQ(whole.result.head.has_value(), c.status.has_value())
         << (whole.result.error ? whole.result.error->text : "");
@@ -116,15 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HttpClient, FollowedRedirectsReportTheAddressThatAnswered) {
     auto client = make_client(ClientOptions());
-    HttpResult result = fetch_head(*client, HttpRequest::get(server().https_url("/redirect/2")));
+    HttpResult result = fetch_head(*client, HttpRequest::get(http_fixture().https_url("/redirect/2")));
     ASSERT_TRUE(result.ok()) << result.error->text;
-    EXPECT_EQ(result.head->url, server().https_url("/redirect/0"));
+    EXPECT_EQ(result.head->url, http_fixture().https_url("/redirect/0"));
 }
 
 TEST(HttpClient, FetchHeadReturnsOnceTheHeadArrivedWithoutWaitingForTheBody) {
     // No time limit at all: a client that waited for the stalled body would hang here.
     auto client = make_client(ClientOptions());
-    HttpResult result = fetch_head(*client, HttpRequest::get(server().https_url("/stall-body")));
+    HttpResult result = fetch_head(*client, HttpRequest::get(http_fixture().https_url("/stall-body")));
     ASSERT_TRUE(result.ok()) << result.error->text;
     EXPECT_EQ(result.head->status, 200);
     EXPECT_EQ(result.head->content_length(), 1000u);
@@ -134,8 +134,8 @@ TEST(HttpClient, FetchHeadReturnsOnceTheHeadArrivedWithoutWaitingForTheBody) {
 TEST(HttpClient, RequestLimitReplacesTheClientLimitAndEndsTheWaitOnTime) {
     auto client = make_client(ClientOptions());
     const auto started = std::chrono::steady_clock::now();
-    HttpResult result =
-        fetch_head(*client, HttpRequest::get(server().http_url("/stall-head")).with_timeout(kStallLimit));
+    HttpResult result = fetch_head(
+        *client, HttpRequest::get(http_fixture().http_url("/stall-head")).with_timeout(kStallLimit));
     const auto waited = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->kind, HttpErrorKind::Timeout);
@@ -193,16 +193,17 @@ TEST(HttpClient, OnlyWellFormedHttpAndHttpsAddressesAreSpoken) {
 
 TEST(HttpClient, HeadRequestAnnouncesTheLengthAndSendsTheMethod) {
     auto client = make_client(ClientOptions());
-    HttpResult result = fetch_whole(*client, HttpRequest::head(server().http_url("/status/200"))).result;
+    HttpResult result =
+        fetch_whole(*client, HttpRequest::head(http_fixture().http_url("/status/200"))).result;
     ASSERT_TRUE(result.ok()) << result.error->text;
     EXPECT_EQ(result.head->content_length(), 11u);
-    EXPECT_EQ(server().requests().back()["method"], "HEAD");
+    EXPECT_EQ(http_fixture().requests().back()["method"], "HEAD");
 }
 
 TEST(HttpClient, PostSendsItsBodyAndHeadersAsGiven) {
     auto client = make_client(ClientOptions());
     WholeResponse whole =
-        fetch_whole(*client, HttpRequest::post(server().https_url("/echo"), R"({"model":"m"})")
+        fetch_whole(*client, HttpRequest::post(http_fixture().https_url("/echo"), R"({"model":"m"})")
                                  .with_header("Content-Type", "application/json")
                                  .with_header("Authorization", "Bearer k"));
     ASSERT_TRUE(whole.result.ok()) << whole.result.error->text;
@@ -216,22 +217,23 @@ TEST(HttpClient, PostSendsItsBodyAndHeadersAsGiven) {
 
 TEST(HttpClient, HeaderWithLineBreakIsRefusedBeforeAnythingIsSent) {
     auto client = make_client(ClientOptions());
-    const auto before = server().requests().size();
+    const auto before = http_fixture().requests().size();
     for (const auto& header : {HttpHeader{"Authorization", "Bearer k\r\nX-Injected: 1"},
                                HttpHeader{"X-A", std::string("a\0b", 3)}, HttpHeader{"X\nB", "v"}}) {
         HttpResult result = fetch_head(
-            *client, HttpRequest::get(server().https_url("/echo")).with_header(header.name, header.value));
+            *client,
+            HttpRequest::get(http_fixture().https_url("/echo")).with_header(header.name, header.value));
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error->kind, HttpErrorKind::Other);
         EXPECT_EQ(result.error->text.find("Bearer"), std::string::npos) << "a value must never be shown";
     }
-    EXPECT_EQ(server().requests().size(), before);
+    EXPECT_EQ(http_fixture().requests().size(), before);
 }
 
 TEST(HttpClient, StreamsTheBodyInChunksAndStopsWhenTheReceiverSaysSo) {
     auto client = make_client(ClientOptions());
     std::string streamed;
-    HttpResult whole = client->send(HttpRequest::get(server().https_url("/status/200")),
+    HttpResult whole = client->send(HttpRequest::get(http_fixture().https_url("/status/200")),
                                     {[](const ResponseHead& head) { return head.status == 200; },
                                      [&](std::string_view chunk) {
                                          streamed.append(chunk);
@@ -241,7 +243,7 @@ TEST(HttpClient, StreamsTheBodyInChunksAndStopsWhenTheReceiverSaysSo) {
     EXPECT_EQ(streamed, "status 200\n");
 
     HttpResult stopped =
-        client->send(HttpRequest::get(server().https_url("/status/200")),
+        client->send(HttpRequest::get(http_fixture().https_url("/status/200")),
                      {[](const ResponseHead&) { return true; }, [](std::string_view) { return false; }});
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.error->kind, HttpErrorKind::Other);
@@ -255,7 +257,7 @@ TEST(HttpClient, OneClientServesManyThreadsAtOnce) {
     for (std::size_t i = 0; i < statuses.size(); ++i) {
         threads.emplace_back([&, i] {
             WholeResponse whole = fetch_whole(
-                *client, HttpRequest::get(server().https_url("/status/" + std::to_string(200 + i))));
+                *client, HttpRequest::get(http_fixture().https_url("/status/" + std::to_string(200 + i))));
             statuses[i] = whole.result.head ? whole.result.head->status : -1;
         });
     }

@@ -6,13 +6,12 @@
 #include <system_error>
 
 #include "support/fixture_server.hpp"
+#include "support/run_program.hpp"
 
 namespace velmarinx::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kInvoke = std::string(VELMARINX_BIN_DIR) + "/velmarinx-invoke";
 
 std::string describe_entry(const fs::directory_entry& entry) {
     struct stat info {};
@@ -91,9 +90,9 @@ ProgramRun InvokeSandbox::invoke_text(const std::string& command, const std::str
                                       const std::vector<std::string>& prefix) {
     write_profile();
     auto env = program_environment(root / "profile.json");
-    if (prefix.empty()) return run_program(kInvoke, {command, args_text}, env);
+    if (prefix.empty()) return run_program(testing::kInvoke, {command, args_text}, env);
     std::vector<std::string> words(prefix.begin() + 1, prefix.end());
-    words.insert(words.end(), {kInvoke, command, args_text});
+    words.insert(words.end(), {testing::kInvoke, command, args_text});
     return run_program(prefix.front(), words, env);
 }
 

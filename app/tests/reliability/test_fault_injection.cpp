@@ -129,7 +129,9 @@ struct ChildFault {
     Json behaviours;
     std::string answer;  // the whole answer line
     bool removes_data = false;
-    double time_scale = 0.05;
+    // A crash ends the child at once, so its limits are only headroom for a busy machine; a hang
+    // waits out its limit, so hangs run on a small scale.
+    double time_scale = 0.5;
 };
 
 // Velmarin's command line crashing (ended by a signal) or hanging under the commands: each ends
@@ -165,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     Children, ChildFaults,
     ::testing::Values(
         ChildFault{"onboarding_crashes", "configure_api", kProvider, {{"onboard", kCrash}}, "ok null"},
-        ChildFault{"onboarding_hangs", "configure_api", kProvider, {{"onboard", kHang}}, "ok null"},
+        ChildFault{
+            "onboarding_hangs", "configure_api", kProvider, {{"onboard", kHang}}, "ok null", false, 0.05},
         ChildFault{"feishu_crashes",
                    "configure_feishu",
                    kFeishu,

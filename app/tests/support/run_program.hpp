@@ -6,6 +6,9 @@
 
 namespace velmarinx::testing {
 
+// The invoke harness of this build, which the suites run in place of the window.
+inline const std::string kInvoke = std::string(VELMARINX_BIN_DIR) + "/velmarinx-invoke";
+
 struct ProgramRun {
     int exit_code = -1;  // -1 when it ended by a signal
     std::string out;

@@ -7,9 +7,8 @@
 namespace velmarinx {
 namespace {
 
-const std::string kInvoke = std::string(VELMARINX_BIN_DIR) + "/velmarinx-invoke";
-const std::string kKey = "sk-invoke-0123456789 & \"q\" %PATH% $(id) |x\nline";
-const std::string kSecret = "feishu-secret-0123 & \"q\" ^%x%";
+const std::string kConfigKey = "sk-invoke-0123456789 & \"q\" %PATH% $(id) |x\nline";
+const std::string kConfigSecret = "feishu-secret-0123 & \"q\" ^%x%";
 
 // The provider and Feishu commands through the program's own dispatch, against the fake Velmarin
 // command line and the chat server. Everything the program printed (events, the answer, standard
@@ -24,8 +23,8 @@ class InvokeConfig : public testing::GatewayFixture {
                                  {"machineEnvironmentFile", (root / "etc/environment").string()}}
                                 .dump());
         testing::write_file(root / "etc/environment", "");
-        auto run =
-            testing::run_program(kInvoke, {command, args.dump()}, program_environment(root / "profile.json"));
+        auto run = testing::run_program(testing::kInvoke, {command, args.dump()},
+                                        program_environment(root / "profile.json"));
         for (const std::string& secret : {std::string("sk-invoke"), std::string("feishu-secret")}) {
             EXPECT_EQ(run.out.find(secret), std::string::npos) << run.out;
             EXPECT_EQ(run.err.find(secret), std::string::npos) << run.err;
@@ -34,7 +33,7 @@ class InvokeConfig : public testing::GatewayFixture {
     }
 
     Json provider(const std::string& id, const std::string& base = "", const std::string& model = "") {
-        return {{"provider", id}, {"apiKey", kKey}, {"baseUrl", base}, {"model", model}};
+        return {{"provider", id}, {"apiKey", kConfigKey}, {"baseUrl", base}, {"model", model}};
     }
 
     testing::FixtureServer chat{Json::object(), 30, {"--chat-api"}};
@@ -45,10 +44,10 @@ TEST_F(InvokeConfig, ConfigureApiOnboardsOrFallsBackToTheFile) {
     EXPECT_EQ(onboarded.out, "ok null\n");
     EXPECT_EQ(onboarded.err, "");
     ASSERT_EQ(fake.velmarin_calls().size(), 2u);
-    EXPECT_EQ(fake.velmarin_calls()[0].argv.back(), kKey);
+    EXPECT_EQ(fake.velmarin_calls()[0].argv.back(), kConfigKey);
     EXPECT_EQ(fake.velmarin_commands()[1], "config set agents.defaults.model.primary zai/glm-5");
 
-    fake.on("onboard", {{"exit", 3}, {"stderr", "no such provider: " + kKey}});
+    fake.on("onboard", {{"exit", 3}, {"stderr", "no such provider: " + kConfigKey}});
     auto fell_back = invoke("configure_api", provider("deepseek", "https://api.deepseek.example", "chat"));
     EXPECT_EQ(fell_back.out, "ok null\n");
     EXPECT_NE(
@@ -56,7 +55,7 @@ TEST_F(InvokeConfig, ConfigureApiOnboardsOrFallsBackToTheFile) {
         std::string::npos)
         << fell_back.err;
     auto config = Json::parse(testing::read_file(config_file()));
-    EXPECT_EQ(config["models"]["providers"]["deepseek"]["apiKey"], kKey);
+    EXPECT_EQ(config["models"]["providers"]["deepseek"]["apiKey"], kConfigKey);
     EXPECT_EQ(config["agents"]["defaults"]["model"]["primary"], "deepseek/chat");
 
     testing::write_file(config_file(),
@@ -77,14 +76,15 @@ TEST_F(InvokeConfig, TestApiConnectionAnswersTheModelOrTheProvidersError) {
 }
 
 TEST_F(InvokeConfig, FeishuCommands) {
-    EXPECT_EQ(invoke("configure_feishu", {{"appId", "cli_1"}, {"appSecret", kSecret}}).out, "ok null\n");
-    EXPECT_EQ(fake.stored_config()["channels.feishu.appSecret"], kSecret);
+    EXPECT_EQ(invoke("configure_feishu", {{"appId", "cli_1"}, {"appSecret", kConfigSecret}}).out,
+              "ok null\n");
+    EXPECT_EQ(fake.stored_config()["channels.feishu.appSecret"], kConfigSecret);
     EXPECT_EQ(invoke("check_feishu_plugin").out, "ok false\n");
     EXPECT_EQ(invoke("install_feishu_plugin").out, "ok \"Plugin installed.\\n\"\n");
     fake.on("plugins list", {{"stdout", "@velmarin/feishu 1.0.0\n"}});
     EXPECT_EQ(invoke("check_feishu_plugin").out, "ok true\n");
-    fake.on("config set", {{"exit", 1}, {"stderr", kSecret}});
-    EXPECT_EQ(invoke("configure_feishu", {{"appId", "cli_1"}, {"appSecret", kSecret}}).out,
+    fake.on("config set", {{"exit", 1}, {"stderr", kConfigSecret}});
+    EXPECT_EQ(invoke("configure_feishu", {{"appId", "cli_1"}, {"appSecret", kConfigSecret}}).out,
               "error \"Failed to set Feishu appId\"\n");
 }
 

@@ -14,8 +14,6 @@ namespace {
 using testing::run_program;
 using testing::TempDir;
 
-const std::string kInvoke = std::string(VELMARINX_BIN_DIR) + "/velmarinx-invoke";
-
 struct EndToEndCase {
     std::string label;
     std::string id;
@@ -48,7 +46,7 @@ TEST_P(CheckEnvironmentEndToEnd, AnswersThroughTheCommandChannel) {
                                            {"NVM_DIR", ""},
                                            {"FNM_DIR", ""}};
 
-    auto run = run_program(kInvoke, {"check_environment", Json({{"checkId", c.id}}).dump()}, env);
+    auto run = run_program(testing::kInvoke, {"check_environment", Json({{"checkId", c.id}}).dump()}, env);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     ASSERT_EQ(run.out.rfind("ok ", 0), 0u) << run.out << run.err;
     Json reply = Json::parse(run.out.substr(3));
@@ -76,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, CheckEnvironmentEndToEnd,
                          testing::ParamLabel());
 
 TEST(CheckEnvironmentEndToEndDisk, ReportsTheRootDiskInTenthsOfGigabytes) {
-    auto run = run_program(kInvoke, {"check_environment", R"({"checkId":"disk"})"});
+    auto run = run_program(testing::kInvoke, {"check_environment", R"({"checkId":"disk"})"});
     ASSERT_EQ(run.out.rfind("ok ", 0), 0u) << run.out << run.err;
     Json reply = Json::parse(run.out.substr(3));
     EXPECT_NE(reply["status"], "warning") << reply.dump();

@@ -9,8 +9,6 @@ namespace {
 
 using testing::eventually;
 
-const std::string kInvoke = std::string(VELMARINX_BIN_DIR) + "/velmarinx-invoke";
-
 // The gateway commands through the program's own dispatch, with a test profile that moves the
 // gateway to a port of the test's and scales the pauses.
 class InvokeGateway : public testing::GatewayFixture {
@@ -22,7 +20,7 @@ class InvokeGateway : public testing::GatewayFixture {
                                  {"openedUrlsFile", (root / "opened-urls.txt").string()},
                                  {"machineEnvironmentFile", (root / "etc/environment").string()}}
                                 .dump());
-        return testing::run_program(kInvoke, {command}, program_environment(root / "profile.json"));
+        return testing::run_program(testing::kInvoke, {command}, program_environment(root / "profile.json"));
     }
 };
 

@@ -8,8 +8,6 @@ namespace {
 
 using testing::run_program;
 
-const std::string kInvoke = std::string(VELMARINX_BIN_DIR) + "/velmarinx-invoke";
-
 struct HarnessCase {
     std::string label;
     std::vector<std::string> args;
@@ -20,7 +18,7 @@ class InvokeHarness : public ::testing::TestWithParam<HarnessCase> {};
 
 TEST_P(InvokeHarness, AnswersOnceAndExitsZero) {
     const auto& c = GetParam();
-    auto result = run_program(kInvoke, c.args);
+    auto result = run_program(testing::kInvoke, c.args);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, c.out);
 }
@@ -49,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ParamLabel());
 
 TEST(InvokeHarnessUsage, RefusesArgumentsThatAreNotJson) {
-    auto result = run_program(kInvoke, {"open_url", "{not json"});
+    auto result = run_program(testing::kInvoke, {"open_url", "{not json"});
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_TRUE(result.out.empty());
     EXPECT_NE(result.err.find("not valid JSON"), std::string::npos);

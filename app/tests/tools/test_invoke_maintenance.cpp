@@ -9,8 +9,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kInvoke = std::string(VELMARINX_BIN_DIR) + "/velmarinx-invoke";
-
 // Update, uninstall and reset through the program's own dispatch, in a sandboxed home.
 class InvokeMaintenance : public testing::MaintenanceFixture {
   protected:
@@ -24,7 +22,7 @@ class InvokeMaintenance : public testing::MaintenanceFixture {
                                 .dump());
         std::vector<std::string> words{command};
         if (!args.empty()) words.push_back(args);
-        return testing::run_program(kInvoke, words,
+        return testing::run_program(testing::kInvoke, words,
                                     {{"VELMARINX_TEST_PROFILE", (root.path() / "profile.json").string()},
                                      {"HOME", home().string()},
                                      {"XDG_DATA_HOME", (home() / ".local/share").string()},

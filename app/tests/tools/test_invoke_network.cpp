@@ -15,8 +15,6 @@ using testing::FixtureServer;
 using testing::run_program;
 using testing::TempDir;
 
-const std::string kInvoke = std::string(VELMARINX_BIN_DIR) + "/velmarinx-invoke";
-
 class InvokeNetwork : public ::testing::Test {
   protected:
     InvokeNetwork()
@@ -36,7 +34,7 @@ class InvokeNetwork : public ::testing::Test {
 
 TEST_F(InvokeNetwork, ProfilePointsTheUpdateCheckAtTheTestSiteAndTrustsItsCa) {
     auto env = profile_env({{"makerSite", server_.https_url("/site")}});
-    auto run = run_program(kInvoke, {"check_app_update"}, env);
+    auto run = run_program(testing::kInvoke, {"check_app_update"}, env);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out,
               R"(ok {"has_update":true,"current_version":"0.4.5","latest_version":"0.9.0","download_url":")" +
@@ -48,7 +46,7 @@ TEST_F(InvokeNetwork, ProfileReplacesTheSpeedTestSites) {
                             {"speedTestSite.tencent", server_.https_url("/status/404")},
                             {"speedTestSite.tsinghua", server_.https_url("/status/200")},
                             {"speedTestSite.huawei", server_.https_url("/status/404")}});
-    auto run = run_program(kInvoke, {"test_mirrors"}, env);
+    auto run = run_program(testing::kInvoke, {"test_mirrors"}, env);
     ASSERT_EQ(run.out.rfind("ok ", 0), 0u) << run.out << run.err;
     Json reply = Json::parse(run.out.substr(3));
     ASSERT_EQ(reply.size(), 4u);
@@ -64,8 +62,9 @@ TEST_F(InvokeNetwork, LoopbackRequestsBypassTheProxyOfTheEnvironment) {
         env[name] = dead_proxy;
     env["no_proxy"] = "";
     env["NO_PROXY"] = "";
-    auto run = run_program(
-        kInvoke, {"test_mirror_latency", Json({{"url", server_.https_url("/status/200")}}).dump()}, env);
+    auto run =
+        run_program(testing::kInvoke,
+                    {"test_mirror_latency", Json({{"url", server_.https_url("/status/200")}}).dump()}, env);
     EXPECT_EQ(run.out.rfind("ok ", 0), 0u) << run.out << run.err;
 }
 

@@ -18,7 +18,7 @@ bool is_redirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-WholeResponse failed(HttpErrorKind kind, std::string text) {
+WholeResponse failed_request(HttpErrorKind kind, std::string text) {
     WholeResponse response;
     response.result.error = HttpError{kind, std::move(text)};
     return response;
@@ -35,8 +35,9 @@ WholeResponse send_within(const CommandContext& context, const HttpClient& clien
         auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - context.clock->steady_now());
         if (left <= 0ms)
-            return failed(HttpErrorKind::Timeout,
-                          "Operation timed out after " + std::to_string(limit.count()) + " milliseconds");
+            return failed_request(
+                HttpErrorKind::Timeout,
+                "Operation timed out after " + std::to_string(limit.count()) + " milliseconds");
         request.timeout = left;
         WholeResponse response = fetch_whole(client, request);
         if (!response.result.ok() || !is_redirect(response.result.head->status)) return response;
@@ -44,14 +45,15 @@ WholeResponse send_within(const CommandContext& context, const HttpClient& clien
         auto next = location ? redirect_target(request.url, *location) : std::nullopt;
         if (!next) return response;
         if (redirects == kMaxRedirects)
-            return failed(HttpErrorKind::Other,
-                          "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
+            return failed_request(HttpErrorKind::Other,
+                                  "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
         const std::string scheme = scheme_of(*next);
         if (scheme != "http" && scheme != "https")
-            return failed(HttpErrorKind::Other, "refused a redirect to an address that is not http or https");
+            return failed_request(HttpErrorKind::Other,
+                                  "refused a redirect to an address that is not http or https");
         // What was asked over https is never answered over plain http.
         if (scheme_of(request.url) == "https" && scheme != "https")
-            return failed(HttpErrorKind::Other, "refused a redirect away from https");
+            return failed_request(HttpErrorKind::Other, "refused a redirect away from https");
         if (origin_of(*next) != first_origin) {
             std::erase_if(request.headers,
                           [](const HttpHeader& h) { return fold_case(h.name) == "authorization"; });

@@ -13,9 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kStopLimit = 10s;
-constexpr std::chrono::milliseconds kPreparingLimit = 10s;
+constexpr std::chrono::milliseconds kRestartPreparingLimit = 10s;
 constexpr std::chrono::milliseconds kRestartLimit = 15s;
-constexpr std::chrono::milliseconds kProbePause = 1s;
+constexpr std::chrono::milliseconds kRestartProbePause = 1s;
 constexpr int kRestartProbes = 30;
 
 const std::vector<std::string> kLocalMode = {"config", "set", "gateway.mode", "local"};
@@ -25,14 +25,14 @@ void prepare_service(const CommandContext& context) {
     refresh_path_from_registry(context);
     std::future<void> local_mode;
     try {
-        local_mode =
-            std::async(std::launch::async, [&] { (void)run_velmarin(context, kLocalMode, kPreparingLimit); });
+        local_mode = std::async(std::launch::async,
+                                [&] { (void)run_velmarin(context, kLocalMode, kRestartPreparingLimit); });
     } catch (const std::system_error&) {
-        (void)run_velmarin(context, kLocalMode, kPreparingLimit);
+        (void)run_velmarin(context, kLocalMode, kRestartPreparingLimit);
     }
-    (void)run_velmarin(context, {"gateway", "uninstall"}, kPreparingLimit);
+    (void)run_velmarin(context, {"gateway", "uninstall"}, kRestartPreparingLimit);
     if (local_mode.valid()) local_mode.get();
-    (void)run_velmarin(context, {"gateway", "install"}, kPreparingLimit);
+    (void)run_velmarin(context, {"gateway", "install"}, kRestartPreparingLimit);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ Outcome restart_velmarin_gateway(const CommandCall& call) {
     if (!run.value().success()) return Outcome::error("Restart failed: " + run.value().err_text());
 
     for (int pass = 0; pass < kRestartProbes; ++pass) {
-        context.clock->sleep_for(context.limits.scaled(kProbePause));
+        context.clock->sleep_for(context.limits.scaled(kRestartProbePause));
         if (probe_gateway(context)) return Outcome::value(dashboard_url(context));
     }
     return Outcome::error("Gateway restarted but did not respond within 30s. Run diagnostics to check.");

@@ -24,7 +24,7 @@ ExitStatus status_from_wait(int raw) {
     return {ExitStatus::Kind::Exited, WEXITSTATUS(raw)};
 }
 
-bool has_nul(const std::string& text) {
+bool contains_nul(const std::string& text) {
     return text.find('\0') != std::string::npos;
 }
 
@@ -169,15 +169,15 @@ void Child::kill_tree() {
 }
 
 Child start_child(const ChildCommand& command, const Environment& base, int error_fd) {
-    if (has_nul(command.program)) throw ProcessError("nul byte found in provided data");
+    if (contains_nul(command.program)) throw ProcessError("nul byte found in provided data");
     for (const auto& argument : command.arguments)
-        if (has_nul(argument)) throw ProcessError("nul byte found in provided data");
+        if (contains_nul(argument)) throw ProcessError("nul byte found in provided data");
 
     auto variables = base.snapshot();
     for (const auto& name : command.removed_environment)
         variables.erase(name);
     for (const auto& [name, value] : command.environment) {
-        if (has_nul(name) || has_nul(value)) throw ProcessError("nul byte found in provided data");
+        if (contains_nul(name) || contains_nul(value)) throw ProcessError("nul byte found in provided data");
         if (name.empty() || name.find('=') != std::string::npos)
             throw ProcessError("invalid environment variable name: " + name);
         variables.insert_or_assign(name, value);

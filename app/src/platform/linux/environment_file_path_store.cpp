@@ -12,7 +12,7 @@ namespace velmarinx {
 namespace {
 
 // The file's content, or what to report when there is none to read.
-std::variant<std::string, StoredPath::State> read_file(const std::filesystem::path& file) {
+std::variant<std::string, StoredPath::State> read_environment_file(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return ec ? StoredPath::State::Unreadable : StoredPath::State::Missing;
@@ -67,7 +67,7 @@ std::optional<std::filesystem::path> EnvironmentFilePathStore::user_file() const
 StoredPath EnvironmentFilePathStore::read_user_path() const {
     auto file = user_file();
     if (!file) return {StoredPath::State::Unreadable, {}};
-    auto read = read_file(*file);
+    auto read = read_environment_file(*file);
     if (auto* state = std::get_if<StoredPath::State>(&read)) return {*state, {}};
     return user_path_in(std::get<std::string>(read));
 }
@@ -81,7 +81,7 @@ Result<void> EnvironmentFilePathStore::write_user_path(const std::string& entrie
     // The file's other lines are the user's: they are kept, so the file is read first, and one
     // whose PATH line is not ours is left alone.
     std::string content;
-    auto read = read_file(*file);
+    auto read = read_environment_file(*file);
     if (auto* state = std::get_if<StoredPath::State>(&read)) {
         if (*state == StoredPath::State::Unreadable)
             return Failure{utf8_from_path(*file) + " could not be read"};
@@ -102,7 +102,7 @@ Result<void> EnvironmentFilePathStore::write_user_path(const std::string& entrie
 }
 
 StoredPath EnvironmentFilePathStore::read_machine_path() const {
-    auto read = read_file(machine_file_);
+    auto read = read_environment_file(machine_file_);
     if (auto* state = std::get_if<StoredPath::State>(&read)) return {*state, {}};
     std::string content = lossy_utf8(std::get<std::string>(read));
     auto span = find_machine_path_line(content);

@@ -125,7 +125,7 @@ class TemporaryFile {
 
 // Writes all of `content`: a short write goes on where it stopped, an interrupted one is retried.
 // Answers the errno of a failed write, 0 when all was written.
-int write_all(ReplaceFileCalls& calls, int fd, std::string_view content) {
+int write_fully(ReplaceFileCalls& calls, int fd, std::string_view content) {
     while (!content.empty()) {
         ssize_t written = calls.write(fd, content.data(), content.size());
         if (written < 0) {
@@ -167,7 +167,7 @@ Result<void, ReplaceFailure> replace_file_in_steps(const fs::path& path, std::st
     auto temporary = TemporaryFile::create(folder.get(), name, error);
     if (!temporary) return write_failure(error);
 
-    if (int write_error = write_all(calls, temporary->fd(), content)) return write_failure(write_error);
+    if (int write_error = write_fully(calls, temporary->fd(), content)) return write_failure(write_error);
     // fchmod, unlike the mode given at creation, is not narrowed by the umask.
     if (::fchmod(temporary->fd(), static_cast<mode_t>(mode & fs::perms::mask)) != 0)
         return write_failure(errno);

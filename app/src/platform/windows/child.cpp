@@ -26,7 +26,7 @@ constexpr std::string_view kDefaultPathext = ".COM;.EXE;.BAT;.CMD";
 // The exit code of a tree ended by us.
 constexpr UINT kKilledExitCode = 1;
 
-bool has_nul(const std::string& text) {
+bool contains_nul(const std::string& text) {
     return text.find('\0') != std::string::npos;
 }
 
@@ -48,7 +48,7 @@ Variables child_variables(const ChildCommand& command, const Environment& base) 
     for (const auto& name : command.removed_environment)
         variables.erase(upper(wide_from_utf8(name)));
     for (const auto& [name, value] : command.environment) {
-        if (has_nul(name) || has_nul(value)) throw ProcessError("nul byte found in provided data");
+        if (contains_nul(name) || contains_nul(value)) throw ProcessError("nul byte found in provided data");
         if (name.empty() || name.find('=') != std::string::npos)
             throw ProcessError("invalid environment variable name: " + name);
         std::wstring wide_name = wide_from_utf8(name);
@@ -252,9 +252,9 @@ void Child::release_tree() {
 }
 
 Child start_child(const ChildCommand& command, const Environment& base, HANDLE error_output) {
-    if (has_nul(command.program)) throw ProcessError("nul byte found in provided data");
+    if (contains_nul(command.program)) throw ProcessError("nul byte found in provided data");
     for (const auto& argument : command.arguments)
-        if (has_nul(argument)) throw ProcessError("nul byte found in provided data");
+        if (contains_nul(argument)) throw ProcessError("nul byte found in provided data");
     const Variables variables = child_variables(command, base);
 
     // The program is looked up on the PATH the child will have, not on ours.

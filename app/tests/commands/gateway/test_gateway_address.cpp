@@ -93,13 +93,13 @@ TEST_F(DashboardFile, WithoutAHomeFolderIsTheBareAddress) {
 }
 
 // The probe against gateways of the fake, started as Velmarin's background service.
-struct ProbeCase {
+struct GatewayProbeCase {
     std::string label;
     Json gateway;  // what the fake's service does; null: nothing is started
     bool up;
 };
 
-class Probe : public testing::GatewayFixture, public ::testing::WithParamInterface<ProbeCase> {};
+class Probe : public testing::GatewayFixture, public ::testing::WithParamInterface<GatewayProbeCase> {};
 
 TEST_P(Probe, CountsAnyAnswerOnEitherAddress) {
     auto& ctx = context(0.5);  // the probe's limit: 1 s
@@ -116,15 +116,18 @@ TEST_P(Probe, CountsAnyAnswerOnEitherAddress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Gateways, Probe,
-    ::testing::Values(
-        ProbeCase{"nothing_listening", nullptr, false}, ProbeCase{"both_addresses", Json::object(), true},
-        ProbeCase{"ipv4_only", {{"listen", "ipv4"}}, true},
-        ProbeCase{"ipv6_only", {{"listen", "ipv6"}}, true}, ProbeCase{"status_404", {{"answer", 404}}, true},
-        ProbeCase{"status_500", {{"answer", 500}}, true},
-        ProbeCase{"redirect_not_followed", {{"answer", 302}}, true},
-        ProbeCase{"accepts_and_never_answers", {{"answer", "never"}}, false},
-        ProbeCase{"answers_after_the_limit", {{"answerAfterMs", 1500}}, false},
-        ProbeCase{"one_refuses_the_other_answers_late", {{"listen", "ipv6"}, {"answerAfterMs", 750}}, true}),
+    ::testing::Values(GatewayProbeCase{"nothing_listening", nullptr, false},
+                      GatewayProbeCase{"both_addresses", Json::object(), true},
+                      GatewayProbeCase{"ipv4_only", {{"listen", "ipv4"}}, true},
+                      GatewayProbeCase{"ipv6_only", {{"listen", "ipv6"}}, true},
+                      GatewayProbeCase{"status_404", {{"answer", 404}}, true},
+                      GatewayProbeCase{"status_500", {{"answer", 500}}, true},
+                      GatewayProbeCase{"redirect_not_followed", {{"answer", 302}}, true},
+                      GatewayProbeCase{"accepts_and_never_answers", {{"answer", "never"}}, false},
+                      GatewayProbeCase{"answers_after_the_limit", {{"answerAfterMs", 1500}}, false},
+                      GatewayProbeCase{"one_refuses_the_other_answers_late",
+                                       {{"listen", "ipv6"}, {"answerAfterMs", 750}},
+                                       true}),
     testing::ParamLabel());
 
 TEST_F(Probe, WaitsForTheSlowerAddressAndStillAnswersUp) {

@@ -14,14 +14,14 @@ namespace {
 
 using testing::eventually;
 
-struct AnswerCase {
+struct RestartAnswerCase {
     std::string label;
     Json behaviour;  // of the step's subcommand
     bool ok;
     std::string expected;  // the reply text or the error text
 };
 
-class Stop : public testing::GatewayFixture, public ::testing::WithParamInterface<AnswerCase> {};
+class Stop : public testing::GatewayFixture, public ::testing::WithParamInterface<RestartAnswerCase> {};
 
 TEST_P(Stop, AnswersVelmarinsOutputOrItsFailure) {
     context(0.5);
@@ -35,22 +35,23 @@ TEST_P(Stop, AnswersVelmarinsOutputOrItsFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, Stop,
     ::testing::Values(
-        AnswerCase{"stopped", {{"stdout", "Gateway stopped.\n"}}, true, "Gateway stopped.\n"},
-        AnswerCase{"silent", {{"stdout", ""}}, true, ""},
-        AnswerCase{"invalid_utf8_replaced", {{"stdoutHex", "6f6bff"}}, true, "ok\xEF\xBF\xBD"},
-        AnswerCase{"error_output_wins",
-                   {{"exit", 1}, {"stdout", "out\n"}, {"stderr", "not running\n"}},
-                   false,
-                   "Stop failed: not running\n"},
-        AnswerCase{"output_when_no_error_output",
-                   {{"exit", 1}, {"stdout", "no service\n"}},
-                   false,
-                   "Stop failed: no service\n"},
-        AnswerCase{"a_lone_line_end_counts",
-                   {{"exit", 1}, {"stdout", "out\n"}, {"stderr", "\n"}},
-                   false,
-                   "Stop failed: \n"},
-        AnswerCase{"past_the_limit", {{"hang", true}}, false, "velmarin gateway stop timed out after 10s"}),
+        RestartAnswerCase{"stopped", {{"stdout", "Gateway stopped.\n"}}, true, "Gateway stopped.\n"},
+        RestartAnswerCase{"silent", {{"stdout", ""}}, true, ""},
+        RestartAnswerCase{"invalid_utf8_replaced", {{"stdoutHex", "6f6bff"}}, true, "ok\xEF\xBF\xBD"},
+        RestartAnswerCase{"error_output_wins",
+                          {{"exit", 1}, {"stdout", "out\n"}, {"stderr", "not running\n"}},
+                          false,
+                          "Stop failed: not running\n"},
+        RestartAnswerCase{"output_when_no_error_output",
+                          {{"exit", 1}, {"stdout", "no service\n"}},
+                          false,
+                          "Stop failed: no service\n"},
+        RestartAnswerCase{"a_lone_line_end_counts",
+                          {{"exit", 1}, {"stdout", "out\n"}, {"stderr", "\n"}},
+                          false,
+                          "Stop failed: \n"},
+        RestartAnswerCase{
+            "past_the_limit", {{"hang", true}}, false, "velmarin gateway stop timed out after 10s"}),
     testing::ParamLabel());
 
 TEST_F(Stop, LeavesAStepPastItsLimitRunning) {
@@ -72,7 +73,7 @@ TEST_F(Stop, EndsARunningGateway) {
     EXPECT_TRUE(eventually([&] { return !testing::port_listening(port); }));
 }
 
-class Restart : public testing::GatewayFixture, public ::testing::WithParamInterface<AnswerCase> {};
+class Restart : public testing::GatewayFixture, public ::testing::WithParamInterface<RestartAnswerCase> {};
 
 TEST_P(Restart, FailsWithTheRestartStepsOwnText) {
     context(0.5);  // limits: 5 s for the preparing steps, 7.5 s for the restart
@@ -85,17 +86,18 @@ TEST_P(Restart, FailsWithTheRestartStepsOwnText) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, Restart,
     ::testing::Values(
-        AnswerCase{"error_output_alone",
-                   {{"exit", 1}, {"stdout", "out\n"}, {"stderr", "no service\n"}},
-                   false,
-                   "Restart failed: no service\n"},
-        AnswerCase{
+        RestartAnswerCase{"error_output_alone",
+                          {{"exit", 1}, {"stdout", "out\n"}, {"stderr", "no service\n"}},
+                          false,
+                          "Restart failed: no service\n"},
+        RestartAnswerCase{
             "output_never_used", {{"exit", 2}, {"stdout", "restarting...\n"}}, false, "Restart failed: "},
-        AnswerCase{"past_the_limit", {{"hang", true}}, false, "velmarin gateway restart timed out after 15s"},
-        AnswerCase{"never_answering",
-                   {{"gateway", {{"listen", "none"}}}},
-                   false,
-                   "Gateway restarted but did not respond within 30s. Run diagnostics to check."}),
+        RestartAnswerCase{
+            "past_the_limit", {{"hang", true}}, false, "velmarin gateway restart timed out after 15s"},
+        RestartAnswerCase{"never_answering",
+                          {{"gateway", {{"listen", "none"}}}},
+                          false,
+                          "Gateway restarted but did not respond within 30s. Run diagnostics to check."}),
     testing::ParamLabel());
 
 TEST_F(Restart, PreparesTheServiceThenRestartsAndRepliesTheDashboard) {

@@ -13,7 +13,7 @@ namespace {
 
 using testing::eventually;
 
-struct StatusCase {
+struct VelmarinStatusCase {
     std::string label;
     std::function<void(testing::FakeVelmarin&)> arrange;
     bool start_gateway = false;
@@ -22,7 +22,8 @@ struct StatusCase {
     std::string expected;
 };
 
-class VelmarinStatus : public testing::GatewayFixture, public ::testing::WithParamInterface<StatusCase> {};
+class VelmarinStatus : public testing::GatewayFixture,
+                       public ::testing::WithParamInterface<VelmarinStatusCase> {};
 
 std::string with_url(std::string text, const std::string& url) {
     auto at = text.find("URL");
@@ -50,11 +51,11 @@ Json npm_list(const std::string& version) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VelmarinStatus,
     ::testing::Values(
-        StatusCase{
+        VelmarinStatusCase{
             "installed_running_up_to_date", nullptr, true, Json::object(),
             R"({"installed":true,"running":true,"current_version":"2026.3.1","latest_version":"2026.3.1",)"
             R"("needs_update":false,"gateway_url":"URL"})"},
-        StatusCase{
+        VelmarinStatusCase{
             "newer_in_the_registry",
             [](auto& fake) {
                 fake.on("npm view", {{"stdout", "2026.4.0\n"}});
@@ -62,18 +63,20 @@ INSTANTIATE_TEST_SUITE_P(
             false, Json::object(),
             R"({"installed":true,"running":false,"current_version":"2026.3.1","latest_version":"2026.4.0",)"
             R"("needs_update":true,"gateway_url":"URL"})"},
-        StatusCase{
+        VelmarinStatusCase{
             "installed_newer_than_the_registry_also_counts",
             [](auto& fake) { fake.on("npm list", npm_list("2027.1.0")); }, false, Json::object(),
             R"({"installed":true,"running":false,"current_version":"2027.1.0","latest_version":"2026.3.1",)"
             R"("needs_update":true,"gateway_url":"URL"})"},
-        StatusCase{"not_installed", [](auto& fake) { fake.remove("velmarin"); }, false, Json::object(),
-                   R"({"installed":false,"running":false,"current_version":null,"latest_version":"2026.3.1",)"
-                   R"("needs_update":false,"gateway_url":"URL"})"},
-        StatusCase{"npm_missing", [](auto& fake) { fake.remove("npm"); }, false, Json::object(),
-                   R"({"installed":true,"running":false,"current_version":null,"latest_version":null,)"
-                   R"("needs_update":false,"gateway_url":"URL"})"},
-        StatusCase{
+        VelmarinStatusCase{
+            "not_installed", [](auto& fake) { fake.remove("velmarin"); }, false, Json::object(),
+            R"({"installed":false,"running":false,"current_version":null,"latest_version":"2026.3.1",)"
+            R"("needs_update":false,"gateway_url":"URL"})"},
+        VelmarinStatusCase{
+            "npm_missing", [](auto& fake) { fake.remove("npm"); }, false, Json::object(),
+            R"({"installed":true,"running":false,"current_version":null,"latest_version":null,)"
+            R"("needs_update":false,"gateway_url":"URL"})"},
+        VelmarinStatusCase{
             "listing_failing_with_the_version_still_used",
             [](auto& fake) {
                 Json listing = npm_list("2026.3.1");
@@ -84,21 +87,23 @@ INSTANTIATE_TEST_SUITE_P(
             false, Json::object(),
             R"({"installed":true,"running":false,"current_version":"2026.3.1","latest_version":"2026.3.1",)"
             R"("needs_update":false,"gateway_url":"URL"})"},
-        StatusCase{"listing_an_empty_object",
-                   [](auto& fake) {
-                       fake.on("npm list", {{"stdout", "{}\n"}});
-                   },
-                   false, Json::object(),
-                   R"({"installed":true,"running":false,"current_version":null,"latest_version":"2026.3.1",)"
-                   R"("needs_update":false,"gateway_url":"URL"})"},
-        StatusCase{"listing_a_version_that_is_no_text",
-                   [](auto& fake) {
-                       fake.on("npm list", {{"stdout", R"({"dependencies":{"velmarin":{"version":3}}})"}});
-                   },
-                   false, Json::object(),
-                   R"({"installed":true,"running":false,"current_version":null,"latest_version":"2026.3.1",)"
-                   R"("needs_update":false,"gateway_url":"URL"})"},
-        StatusCase{
+        VelmarinStatusCase{
+            "listing_an_empty_object",
+            [](auto& fake) {
+                fake.on("npm list", {{"stdout", "{}\n"}});
+            },
+            false, Json::object(),
+            R"({"installed":true,"running":false,"current_version":null,"latest_version":"2026.3.1",)"
+            R"("needs_update":false,"gateway_url":"URL"})"},
+        VelmarinStatusCase{
+            "listing_a_version_that_is_no_text",
+            [](auto& fake) {
+                fake.on("npm list", {{"stdout", R"({"dependencies":{"velmarin":{"version":3}}})"}});
+            },
+            false, Json::object(),
+            R"({"installed":true,"running":false,"current_version":null,"latest_version":"2026.3.1",)"
+            R"("needs_update":false,"gateway_url":"URL"})"},
+        VelmarinStatusCase{
             "listing_keeps_blanks_the_view_is_trimmed",
             [](auto& fake) {
                 fake.on("npm list", npm_list(" 2026.3.1"));
@@ -107,36 +112,39 @@ INSTANTIATE_TEST_SUITE_P(
             false, Json::object(),
             R"({"installed":true,"running":false,"current_version":" 2026.3.1","latest_version":"2026.3.1",)"
             R"("needs_update":true,"gateway_url":"URL"})"},
-        StatusCase{"view_failing",
-                   [](auto& fake) {
-                       fake.on("npm view", {{"exit", 1}, {"stdout", "2026.4.0\n"}});
-                   },
-                   false, Json::object(),
-                   R"({"installed":true,"running":false,"current_version":"2026.3.1","latest_version":null,)"
-                   R"("needs_update":false,"gateway_url":"URL"})"},
-        StatusCase{"view_printing_only_blanks",
-                   [](auto& fake) {
-                       fake.on("npm view", {{"stdout", " \n\t\n"}});
-                   },
-                   false, Json::object(),
-                   R"({"installed":true,"running":false,"current_version":"2026.3.1","latest_version":null,)"
-                   R"("needs_update":false,"gateway_url":"URL"})"},
-        StatusCase{"view_invalid_utf8_replaced",
-                   [](auto& fake) {
-                       fake.on("npm view", {{"stdoutHex", "322e30ff0a"}});
-                   },
-                   false, Json::object(),
-                   R"({"installed":true,"running":false,"current_version":"2026.3.1","latest_version":"2.0)"
-                   "\xEF\xBF\xBD"
-                   R"(","needs_update":true,"gateway_url":"URL"})"},
-        StatusCase{
+        VelmarinStatusCase{
+            "view_failing",
+            [](auto& fake) {
+                fake.on("npm view", {{"exit", 1}, {"stdout", "2026.4.0\n"}});
+            },
+            false, Json::object(),
+            R"({"installed":true,"running":false,"current_version":"2026.3.1","latest_version":null,)"
+            R"("needs_update":false,"gateway_url":"URL"})"},
+        VelmarinStatusCase{
+            "view_printing_only_blanks",
+            [](auto& fake) {
+                fake.on("npm view", {{"stdout", " \n\t\n"}});
+            },
+            false, Json::object(),
+            R"({"installed":true,"running":false,"current_version":"2026.3.1","latest_version":null,)"
+            R"("needs_update":false,"gateway_url":"URL"})"},
+        VelmarinStatusCase{
+            "view_invalid_utf8_replaced",
+            [](auto& fake) {
+                fake.on("npm view", {{"stdoutHex", "322e30ff0a"}});
+            },
+            false, Json::object(),
+            R"({"installed":true,"running":false,"current_version":"2026.3.1","latest_version":"2.0)"
+            "\xEF\xBF\xBD"
+            R"(","needs_update":true,"gateway_url":"URL"})"},
+        VelmarinStatusCase{
             "gateway_answering_500_runs",
             nullptr,
             true,
             {{"answer", 500}},
             R"({"installed":true,"running":true,"current_version":"2026.3.1","latest_version":"2026.3.1",)"
             R"("needs_update":false,"gateway_url":"URL"})"},
-        StatusCase{
+        VelmarinStatusCase{
             "gateway_only_on_ipv6_does_not_run",
             nullptr,
             true,

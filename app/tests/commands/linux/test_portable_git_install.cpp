@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::vector<std::string> describe(const std::vector<std::pair<std::string, Json>>& events) {
+std::vector<std::string> describe_git_events(const std::vector<std::pair<std::string, Json>>& events) {
     return testing::describe_install_events(events, "velmarin-install");
 }
 
@@ -46,7 +46,7 @@ class PortableGitTest : public ::testing::Test {
     Result<void> install() {
         context_.portable_git_release = release_;
         auto installed = install_portable_git(context_, window_, "velmarin-install");
-        lines_ = describe(window_.events());
+        lines_ = describe_git_events(window_.events());
         return installed;
     }
 
@@ -154,7 +154,7 @@ TEST_F(PortableGitTest, ASystemWithoutPortableGitAsksForAManualInstall) {
     auto installed = install_portable_git(context_, window_, "velmarin-install");
     ASSERT_FALSE(installed.ok());
     EXPECT_EQ(installed.error(), "Failed to install portable Git. Please install Git manually.");
-    EXPECT_EQ(describe(window_.events()),
+    EXPECT_EQ(describe_git_events(window_.events()),
               std::vector<std::string>{"log No portable Git is available for linux."});
 }
 

@@ -37,13 +37,13 @@ class RealProbe : public ::testing::Test {
     pid_t helper() { return std::stoi(trim_unicode(testing::read_file(helper_pid))); }
 };
 
-struct ProbeCase {
+struct RealProbeCase {
     std::string label;
     std::string rest;  // what the `node` does after starting its helper
     ToolVersion expected;
 };
 
-class ProbeOfARealTool : public RealProbe, public ::testing::WithParamInterface<ProbeCase> {};
+class ProbeOfARealTool : public RealProbe, public ::testing::WithParamInterface<RealProbeCase> {};
 
 TEST_P(ProbeOfARealTool, ComesBackAndLeavesNothingRunning) {
     context.limits.scale = 0.05;  // a limit of 1.5 s
@@ -63,9 +63,9 @@ TEST_P(ProbeOfARealTool, ComesBackAndLeavesNothingRunning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProbeOfARealTool,
-                         ::testing::Values(ProbeCase{"Answers", "echo v22.22.0", {true, "v22.22.0"}},
-                                           ProbeCase{"Hangs", "wait", {false, std::nullopt}},
-                                           ProbeCase{
+                         ::testing::Values(RealProbeCase{"Answers", "echo v22.22.0", {true, "v22.22.0"}},
+                                           RealProbeCase{"Hangs", "wait", {false, std::nullopt}},
+                                           RealProbeCase{
                                                "PrintsWithoutEnd", "/usr/bin/yes", {false, std::nullopt}}),
                          testing::ParamLabel());
 

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // An event as the tests compare it: "progress 20 Installing velmarin..." or "log Some line".
-std::vector<std::string> describe(const std::vector<std::pair<std::string, Json>>& events) {
+std::vector<std::string> describe_velmarin_events(const std::vector<std::pair<std::string, Json>>& events) {
     return testing::describe_install_events(events, "velmarin-install");
 }
 
@@ -119,7 +119,7 @@ class VelmarinInstallTest : public ::testing::Test {
         CommandArgs args;
         args.set("mirror", mirror);
         Outcome outcome = install_velmarin(CommandCall{*context_, args, window_});
-        lines_ = describe(window_.events());
+        lines_ = describe_velmarin_events(window_.events());
         return outcome;
     }
 

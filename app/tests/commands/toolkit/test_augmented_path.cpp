@@ -13,13 +13,13 @@ namespace {
 
 using testing::TempDir;
 
-struct VersionCase {
+struct PathVersionCase {
     std::string label;
     std::string path;
     VersionTriple version;
 };
 
-class VersionFromPath : public ::testing::TestWithParam<VersionCase> {};
+class VersionFromPath : public ::testing::TestWithParam<PathVersionCase> {};
 
 TEST_P(VersionFromPath, FirstComponentThatReadsAsAVersion) {
     EXPECT_EQ(version_from_path(GetParam().path), GetParam().version);
@@ -27,16 +27,17 @@ TEST_P(VersionFromPath, FirstComponentThatReadsAsAVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VersionFromPath,
-    ::testing::Values(VersionCase{"Plain", "v22.11.0", {22, 11, 0}},
-                      VersionCase{"TwoPieces", "22.1", {22, 1, 0}}, VersionCase{"NoMinor", "v22", {}},
-                      VersionCase{"CapitalV", "V22.1.0", {}}, VersionCase{"FourPieces", "1.2.3.4", {1, 2, 3}},
-                      VersionCase{"PatchNotANumber", "v1.2.x", {1, 2, 0}},
-                      VersionCase{"CustomSuffix", "v22.1.0-custom", {22, 1, 0}},
-                      VersionCase{"PlusSign", "+1.+2.+3", {1, 2, 3}},
-                      VersionCase{"TooLarge", "18446744073709551616.1", {}},
-                      VersionCase{"ParentWins", "/tools/1.2/fnm/node-versions/v22.1.0", {1, 2, 0}},
-                      VersionCase{"DotFolderIsNoVersion", "/home/u/.local/v20.1.2", {20, 1, 2}},
-                      VersionCase{"Nothing", "/usr/bin", {}}),
+    ::testing::Values(PathVersionCase{"Plain", "v22.11.0", {22, 11, 0}},
+                      PathVersionCase{"TwoPieces", "22.1", {22, 1, 0}}, PathVersionCase{"NoMinor", "v22", {}},
+                      PathVersionCase{"CapitalV", "V22.1.0", {}},
+                      PathVersionCase{"FourPieces", "1.2.3.4", {1, 2, 3}},
+                      PathVersionCase{"PatchNotANumber", "v1.2.x", {1, 2, 0}},
+                      PathVersionCase{"CustomSuffix", "v22.1.0-custom", {22, 1, 0}},
+                      PathVersionCase{"PlusSign", "+1.+2.+3", {1, 2, 3}},
+                      PathVersionCase{"TooLarge", "18446744073709551616.1", {}},
+                      PathVersionCase{"ParentWins", "/tools/1.2/fnm/node-versions/v22.1.0", {1, 2, 0}},
+                      PathVersionCase{"DotFolderIsNoVersion", "/home/u/.local/v20.1.2", {20, 1, 2}},
+                      PathVersionCase{"Nothing", "/usr/bin", {}}),
     testing::ParamLabel());
 
 class FnmFolder : public ::testing::Test {

@@ -162,14 +162,14 @@ INSTANTIATE_TEST_SUITE_P(Table, AddToUserPathFailure,
                                                         "the entries hold a control character"}),
                          testing::ParamLabel());
 
-struct RemoveCase {
+struct StoredRemoveCase {
     std::string label;
     std::string entries;
     std::string folder;
     std::string after;  // "-" when nothing may be written
 };
 
-class RemoveFromUserPath : public StoredPaths, public ::testing::WithParamInterface<RemoveCase> {};
+class RemoveFromUserPath : public StoredPaths, public ::testing::WithParamInterface<StoredRemoveCase> {};
 
 TEST_P(RemoveFromUserPath, TakesTheFolderAndItsSubfolders) {
     user_entries(GetParam().entries);
@@ -182,15 +182,15 @@ TEST_P(RemoveFromUserPath, TakesTheFolderAndItsSubfolders) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RemoveFromUserPath,
-                         ::testing::Values(RemoveCase{"Subfolder", "/t/MinGit/cmd:/other", "/t/MinGit",
-                                                      "/other"},
-                                           RemoveCase{"SharedPrefixStays", "/t/MinGit/cmd:/t/MinGit-old",
-                                                      "/t/MinGit", "/t/MinGit-old"},
-                                           RemoveCase{"BlankEntryRewritten", "/a: :/b", "/nothing", "/a:/b"},
-                                           RemoveCase{"NoChangeNoWrite", "/a:/b", "/nothing", "-"},
-                                           RemoveCase{"LastOneGone", "/x/bin", "/x", ""}),
-                         testing::ParamLabel());
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoveFromUserPath,
+    ::testing::Values(StoredRemoveCase{"Subfolder", "/t/MinGit/cmd:/other", "/t/MinGit", "/other"},
+                      StoredRemoveCase{"SharedPrefixStays", "/t/MinGit/cmd:/t/MinGit-old", "/t/MinGit",
+                                       "/t/MinGit-old"},
+                      StoredRemoveCase{"BlankEntryRewritten", "/a: :/b", "/nothing", "/a:/b"},
+                      StoredRemoveCase{"NoChangeNoWrite", "/a:/b", "/nothing", "-"},
+                      StoredRemoveCase{"LastOneGone", "/x/bin", "/x", ""}),
+    testing::ParamLabel());
 
 TEST_F(StoredPaths, RemoveWithNothingStoredDoesNothing) {
     EXPECT_TRUE(remove_from_user_path(context, "/x"));

@@ -282,13 +282,13 @@ TEST_F(ProcessTest, StreamingDeliversLinesOfBothOutputsAsTheyCome) {
     EXPECT_EQ(lines.back(), std::make_pair(OutputStream::Out, std::string("last")));
 }
 
-struct LineCase {
+struct StreamedLineCase {
     std::string label;
     std::string body;  // what the child prints on standard output
     std::vector<std::string> lines;
 };
 
-class StreamedLines : public ProcessTest, public ::testing::WithParamInterface<LineCase> {};
+class StreamedLines : public ProcessTest, public ::testing::WithParamInterface<StreamedLineCase> {};
 
 // Lengths and first bytes only: a failure must not print megabytes of one letter.
 std::string describe(const std::vector<std::string>& lines) {
@@ -314,19 +314,20 @@ std::string letters(std::size_t count, char letter) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StreamedLines,
     ::testing::Values(
-        LineCase{"CrLfAndLfEndLines", R"(printf 'a\r\nb\n')", {"a", "b"}},
-        LineCase{"LoneCarriageReturnStaysInItsLine", R"(printf 'a\rb\n\r\n')", {"a\rb", ""}},
-        LineCase{"LastLineKeepsACarriageReturnNoLineFeedFollows", R"(printf 'a\nabc\r')", {"a", "abc\r"}},
+        StreamedLineCase{"CrLfAndLfEndLines", R"(printf 'a\r\nb\n')", {"a", "b"}},
+        StreamedLineCase{"LoneCarriageReturnStaysInItsLine", R"(printf 'a\rb\n\r\n')", {"a\rb", ""}},
+        StreamedLineCase{
+            "LastLineKeepsACarriageReturnNoLineFeedFollows", R"(printf 'a\nabc\r')", {"a", "abc\r"}},
         // Megabytes without a line feed: the first part is the line, the rest of it is dropped.
-        LineCase{"OverlongLineIsCutAtTheLimit",
-                 letters(3 * 1000 * 1000, 'x') + R"(printf '\r\nnext\n')",
-                 {std::string(kOutputLineLimit, 'x'), "next"}},
-        LineCase{"LineOfTheLimitIsWhole",
-                 letters(kOutputLineLimit, 'y') + R"(printf '\r\nnext\n')",
-                 {std::string(kOutputLineLimit, 'y'), "next"}},
-        LineCase{"OverlongLastLineIsCutToo",
-                 letters(kOutputLineLimit + 2, 'z'),
-                 {std::string(kOutputLineLimit, 'z')}}),
+        StreamedLineCase{"OverlongLineIsCutAtTheLimit",
+                         letters(3 * 1000 * 1000, 'x') + R"(printf '\r\nnext\n')",
+                         {std::string(kOutputLineLimit, 'x'), "next"}},
+        StreamedLineCase{"LineOfTheLimitIsWhole",
+                         letters(kOutputLineLimit, 'y') + R"(printf '\r\nnext\n')",
+                         {std::string(kOutputLineLimit, 'y'), "next"}},
+        StreamedLineCase{"OverlongLastLineIsCutToo",
+                         letters(kOutputLineLimit + 2, 'z'),
+                         {std::string(kOutputLineLimit, 'z')}}),
     testing::ParamLabel());
 
 TEST_F(ProcessTest, StreamingSeesALineBeforeTheChildEnds) {

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> shim_output_lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -58,7 +58,7 @@ TEST_F(NodeShims, NpmAndPackageCommandsRunAsNodeWithTheirScriptAndArgumentsUncha
         ASSERT_TRUE(result.success()) << name << ": " << result.err;
         std::vector<std::string> expected{utf8_from_path(folder() / script)};
         expected.insert(expected.end(), user_values.begin(), user_values.end());
-        EXPECT_EQ(lines(result.out), expected) << name;
+        EXPECT_EQ(shim_output_lines(result.out), expected) << name;
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-ChildCommand fake_tool(std::vector<std::string> arguments) {
+ChildCommand released_fake_tool(std::vector<std::string> arguments) {
     ChildCommand command;
     command.program = utf8_from_path(path_from_utf8(VELMARINX_BIN_DIR) / "velmarinx-fake-tool.exe");
     command.args(arguments);
@@ -32,7 +32,8 @@ TEST(WindowsReleasedChild, RunsOnAfterItsHandleIsDropped) {
     testing::TempDir dir;
     const fs::path marker = dir / "ran.txt";
     {
-        auto started = runner().start_released(fake_tool({"write-later", utf8_from_path(marker)}), nullptr);
+        auto started =
+            runner().start_released(released_fake_tool({"write-later", utf8_from_path(marker)}), nullptr);
         ASSERT_TRUE(started) << started.error().text;
     }
     for (int look = 0; look < 100 && !fs::exists(marker); ++look)
@@ -45,7 +46,7 @@ TEST(WindowsReleasedChild, WritesItsErrorsToTheGivenFileAndEndsWithItsTreeOnDema
     const fs::path log = dir / "error.log";
     std::FILE* file = _wfopen(log.c_str(), L"wb");
     ASSERT_NE(file, nullptr);
-    auto written = runner().start_released(fake_tool({"stderr", "gateway failed"}), file);
+    auto written = runner().start_released(released_fake_tool({"stderr", "gateway failed"}), file);
     std::fclose(file);
     ASSERT_TRUE(written) << written.error().text;
     for (int look = 0; look < 100 && !(*written)->exit_status(); ++look)
@@ -53,7 +54,7 @@ TEST(WindowsReleasedChild, WritesItsErrorsToTheGivenFileAndEndsWithItsTreeOnDema
     ASSERT_TRUE((*written)->exit_status().has_value());
     EXPECT_EQ(testing::read_file(log), "gateway failed\n");
 
-    auto sleeping = runner().start_released(fake_tool({"tree"}), nullptr);
+    auto sleeping = runner().start_released(released_fake_tool({"tree"}), nullptr);
     ASSERT_TRUE(sleeping) << sleeping.error().text;
     EXPECT_FALSE((*sleeping)->exit_status().has_value());
     (*sleeping)->end_tree();

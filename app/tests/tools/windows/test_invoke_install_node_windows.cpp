@@ -25,7 +25,7 @@ std::string padding(std::size_t size) {
     return text;
 }
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> printed_lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);
     // The harness writes its lines in text mode, which ends them with "\r\n" on Windows.
@@ -74,7 +74,7 @@ TEST(InvokeInstallNodeWindows, DownloadsChecksUnpacksAndVerifiesFromTheMirror) {
     RunResult run = run_and_capture(invoke, SnapshotEnvironment(read_process_environment()));
     ASSERT_TRUE(run.success()) << run.err;
 
-    auto out = lines(run.out);
+    auto out = printed_lines(run.out);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), "ok null") << run.out;
     const std::string url = base + "/v22.22.0/node-v22.22.0-win-x64.zip";

@@ -73,14 +73,14 @@ TEST_F(ApiConnection, SendsTheExactRequestAndRepliesTheModelThatAnswered) {
     }
 }
 
-struct AnswerCase {
+struct ApiAnswerCase {
     std::string label;
     std::string endpoint;  // the case under /chat/
     bool ok;
     std::string text;
 };
 
-class ApiAnswers : public ApiConnection, public ::testing::WithParamInterface<AnswerCase> {};
+class ApiAnswers : public ApiConnection, public ::testing::WithParamInterface<ApiAnswerCase> {};
 
 TEST_P(ApiAnswers, ReadAsTheirStatusAndBodySay) {
     Outcome outcome = test(server->http_url("/chat/" + GetParam().endpoint));
@@ -90,17 +90,17 @@ TEST_P(ApiAnswers, ReadAsTheirStatusAndBodySay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endpoints, ApiAnswers,
-    ::testing::Values(AnswerCase{"no_model", "no-model", true, "OK"},
-                      AnswerCase{"number_model", "number-model", true, "OK"},
-                      AnswerCase{"not_json", "not-json", true, "OK"},
-                      AnswerCase{"bad_key", "bad-key", false, "API error (401): Incorrect API key provided"},
-                      AnswerCase{"error_text", "error-string", false,
-                                 R"(API error (500): {"error": "boom"})"},
-                      AnswerCase{"plain_text", "plain-500", false, "API error (500): Internal Server Error"},
-                      AnswerCase{"empty", "empty-404", false, "API error (404): "},
-                      AnswerCase{"key_repeated_by_the_provider", "echo-key", false,
-                                 "API error (401): Incorrect API key provided: ***"},
-                      AnswerCase{"same_origin_redirect", "same-origin/model", true, "glm-5"}),
+    ::testing::Values(
+        ApiAnswerCase{"no_model", "no-model", true, "OK"},
+        ApiAnswerCase{"number_model", "number-model", true, "OK"},
+        ApiAnswerCase{"not_json", "not-json", true, "OK"},
+        ApiAnswerCase{"bad_key", "bad-key", false, "API error (401): Incorrect API key provided"},
+        ApiAnswerCase{"error_text", "error-string", false, R"(API error (500): {"error": "boom"})"},
+        ApiAnswerCase{"plain_text", "plain-500", false, "API error (500): Internal Server Error"},
+        ApiAnswerCase{"empty", "empty-404", false, "API error (404): "},
+        ApiAnswerCase{"key_repeated_by_the_provider", "echo-key", false,
+                      "API error (401): Incorrect API key provided: ***"},
+        ApiAnswerCase{"same_origin_redirect", "same-origin/model", true, "glm-5"}),
     testing::ParamLabel());
 
 TEST_F(ApiConnection, StallsEndAtTheLimitWithTheirOwnTexts) {

@@ -10,12 +10,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kFixed = {"onboard",         "--non-interactive", "--accept-risk",
-                                         "--skip-channels", "--skip-daemon",     "--skip-health",
-                                         "--skip-skills",   "--skip-ui"};
+const std::vector<std::string> kFixedOnboardWords = {"onboard",         "--non-interactive", "--accept-risk",
+                                                     "--skip-channels", "--skip-daemon",     "--skip-health",
+                                                     "--skip-skills",   "--skip-ui"};
 
 std::vector<std::string> onboard(std::vector<std::string> after) {
-    std::vector<std::string> words = kFixed;
+    std::vector<std::string> words = kFixedOnboardWords;
     words.insert(words.end(), after.begin(), after.end());
     return words;
 }

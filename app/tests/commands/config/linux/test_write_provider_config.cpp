@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 const fs::path kCases = fs::path(VELMARINX_SOURCE_DIR) / "tests/fixtures/velmarin_config";
 
-struct FileCase {
+struct ConfigFileCase {
     std::string label;  // NAME of NAME.before.json and NAME.after.json
     ProviderSettings settings;
     std::string error;  // empty: the write succeeds
@@ -35,7 +35,7 @@ std::optional<std::string> case_file(const std::string& name) {
     return testing::read_file(kCases / name);
 }
 
-class ProviderFile : public ::testing::TestWithParam<FileCase> {
+class ProviderFile : public ::testing::TestWithParam<ConfigFileCase> {
   protected:
     testing::TempDir root;
     CommandContext context = testing::sandbox_context(root.path());
@@ -74,20 +74,22 @@ TEST_P(ProviderFile, WritesTheExpectedBytesOrLeavesTheFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProviderFile,
     ::testing::Values(
-        FileCase{"missing", bailian(), ""}, FileCase{"empty_object", bailian(), ""},
-        FileCase{"existing_providers", bailian("org/name", ""), ""},
-        FileCase{"velmarin_members", {"deepseek", "sk-deep", "https://api.deepseek.example/v1", ""}, ""},
-        FileCase{"array", bailian(), "Config is not an object"},
-        FileCase{"syntax_error", bailian(), "Invalid velmarin.json: syntax error at line 3, column 57"},
-        FileCase{"comment", bailian(), "Invalid velmarin.json: syntax error at line 2, column 3"},
-        FileCase{"byte_order_mark", bailian(),
-                 "Invalid velmarin.json: unexpected byte-order mark at line 1, column 1"},
-        FileCase{"trailing_text", bailian(), "Invalid velmarin.json: syntax error at line 1, column 17"},
-        FileCase{"models_array", bailian(), "models is not an object"},
-        FileCase{"providers_null", bailian(), "providers is not an object"},
-        FileCase{"agents_text", bailian(), "agents is not an object"},
-        FileCase{"defaults_array", bailian(), "defaults is not an object"},
-        FileCase{"model_number", bailian(), "model is not an object"}),
+        ConfigFileCase{"missing", bailian(), ""}, ConfigFileCase{"empty_object", bailian(), ""},
+        ConfigFileCase{"existing_providers", bailian("org/name", ""), ""},
+        ConfigFileCase{
+            "velmarin_members", {"deepseek", "sk-deep", "https://api.deepseek.example/v1", ""}, ""},
+        ConfigFileCase{"array", bailian(), "Config is not an object"},
+        ConfigFileCase{"syntax_error", bailian(), "Invalid velmarin.json: syntax error at line 3, column 57"},
+        ConfigFileCase{"comment", bailian(), "Invalid velmarin.json: syntax error at line 2, column 3"},
+        ConfigFileCase{"byte_order_mark", bailian(),
+                       "Invalid velmarin.json: unexpected byte-order mark at line 1, column 1"},
+        ConfigFileCase{"trailing_text", bailian(),
+                       "Invalid velmarin.json: syntax error at line 1, column 17"},
+        ConfigFileCase{"models_array", bailian(), "models is not an object"},
+        ConfigFileCase{"providers_null", bailian(), "providers is not an object"},
+        ConfigFileCase{"agents_text", bailian(), "agents is not an object"},
+        ConfigFileCase{"defaults_array", bailian(), "defaults is not an object"},
+        ConfigFileCase{"model_number", bailian(), "model is not an object"}),
     testing::ParamLabel());
 
 class ProviderFileWrites : public ProviderFile {};

@@ -63,12 +63,12 @@ TEST(ZipArchive, UnpacksStoredAndDeflatedFilesBelowTheDroppedTopFolder) {
     EXPECT_FALSE(fs::exists(dir / "out" / "node-v22"));
 }
 
-struct RefusedCase {
+struct RefusedEntryCase {
     std::string label;
     std::string name;
 };
 
-class ZipEntryOutsideTheTarget : public ::testing::TestWithParam<RefusedCase> {};
+class ZipEntryOutsideTheTarget : public ::testing::TestWithParam<RefusedEntryCase> {};
 
 TEST_P(ZipEntryOutsideTheTarget, IsRefusedBeforeAnythingIsWritten) {
     const auto& c = GetParam();
@@ -84,16 +84,17 @@ TEST_P(ZipEntryOutsideTheTarget, IsRefusedBeforeAnythingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ZipEntryOutsideTheTarget,
-                         ::testing::Values(RefusedCase{"parent", "../evil.txt"},
-                                           RefusedCase{"parent_after_the_top", "top/../../evil.txt"},
-                                           RefusedCase{"parent_with_backslashes", "top\\..\\..\\evil.txt"},
-                                           RefusedCase{"parent_inside", "top/a/../b.txt"},
-                                           RefusedCase{"absolute", "/tmp/evil.txt"},
-                                           RefusedCase{"absolute_backslash", "\\Windows\\evil.txt"},
-                                           RefusedCase{"drive", "C:\\Windows\\evil.txt"},
-                                           RefusedCase{"drive_relative", "C:evil.txt"},
-                                           RefusedCase{"unc", "\\\\server\\share\\evil.txt"},
-                                           RefusedCase{"stream", "top/file.txt:hidden"}),
+                         ::testing::Values(RefusedEntryCase{"parent", "../evil.txt"},
+                                           RefusedEntryCase{"parent_after_the_top", "top/../../evil.txt"},
+                                           RefusedEntryCase{"parent_with_backslashes",
+                                                            "top\\..\\..\\evil.txt"},
+                                           RefusedEntryCase{"parent_inside", "top/a/../b.txt"},
+                                           RefusedEntryCase{"absolute", "/tmp/evil.txt"},
+                                           RefusedEntryCase{"absolute_backslash", "\\Windows\\evil.txt"},
+                                           RefusedEntryCase{"drive", "C:\\Windows\\evil.txt"},
+                                           RefusedEntryCase{"drive_relative", "C:evil.txt"},
+                                           RefusedEntryCase{"unc", "\\\\server\\share\\evil.txt"},
+                                           RefusedEntryCase{"stream", "top/file.txt:hidden"}),
                          testing::ParamLabel());
 
 TEST(ZipArchive, DamagedOrForeignArchivesFailWithTheirReason) {

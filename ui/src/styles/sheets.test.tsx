@@ -2,9 +2,11 @@
 // applies to the screens' own elements.
 import { act, fireEvent } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+import { ApiConfigScreen } from "../screens/ApiConfigScreen";
 import { CompletionScreen } from "../screens/CompletionScreen";
 import { DashboardScreen } from "../screens/DashboardScreen";
 import { LogBox, logEntry } from "../screens/install/InstallFeed";
+import { useAppStore } from "../store/appStore";
 import { installFakeIpc } from "../testing/fakeIpc";
 import { renderApp } from "../testing/renderApp";
 import { addStyleSheets } from "../testing/styleSheets";
@@ -74,5 +76,21 @@ describe("a command's text", () => {
       const style = getComputedStyle(element);
       expect([style.whiteSpace, style.wordBreak, style.overflowWrap]).toEqual(["pre-wrap", "", "anywhere"]);
     }
+  });
+});
+
+describe("the provider form", () => {
+  it("leaves no margin below its last field, the actions following it", async () => {
+    removeSheets = addStyleSheets("wizard.css", "apiconfig.css");
+    installFakeIpc(() => null);
+    useAppStore.getState().resetAll();
+    renderApp(<ApiConfigScreen mode="wizard" />, { path: "/api-config" });
+    fireEvent.click(document.querySelector(".apiconfig-provider")!);
+    await settle();
+    const fields = [...document.querySelectorAll(".apiconfig-form .apiconfig-field")];
+    expect(fields).toHaveLength(3);
+    expect(fields.at(-1)!.nextElementSibling).toHaveClass("apiconfig-form-actions");
+    const bottom = (element: Element) => getComputedStyle(element).marginBottom;
+    expect(fields.map(bottom)).toEqual(["var(--spacing-md)", "var(--spacing-md)", "0px"]);
   });
 });

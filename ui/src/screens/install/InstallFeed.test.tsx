@@ -8,7 +8,7 @@ let revealed: string[] = [];
 beforeEach(() => {
   revealed = [];
   Element.prototype.scrollIntoView = function (this: Element) {
-    revealed.push(this.textContent ?? "");
+    revealed.push(this.className);
   };
 });
 afterEach(() => {
@@ -24,6 +24,6 @@ describe.each(["nodeinstall", "vlinstall"] as const)("the %s log box", (prefix) 
 
     view.rerender(<LogBox prefix={prefix} logs={lines("visited before", "done", "installing again")} />);
     view.rerender(<LogBox prefix={prefix} logs={lines("visited before", "done", "installing again", "npm ERR! 404")} />);
-    expect(revealed).toEqual(["installing again", "npm ERR! 404"]);
+    expect(revealed).toEqual([`${prefix}-logs`, `${prefix}-logs`]);
   });
 });

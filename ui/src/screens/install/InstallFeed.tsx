@@ -43,8 +43,10 @@ export function LogBox({ prefix, logs }: { prefix: "nodeinstall" | "vlinstall"; 
     const element = box.current;
     if (!element) return;
     element.scrollTop = element.scrollHeight;
-    // Lines arrive faster than a smooth scroll ends: each moves the column at once.
-    if (logs.length > linesSeen.current) reveal(element.lastElementChild, "auto");
+    // The box, not its last line, which may be taller than the column (an error quoting npm's
+    // output): the box's end is its newest text. Lines arrive faster than a smooth scroll ends,
+    // so each moves the column at once.
+    if (logs.length > linesSeen.current) reveal(element, "auto");
     linesSeen.current = logs.length;
   }, [logs]);
   return (

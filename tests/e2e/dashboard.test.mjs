@@ -79,7 +79,9 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   );
   assert.equal(report, "Velmarin doctor\nAll checks passed.\n");
   await session.execute(`document.querySelector(".dashboard-doctor-output").scrollIntoView({ block: "center" })`);
-  await keepScreenshot(session, "dashboard-doctor");
+  await keepScreenshotInBothLanguages(session, "dashboard-doctor", (language) =>
+    session.waitForText(".dashboard-title", language === "en-US" ? "Velmarin Dashboard" : "Velmarin 控制面板"),
+  );
 
   // The same screen in English, with its uninstall dialog open.
   await switchLanguage(session);

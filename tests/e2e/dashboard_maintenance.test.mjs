@@ -254,7 +254,7 @@ test("diagnostics and repair show their reports, one block each", async (t) => {
         "Velmarin doctor\n[FAIL] gateway token ******** was refused\n[WARN] no model provider set\n2 problems found.\n",
         "[FAIL] Failed to set gateway.mode\n[OK] Stopped existing service\n[WARN] No existing service to uninstall\n" +
           "[FAIL] Failed to install service: the service manager refused the unit\n" +
-          "[OK] Directory permissions (not applicable on Windows)",
+          "[OK] Data directory found (permissions unchanged)",
       ],
     },
     {

@@ -4,7 +4,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { useDisplay } from "./support/fixture.mjs";
 import { prepareInstallMachine } from "./support/install_machine.mjs";
-import { click, goTo, switchLanguage, texts, waitForPrimary } from "./support/page.mjs";
+import { click, goTo, switchLanguage, texts, waitForPrimary, waitUntilInSight } from "./support/page.mjs";
 import { settledChecks, waitForMeasuredMirrors, waitForScreen } from "./support/wizard_steps.mjs";
 
 const display = useDisplay();
@@ -58,6 +58,8 @@ test("with Node.js already present, a Velmarin install that fails on a flaky reg
     errors[0],
   );
   assert.equal(lines.at(-1), errors[0]);
+  // The log grew below the window's edge as the attempts ran: its newest line is in sight.
+  await waitUntilInSight(session, ".vlinstall-log-entry");
   const hint = "Hint: Network error. Check your internet connection or try a different mirror.";
   assert.equal(lines.filter((line) => line === hint).length, 3, lines.join("\n"));
   for (const attempt of [1, 2, 3]) {

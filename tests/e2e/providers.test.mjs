@@ -6,7 +6,7 @@ import { TOKEN, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
 import { extendProfile, fakeCalls, setFakeBehaviour } from "./support/fake_velmarin_state.mjs";
 import { startFixtureServer } from "./support/fixture_server.mjs";
 import { useDisplay } from "./support/fixture.mjs";
-import { click, goTo, texts, waitForPrimary, waitForRoute } from "./support/page.mjs";
+import { click, goTo, texts, waitForPrimary, waitForRoute, waitUntilInSight } from "./support/page.mjs";
 import { openAppIn } from "./support/sandboxed_app.mjs";
 
 const display = useDisplay();
@@ -122,6 +122,7 @@ test("test connection against the loopback endpoint: success, a refused key, ser
       { what: `the result of ${chatCase}`, timeoutMs: 60000 },
     );
     assert.equal(kind, result[0], `${chatCase}: ${text}`);
+    await waitUntilInSight(session, ".apiconfig-form .apiconfig-test-result");
     if (result[1] instanceof RegExp) assert.match(text, result[1], chatCase);
     else assert.equal(text, result[1], chatCase);
     assert.deepEqual(await pageHolds(session, KEY).then((found) => found.slice(0, 3)), [false, false, false], chatCase);
@@ -278,6 +279,7 @@ test("presets fill their fields, and a save goes through Velmarin's onboarding o
     { what: "the save error", timeoutMs: 90000 },
   );
   assert.match(saveError, /^Invalid velmarin\.json: \S/);
+  await waitUntilInSight(session, ".apiconfig-content > .apiconfig-test-result.error");
   assert.ok(!saveError.includes(KEY));
   assert.equal(new URL(await session.url()).pathname, "/api-config");
   assert.equal(await readFile(velmarinFile(box), "utf8"), broken);

@@ -3,7 +3,7 @@ import { writeFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
 import { openApp, useDisplay } from "./support/fixture.mjs";
-import { click, goTo, switchLanguage, texts, waitForPrimary } from "./support/page.mjs";
+import { click, goTo, switchLanguage, texts, waitForPrimary, waitUntilInSight } from "./support/page.mjs";
 import { startNodeMirror } from "./support/mirror.mjs";
 import { createSandbox } from "./support/sandbox.mjs";
 import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
@@ -82,12 +82,29 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   assert.equal((await texts(session, ".nodeinstall-mirror-badge")).length, 1);
   await keepScreenshotInBothLanguages(session, "node-install");
 
-  // Record every progress text the screen shows while the installs run.
+  // Record every progress text the screen shows while the installs run, and, a moment after
+  // each new log line, whether the newest line is in sight in the 800 x 600 window.
   await session.execute(`
     window.__progressSeen = [];
+    window.__newestLineInSight = [];
+    const inSight = (element) => {
+      const box = element.getBoundingClientRect();
+      const column = document.querySelector(".nodeinstall-content")?.getBoundingClientRect();
+      return column !== undefined && box.top >= column.top - 1 && box.bottom <= column.bottom + 1 && box.bottom <= innerHeight;
+    };
+    let lines = 0;
     new MutationObserver(() => {
       const percent = document.querySelector(".nodeinstall-progress-percent");
       if (percent) window.__progressSeen.push(percent.textContent);
+      const entries = document.querySelectorAll(".nodeinstall-log-entry");
+      if (entries.length > lines && document.querySelector(".nodeinstall-progress")) {
+        const newest = entries[entries.length - 1];
+        setTimeout(() => {
+          if (newest.isConnected && newest === [...document.querySelectorAll(".nodeinstall-log-entry")].at(-1))
+            window.__newestLineInSight.push(inSight(newest));
+        }, 100);
+      }
+      lines = entries.length;
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
   `);
 
@@ -100,7 +117,10 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
     timeoutMs: 60000,
   });
   await waitForPrimary(session, ".nodeinstall-btn-primary", "重试");
-  await keepScreenshot(session, "node-install-failed");
+  await waitUntilInSight(session, ".nodeinstall-log-entry.error");
+  await keepScreenshotInBothLanguages(session, "node-install-failed", (language) =>
+    waitForPrimary(session, ".nodeinstall-btn-primary", language === "en-US" ? "Retry" : "重试"),
+  );
 
   // Switch to English for the rest: the screen's own texts follow, the native lines do not.
   await switchLanguage(session);
@@ -112,6 +132,8 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   assert.equal(new URL(await session.url()).pathname, "/velmarin-install");
   const seen = await session.execute("return window.__progressSeen");
   assert.ok(seen.length > 0 && seen.every((text) => /^\d+%$/.test(text)), `progress seen: ${seen.join(", ")}`);
+  const newestInSight = await session.execute("return window.__newestLineInSight");
+  assert.ok(newestInSight.length > 0 && newestInSight.every(Boolean), `newest line in sight: ${newestInSight.join(", ")}`);
   assert.deepEqual(await texts(session, ".step-indicator__label--active"), ["Install Velmarin"]);
   // The installed tools answer, so npm is there and no npm error shows.
   await session.waitForText(".vlinstall-speedtest-btn", "Test Speed");
@@ -130,7 +152,9 @@ test("welcome, checks, mirror choice and a Node.js install from the loopback mir
   assert.equal(lines.at(-1), "Node.js installed");
   // Lines of the native installer arrived between the screen's own.
   assert.ok(lines.length > 5, lines.join("\n"));
-  await keepScreenshot(session, "node-install-done");
+  await keepScreenshotInBothLanguages(session, "node-install-done", (language) =>
+    waitForPrimary(session, ".nodeinstall-btn-primary", language === "en-US" ? "Next" : "下一步"),
+  );
 });
 
 test("the provider screen keeps the key masked, and the completion screen shows a failed launch whole", async (t) => {
@@ -167,7 +191,10 @@ test("the provider screen keeps the key masked, and the completion screen shows 
   await new Promise((resolve) => setTimeout(resolve, 1500));
   const scrollTo = (where) => session.execute(`const s = document.querySelector(".completion-scroll"); s.scrollTop = ${where};`);
   await scrollTo("s.scrollHeight");
-  await keepScreenshot(session, "completion-launch-failed");
+  await keepScreenshotInBothLanguages(session, "completion-launch-failed", async (language) => {
+    await session.waitForText(".completion-title", language === "en-US" ? "Congratulations! Velmarin is ready" : "恭喜！Velmarin 已成功安装");
+    await scrollTo("s.scrollHeight");
+  });
   await scrollTo("0");
   await keepScreenshot(session, "completion");
   await switchLanguage(session);

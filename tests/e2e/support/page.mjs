@@ -51,3 +51,31 @@ export const LANGUAGE_BUTTON = ".layout__action-btn[title='Switch language']";
 
 /** Clicks the language switch. */
 export const switchLanguage = (session) => click(session, LANGUAGE_BUTTON);
+
+/**
+ * Waits until the end of the last element that `css` matches is in sight: its bottom edge, and
+ * the line above it, inside the window and inside every scrolling box around it (an element may
+ * be taller than those). A smooth scroll gets the few moments it takes.
+ */
+export function waitUntilInSight(session, css, { timeoutMs = 5000 } = {}) {
+  return session.waitFor(
+    async () =>
+      (await session.execute(
+        `const element = [...document.querySelectorAll(arguments[0])].at(-1);
+         if (!element) return false;
+         const box = element.getBoundingClientRect();
+         const endTop = box.bottom - Math.min(box.height, 16);
+         if (endTop < 0 || box.bottom > innerHeight) return false;
+         for (let around = element.parentElement; around; around = around.parentElement) {
+           if (!/auto|scroll|hidden/.test(getComputedStyle(around).overflowY)) continue;
+           const frame = around.getBoundingClientRect();
+           if (endTop < frame.top - 1 || box.bottom > frame.bottom + 1) return false;
+         }
+         return true;`,
+        css,
+      ))
+        ? true
+        : undefined,
+    { what: `${css} in sight`, timeoutMs },
+  );
+}

@@ -10,7 +10,7 @@ export function ContactDialog({ onClose }: { onClose: () => void }) {
         <h3>{t("completion.contactTitle")}</h3>
         <p>{t("completion.contactDesc")}</p>
         <div className="layout__qr-img">
-          <ContactQr size={200} alt="Contact QR" />
+          <ContactQr size={200} />
         </div>
         <button type="button" className="layout__qr-close" onClick={onClose}>
           {t("common.close")}

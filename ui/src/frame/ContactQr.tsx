@@ -4,14 +4,17 @@ import { useState } from "react";
 import embeddedQr from "../../generated/qrcode.png";
 import { REMOTE_QR_URL } from "../site";
 
-export function ContactQr({ size, alt }: { size: number; alt: string }) {
+// One image wherever it shows, under one name.
+const ALT = "Contact QR";
+
+export function ContactQr({ size }: { size: number }) {
   const [source, setSource] = useState(REMOTE_QR_URL);
   return (
     <img
       src={source}
       width={size}
       height={size}
-      alt={alt}
+      alt={ALT}
       // Once: should the embedded copy fail too, there is nothing better to switch to.
       onError={() => setSource(embeddedQr)}
     />

@@ -194,6 +194,40 @@ describe("ApiConfigScreen", () => {
     expect(router.path).toBe("/completion");
   });
 
+  it("brings the test's result and a failed save into sight as each appears", async () => {
+    const revealed: string[] = [];
+    // jsdom lays nothing out and has no scrolling of its own.
+    Element.prototype.scrollIntoView = function (this: Element) {
+      revealed.push(this.className);
+    };
+    try {
+      answering((cmd) => {
+        if (cmd === "test_api_connection") throw "401 Unauthorized";
+        if (cmd === "configure_api") throw "Failed to write configuration: disk full";
+        return null;
+      });
+      renderApp(<ApiConfigScreen />, { path: "/api-config" });
+      fireEvent.click(card("deepseek"));
+      type("key", KEY);
+      // The form itself comes into sight when its card is chosen.
+      await settle();
+      expect(revealed).toEqual(["apiconfig-form"]);
+      revealed.length = 0;
+      fireEvent.click(screen.getByRole("button", { name: "测试连接" }));
+      await settle();
+      fireEvent.click(next());
+      await settle();
+      expect(revealed).toEqual([
+        "apiconfig-test-result testing",
+        "apiconfig-test-result error",
+        "apiconfig-test-result error",
+      ]);
+      expect(document.querySelectorAll(".apiconfig-test-result.error")).toHaveLength(2);
+    } finally {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    }
+  });
+
   it("a save that ends after Previous does not jump the wizard to the last step", async () => {
     const save = deferred<null>();
     const fake = answering((cmd) => (cmd === "configure_api" ? save.promise : null));

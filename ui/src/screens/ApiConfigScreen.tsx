@@ -5,6 +5,7 @@ import { invoke, openUrl } from "../bridge";
 import { useStepNavigation } from "../shell/useStepNavigation";
 import { useAppStore, type ProviderPreset } from "../store/appStore";
 import { errorText } from "./errorText";
+import { revealWhenDrawn } from "./reveal";
 import { PrimaryButton } from "./PrimaryButton";
 import { connectionValues, PROVIDER_KEY_PAGES, PROVIDER_PRESETS, providerIcon } from "./providers";
 import "../styles/wizard.css";
@@ -223,19 +224,19 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
               </button>
             </div>
             {testStatus === "success" && (
-              <div className="apiconfig-test-result success">
+              <div className="apiconfig-test-result success" ref={revealWhenDrawn}>
                 <CheckCircle2 size={16} />
                 {t("apiConfig.testSuccess")}
               </div>
             )}
             {testStatus === "error" && (
-              <div className="apiconfig-test-result error">
+              <div className="apiconfig-test-result error" ref={revealWhenDrawn}>
                 <XCircle size={16} />
                 {testError ?? t("apiConfig.testFail")}
               </div>
             )}
             {testing && (
-              <div className="apiconfig-test-result testing">
+              <div className="apiconfig-test-result testing" ref={revealWhenDrawn}>
                 <Loader2 size={16} className="animate-spin" />
                 {t("common.loading")}
               </div>
@@ -244,7 +245,7 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
         )}
 
         {saveError !== null && (
-          <div className="apiconfig-test-result error">
+          <div className="apiconfig-test-result error" ref={revealWhenDrawn}>
             <XCircle size={16} />
             {saveError}
           </div>

@@ -113,7 +113,7 @@ export function CompletionScreen({ onComplete }: { onComplete?: () => void | Pro
           <h3>{t("completion.scanTitle")}</h3>
           <p>{t("completion.scanDesc")}</p>
           <div className="completion-qr-wrap">
-            <ContactQr size={180} alt="WeChat QR" />
+            <ContactQr size={180} />
           </div>
           <p className="completion-qr-hint">{t("completion.scanHint")}</p>
         </div>

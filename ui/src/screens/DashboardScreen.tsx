@@ -73,10 +73,6 @@ export function DashboardScreen({
 }: DashboardProps) {
   const { t } = useTranslation();
   const [running, setRunningShown] = useState(runningAtShow);
-  const setRunning = (value: boolean) => {
-    setRunningShown(value);
-    onStatusChange?.({ running: value });
-  };
   const [checkingStatus, setCheckingStatus] = useState(!runningAtShow);
   const statusReread = useRef(false);
 
@@ -101,6 +97,20 @@ export function DashboardScreen({
     if (token) tokens.current.add(token);
   };
   learnTokens(gatewayUrl);
+  // The newest address the native side gave: a launch or a restart answers the one it opened,
+  // with the token the gateway was started with, which the status read at showing may predate.
+  const [address, setAddress] = useState(gatewayUrl);
+  /** The gateway's state, and the address it answered with where there is one. */
+  const learnGateway = (value: boolean, newAddress = "") => {
+    setRunningShown(value);
+    learnTokens(newAddress);
+    if (newAddress === "") {
+      onStatusChange?.({ running: value });
+      return;
+    }
+    setAddress(newAddress);
+    onStatusChange?.({ running: value, gateway_url: newAddress });
+  };
   // Texts of the native side are shown as they came, less any token.
   const shown = (message: Message | null) =>
     message === null ? null : "key" in message ? t(message.key, message.values) : withoutTokens(message.text, tokens.current);
@@ -112,8 +122,7 @@ export function DashboardScreen({
     statusReread.current = true;
     invoke("check_velmarin_status").then(
       (status) => {
-        learnTokens(status.gateway_url);
-        setRunning(status.running);
+        learnGateway(status.running, status.gateway_url);
         setCheckingStatus(false);
       },
       () => setCheckingStatus(false),
@@ -121,24 +130,22 @@ export function DashboardScreen({
     // Only the showing matters, not later property values.
   }, []);
 
-  const openWebUI = () => openQuietly(gatewayUrl);
+  const openWebUI = () => openQuietly(address);
 
   const startLaunch = () =>
     launch.run(
       () => invoke("launch_velmarin"),
-      (address) => {
-        learnTokens(address);
-        setRunning(true);
+      (opened) => {
+        learnGateway(true, opened);
         // The reply is the address the browser was given; only its presence is shown.
-        return address === "" ? { phase: "success", message: null } : said("dashboard.launchSuccess");
+        return opened === "" ? { phase: "success", message: null } : said("dashboard.launchSuccess");
       },
     );
   const startRestart = () =>
     restart.run(
       () => invoke("restart_velmarin_gateway"),
-      (address) => {
-        learnTokens(address);
-        setRunning(true);
+      (restarted) => {
+        learnGateway(true, restarted);
         return said("dashboard.restartSuccess");
       },
       failedQuietly,
@@ -147,7 +154,7 @@ export function DashboardScreen({
     stop.run(
       () => invoke("stop_velmarin_gateway"),
       () => {
-        setRunning(false);
+        learnGateway(false);
         return said("dashboard.stopSuccess");
       },
       failedQuietly,
@@ -239,7 +246,7 @@ export function DashboardScreen({
               <Globe size={18} />
               <span>{t("dashboard.openWebUI")}</span>
             </button>
-            <span className="dashboard-running-url">{shownAddress(gatewayUrl)}</span>
+            <span className="dashboard-running-url">{shownAddress(address)}</span>
           </div>
         ) : (
           <div className="dashboard-stopped-banner">

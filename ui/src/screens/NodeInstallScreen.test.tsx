@@ -146,10 +146,9 @@ describe("NodeInstallScreen when Node.js must be installed", () => {
     expect(fake.ipc.invoke).toHaveBeenCalledWith("install_node", { mirror: "https://node-a.test/", method: "direct" });
     expect(primary().disabled).toBe(true);
     expect((document.querySelector(".nodeinstall-speedtest-btn") as HTMLButtonElement).disabled).toBe(true);
-    // Rows and method cards ignore clicks while installing.
+    // Rows ignore clicks while installing.
     fireEvent.click(rows()[1]);
-    fireEvent.click(document.querySelectorAll(".nodeinstall-method")[1]);
-    expect(useAppStore.getState()).toMatchObject({ selectedMirror: { url: "https://node-a.test/" }, nodeInstallMethod: "direct" });
+    expect(useAppStore.getState()).toMatchObject({ selectedMirror: { url: "https://node-a.test/" } });
 
     act(() => emitEvent(fake, "node-install-progress", { percent: 0, message: "Preparing" }));
     expect(document.querySelector(".nodeinstall-progress-bar")).toHaveClass("indeterminate");
@@ -218,22 +217,18 @@ describe("NodeInstallScreen when Node.js must be installed", () => {
     expect(primary().textContent).toBe("下一步");
   });
 
-  it("offers nvm off Windows and sends the chosen method", async () => {
-    const { fake } = show({ install_node: () => null });
-    await settle();
-    expect([...document.querySelectorAll(".nodeinstall-method-name")].map((e) => e.textContent)).toEqual(["直接安装推荐", "nvm"]);
-    fireEvent.click(document.querySelectorAll(".nodeinstall-method")[1]);
-    fireEvent.click(primary());
-    await settle();
-    expect(fake.ipc.invoke).toHaveBeenCalledWith("install_node", { mirror: "https://node-b.test/", method: "nvm" });
-  });
-
-  it("on Windows shows only the direct card and sends direct", async () => {
-    userAgent.mockReturnValue("Mozilla/5.0 (Windows NT 10.0; Win64; x64)");
+  // The native side installs Node.js through nvm on no system: only the direct card is offered.
+  it.each([
+    ["Linux", "Mozilla/5.0 (X11; Linux x86_64)"],
+    ["Windows", "Mozilla/5.0 (Windows NT 10.0; Win64; x64)"],
+  ])("on %s offers only the direct install and sends it, whatever the store held", async (_system, agent) => {
+    userAgent.mockReturnValue(agent);
     useAppStore.getState().setNodeInstallMethod("nvm");
     const { fake } = show({ install_node: () => null });
     await settle();
-    expect(document.querySelectorAll(".nodeinstall-method")).toHaveLength(1);
+    expect([...document.querySelectorAll(".nodeinstall-method-name")].map((e) => e.textContent)).toEqual(["直接安装推荐"]);
+    expect(document.querySelector(".nodeinstall-method")).toHaveClass("selected");
+    expect(document.body.textContent).not.toContain("nvm");
     fireEvent.click(primary());
     await settle();
     expect(fake.ipc.invoke).toHaveBeenCalledWith("install_node", { mirror: "https://node-b.test/", method: "direct" });

@@ -13,9 +13,9 @@ import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
 import "../styles/install.css";
 
-function onWindows(): boolean {
-  return navigator.userAgent.includes("Windows");
-}
+// The portable Node.js is the one method that can work where this program runs: its nvm route
+// ends in an error on every system, so nvm is neither offered nor sent.
+const METHOD: NodeInstallMethod = "direct";
 
 /** Which of the two tools a failed verification names. */
 export function missingTools(nodeAvailable: boolean, npmAvailable: boolean): string {
@@ -28,15 +28,11 @@ export function NodeInstallScreen() {
   const nodeRequired = useAppStore((state) => state.nodeRequired);
   const nodeVersion = useAppStore((state) => state.nodeVersion);
   const status = useAppStore((state) => state.nodeInstallStatus);
-  const storedMethod = useAppStore((state) => state.nodeInstallMethod);
   const logs = useAppStore((state) => state.nodeInstallLogs);
   const selectedMirror = useAppStore((state) => state.selectedMirror);
   const store = useAppStore.getState();
 
   const [verifyError, setVerifyError] = useState<string | null>(null);
-  const [windows] = useState(onWindows);
-  // nvm is offered only off Windows, where the native side cannot use it.
-  const method: NodeInstallMethod = windows ? "direct" : storedMethod;
 
   const config = useMirrorConfig();
   const select = useCallback((mirror: MirrorOption) => useAppStore.getState().setSelectedMirror(mirror), []);
@@ -75,7 +71,7 @@ export function NodeInstallScreen() {
     store.setNodeInstallStatus("installing");
     store.addNodeInstallLog(logEntry("info", t("nodeInstall.installing")));
     try {
-      await invoke("install_node", { mirror: mirror.url, method });
+      await invoke("install_node", { mirror: mirror.url, method: METHOD });
     } catch (error) {
       store.setNodeInstallStatus("error");
       store.addNodeInstallLog(logEntry("error", errorText(error)));
@@ -104,10 +100,6 @@ export function NodeInstallScreen() {
   const enabled = !installing && (offersNext || selectedMirror !== null);
   const glow = !installing && (selectedMirror !== null || offersNext);
 
-  const chooseMethod = (next: NodeInstallMethod) => {
-    if (!installing) store.setNodeInstallMethod(next);
-  };
-
   return (
     <div className="nodeinstall-page">
       <div className="nodeinstall-header">
@@ -128,19 +120,13 @@ export function NodeInstallScreen() {
         {nodeRequired && (
           <>
             <div className="nodeinstall-methods">
-              <div className={`nodeinstall-method${method === "direct" ? " selected" : ""}`} onClick={() => chooseMethod("direct")}>
+              <div className="nodeinstall-method selected">
                 <div className="nodeinstall-method-name">
                   {t("nodeInstall.directInstall")}
                   <span className="nodeinstall-method-badge">{t("nodeInstall.recommended")}</span>
                 </div>
                 <div className="nodeinstall-method-desc">{t("nodeInstall.directDesc")}</div>
               </div>
-              {!windows && (
-                <div className={`nodeinstall-method${method === "nvm" ? " selected" : ""}`} onClick={() => chooseMethod("nvm")}>
-                  <div className="nodeinstall-method-name">nvm</div>
-                  <div className="nodeinstall-method-desc">{t("nodeInstall.nvmDesc")}</div>
-                </div>
-              )}
             </div>
 
             <MirrorSection

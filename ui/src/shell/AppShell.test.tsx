@@ -136,6 +136,21 @@ describe("start-up", () => {
     if (warning) expect(warn).toHaveBeenCalledWith(...warning);
   });
 
+  it("hands an installed product from the spinner straight to the dashboard, the wizard never drawn", async () => {
+    answering({ status: () => status() });
+    const drawn = new Set<string>();
+    const watch = new MutationObserver(() => {
+      if (welcome()) drawn.add("welcome");
+      if (document.querySelector(".layout__sidebar")) drawn.add("sidebar");
+    });
+    watch.observe(document.body, { subtree: true, childList: true });
+    renderApp(<AppShell />);
+    await settle();
+    watch.disconnect();
+    expect(screen.getByTestId("dashboard")).toBeInTheDocument();
+    expect([...drawn]).toEqual([]);
+  });
+
   it.each([
     { label: "installed", installed: true, path: "/dashboard", action: "REPLACE" },
     { label: "not installed", installed: false, path: "/", action: "POP" },

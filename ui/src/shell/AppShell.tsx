@@ -38,19 +38,34 @@ export function AppShell() {
   const [bannerDismissed, setBannerDismissed] = useState(false);
   const started = useRef(false);
 
+  // Set while the start hands an installed product over to the dashboard, until the router is there.
+  const [enteringDashboard, setEnteringDashboard] = useState(false);
+
   // A status answer is applied whenever it comes, also after the timer has shown the wizard.
+  // The router moves inside a transition that ends only once the dashboard's code is there, and
+  // meanwhile it still reports the old path: so the spinner stays while that code is fetched and
+  // until the router has arrived, or the wizard would show in between.
   const applyStartStatus = useCallback(
     (record: VelmarinStatus) => {
       setStatus(record);
-      if (record.installed) {
-        setMode("dashboard");
-        void navigate("/dashboard", { replace: true });
-      } else {
+      if (!record.installed) {
         setMode("install");
+        return;
       }
+      void DashboardScreen.preload()
+        .catch(() => undefined)
+        .then(() => {
+          setEnteringDashboard(true);
+          void navigate("/dashboard", { replace: true });
+        });
     },
     [navigate],
   );
+  useEffect(() => {
+    if (!enteringDashboard || pathname !== "/dashboard") return;
+    setEnteringDashboard(false);
+    setMode("dashboard");
+  }, [enteringDashboard, pathname]);
 
   useEffect(() => {
     if (started.current) return;

@@ -7,11 +7,12 @@ import { lazy, type ComponentType } from "react";
 type Loader = () => Promise<unknown>;
 const loaders: Loader[] = [];
 
+/** A screen drawn once its code is there; `preload` fetches that code ahead of the drawing. */
 function lazyScreen<P extends object>(load: () => Promise<ComponentType<P>>) {
   let loading: Promise<{ default: ComponentType<P> }> | undefined;
   const once = () => (loading ??= load().then((component) => ({ default: component })));
   loaders.push(once);
-  return lazy(once);
+  return Object.assign(lazy(once), { preload: once });
 }
 
 export const EnvCheckScreen = lazyScreen(() => import("../screens/EnvCheckScreen").then((m) => m.EnvCheckScreen));

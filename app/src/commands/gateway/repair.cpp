@@ -1,6 +1,7 @@
 #include <system_error>
 
 #include "commands/gateway/gateway_commands.hpp"
+#include "commands/gateway/repair_report.hpp"
 #include "commands/gateway/velmarin_cli.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "support/text.hpp"
@@ -34,7 +35,7 @@ Outcome repair_velmarin(const CommandCall& call) {
     std::error_code unreadable;
     // Looked at, never created or changed.
     if (std::filesystem::exists(home.value(), unreadable))
-        report.push_back("[OK] Directory permissions (not applicable on Windows)");
+        report.emplace_back(repair_data_folder_line(context.os.profile->os_type()));
     return Outcome::value(join(report, "\n"));
 }
 

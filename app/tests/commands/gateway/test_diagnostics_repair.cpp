@@ -3,6 +3,7 @@
 #include <map>
 
 #include "commands/gateway/gateway_commands.hpp"
+#include "commands/gateway/repair_report.hpp"
 #include "support/gateway_fixture.hpp"
 #include "support/param_label.hpp"
 
@@ -124,19 +125,30 @@ TEST_P(Repair, RunsEveryStepAndReportsEachOnItsLine) {
 const std::string kAllWell =
     "[OK] Set gateway.mode=local\n[OK] Stopped existing service\n[OK] Uninstalled old service\n"
     "[OK] Installed gateway service";
+// Linux words the data folder's line in its own terms, not in Windows' ones.
+const std::string kDataFolderFound = "\n[OK] Data directory found (permissions unchanged)";
+
+TEST(RepairDataFolderLine, SpeaksOfWindowsOnlyOnWindows) {
+    const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+        {"windows", "[OK] Directory permissions (not applicable on Windows)"},
+        {"linux", "[OK] Data directory found (permissions unchanged)"},
+    };
+    for (const auto& [os_type, line] : cases)
+        EXPECT_EQ(repair_data_folder_line(os_type), line) << os_type;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, Repair,
     ::testing::Values(
-        RepairCase{
-            "all_well", {}, true, kAllWell + "\n[OK] Directory permissions (not applicable on Windows)"},
+        RepairCase{"all_well", {}, true, kAllWell + kDataFolderFound},
         RepairCase{"no_data_folder", {}, false, kAllWell},
         RepairCase{
             "local_mode_failing",
             {{"config set", {{"exit", 1}}}},
             true,
             "[FAIL] Failed to set gateway.mode\n[OK] Stopped existing service\n[OK] Uninstalled old service\n"
-            "[OK] Installed gateway service\n[OK] Directory permissions (not applicable on Windows)"},
+            "[OK] Installed gateway service" +
+                kDataFolderFound},
         RepairCase{"stop_failing_is_no_sign",
                    {{"gateway stop", {{"exit", 1}, {"stderr", "not running"}}}},
                    false,

@@ -1,6 +1,7 @@
 // The progress panel and the log box of an install screen, fed by its install events.
 import { useEffect, useRef } from "react";
 import type { LogEntry } from "../../store/appStore";
+import { reveal } from "../reveal";
 
 interface ProgressPanelProps {
   prefix: "nodeinstall" | "vlinstall";
@@ -30,11 +31,23 @@ export function ProgressPanel({ prefix, percent, status }: ProgressPanelProps) {
   );
 }
 
-/** Keeps its newest line in sight. */
+/**
+ * Keeps its newest line in sight: scrolled to its end, and, while lines come in, within the
+ * screen's column too, which an install's growing log would otherwise leave below the window's
+ * edge. Lines it is first drawn with (a screen visited again) leave the column where it is.
+ */
 export function LogBox({ prefix, logs }: { prefix: "nodeinstall" | "vlinstall"; logs: readonly LogEntry[] }) {
   const box = useRef<HTMLDivElement>(null);
+  const linesSeen = useRef(logs.length);
   useEffect(() => {
-    if (box.current) box.current.scrollTop = box.current.scrollHeight;
+    const element = box.current;
+    if (!element) return;
+    element.scrollTop = element.scrollHeight;
+    // The box, not its last line, which may be taller than the column (an error quoting npm's
+    // output): the box's end is its newest text. Lines arrive faster than a smooth scroll ends,
+    // so each moves the column at once.
+    if (logs.length > linesSeen.current) reveal(element, "auto");
+    linesSeen.current = logs.length;
   }, [logs]);
   return (
     <div className={`${prefix}-logs`} ref={box}>

@@ -13,11 +13,8 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kVersionCheckLimit = 10s;
 
 std::string text_member(const Json& document, const char* key, std::string fallback) {
-    if (document.is_object()) {
-        auto it = document.find(key);
-        if (it != document.end() && it->is_string()) return it->get<std::string>();
-    }
-    return fallback;
+    const Json* member = member_at(document, {key});
+    return member != nullptr && member->is_string() ? member->get<std::string>() : fallback;
 }
 
 // nlohmann's messages start with an internal tag ("[json.exception.parse_error.101] ") that

@@ -8,8 +8,8 @@
 
 #include "app/app_command_handler.hpp"
 #include "app/app_context.hpp"
-#include "app/command_table.hpp"
 #include "app/context_builder.hpp"
+#include "commands/command_table.hpp"
 #include "framework/application.hpp"
 #include "framework/channel_secret.hpp"
 #include "framework/embedded_assets.hpp"

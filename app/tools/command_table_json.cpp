@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "support/json.hpp"
 
 namespace {

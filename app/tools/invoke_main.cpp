@@ -11,9 +11,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/command_table.hpp"
 #include "app/context_builder.hpp"
 #include "app/dispatch.hpp"
+#include "commands/command_table.hpp"
 
 namespace {
 

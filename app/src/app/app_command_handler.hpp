@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/context.hpp"
 #include "app/dispatch.hpp"
 #include "framework/command_handler.hpp"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/command_request.hpp"
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/context.hpp"
 
 namespace velmarinx {

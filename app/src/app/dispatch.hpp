@@ -4,7 +4,7 @@
 #include <span>
 
 #include "app/command_request.hpp"
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/context.hpp"
 #include "app/task_threads.hpp"
 #include "framework/command_handler.hpp"

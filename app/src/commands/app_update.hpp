@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "support/json.hpp"
 
 namespace velmarinx {

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "app/mirror_lists.hpp"
 #include "commands/environment_checks.hpp"
-#include "commands/mirror_lists.hpp"
 #include "commands/tool_version.hpp"
 
 namespace velmarinx {

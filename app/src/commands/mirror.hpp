@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/clock.hpp"
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/endpoints.hpp"
-#include "commands/mirror_lists.hpp"
+#include "app/mirror_lists.hpp"
 #include "support/http_client.hpp"
 #include "support/json.hpp"
 

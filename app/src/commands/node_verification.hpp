@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/context.hpp"
 #include "app/event_sink.hpp"
 #include "app/outcome.hpp"

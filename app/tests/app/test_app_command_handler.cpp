@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_command_handler.hpp"
+#include "commands/command_table.hpp"
 #include "support/param_label.hpp"
 #include "support/recording_reply.hpp"
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/dispatch.hpp"
+#include "commands/command_table.hpp"
 #include "support/recording_reply.hpp"
 
 namespace velmarinx {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/context.hpp"
 #include "app/outcome.hpp"
 

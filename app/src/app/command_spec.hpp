@@ -32,9 +32,6 @@ struct CommandSpec {
 inline constexpr std::size_t kMinCommandNameLength = 8;
 inline constexpr std::size_t kMaxCommandNameLength = 24;
 
-// The program's own commands, as the page may call them.
-std::span<const CommandSpec> command_table();
-
 // The row whose name equals `name` byte for byte, or nullptr.
 const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name);
 

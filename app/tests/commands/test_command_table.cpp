@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 
 namespace velmarinx {
 namespace {

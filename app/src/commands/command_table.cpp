@@ -1,6 +1,5 @@
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "commands/app_update.hpp"
@@ -74,13 +73,6 @@ std::vector<CommandSpec> build_table() {
 std::span<const CommandSpec> command_table() {
     static const std::vector<CommandSpec> table = build_table();
     return table;
-}
-
-const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name) {
-    if (name.size() < kMinCommandNameLength || name.size() > kMaxCommandNameLength) return nullptr;
-    auto it =
-        std::find_if(table.begin(), table.end(), [&](const CommandSpec& spec) { return spec.name == name; });
-    return it == table.end() ? nullptr : &*it;
 }
 
 }  // namespace velmarinx

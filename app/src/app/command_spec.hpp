@@ -7,8 +7,8 @@
 
 #include "app/command_args.hpp"
 #include "app/context.hpp"
-#include "app/event_sink.hpp"
-#include "app/outcome.hpp"
+#include "framework/event_sink.hpp"
+#include "framework/outcome.hpp"
 
 namespace velmarinx {
 

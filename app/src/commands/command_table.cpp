@@ -28,12 +28,6 @@ constexpr ArgSpec flag(std::string_view key) {
 constexpr ArgSpec texts(std::string_view key) {
     return {key, ArgKind::TextList};
 }
-constexpr ArgSpec app_handle() {
-    return {{}, ArgKind::AppHandle};
-}
-constexpr ArgSpec calling_window() {
-    return {{}, ArgKind::CallingWindow};
-}
 
 std::vector<CommandSpec> build_table() {
     return {
@@ -43,9 +37,9 @@ std::vector<CommandSpec> build_table() {
         {"fetch_mirror_config", {}, fetch_mirror_config},
         {"test_mirror_latency", {text("url")}, test_mirror_latency},
         {"test_mirrors", {}, test_mirrors},
-        {"check_app_update", {app_handle()}, check_app_update},
-        {"install_node", {text("mirror"), text("method"), app_handle(), calling_window()}, install_node},
-        {"install_velmarin", {text("mirror"), app_handle(), calling_window()}, install_velmarin},
+        {"check_app_update", {}, check_app_update},
+        {"install_node", {text("mirror"), text("method")}, install_node},
+        {"install_velmarin", {text("mirror")}, install_velmarin},
         {"verify_node_npm", {}, verify_node_npm},
         {"update_velmarin", {}, update_velmarin},
         {"uninstall_components",

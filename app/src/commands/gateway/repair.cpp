@@ -9,7 +9,7 @@ namespace velmarinx {
 
 Outcome repair_velmarin(const CommandCall& call) {
     const CommandContext& context = call.context;
-    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
 
     // Every step runs, whatever the one before gave.
     std::vector<std::string> report;
@@ -30,12 +30,12 @@ Outcome repair_velmarin(const CommandCall& call) {
         report.push_back("[OK] Installed gateway service");
 
     auto home = velmarin_home_dir(context);
-    if (!home) return Outcome::error(home.error());
+    if (!home) return Outcome::failure(home.error());
     std::error_code unreadable;
     // Looked at, never created or changed.
     if (std::filesystem::exists(home.value(), unreadable))
         report.push_back("[OK] Directory permissions (not applicable on Windows)");
-    return Outcome::value(join(report, "\n"));
+    return Outcome::success(join(report, "\n"));
 }
 
 }  // namespace velmarinx

@@ -4,7 +4,7 @@
 
 #include "app/command_spec.hpp"
 #include "app/context.hpp"
-#include "app/outcome.hpp"
+#include "framework/outcome.hpp"
 
 namespace velmarinx {
 

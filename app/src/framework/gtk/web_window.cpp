@@ -329,24 +329,24 @@ std::optional<Outcome> WebWindow::window_command(std::string_view name, const Js
     GdkWindow* surface = gtk_widget_get_window(window_);
     const GdkWindowState state = surface == nullptr ? GdkWindowState{} : gdk_window_get_state(surface);
     const int scale = gtk_widget_get_scale_factor(window_);
-    const auto flag = [](bool value) { return std::optional<Outcome>(Outcome::value(value)); };
+    const auto flag = [](bool value) { return std::optional<Outcome>(Outcome::success(value)); };
 
-    if (name == "plugin:window|title") return Outcome::value(std::string(gtk_window_get_title(window)));
+    if (name == "plugin:window|title") return Outcome::success(std::string(gtk_window_get_title(window)));
     if (name == "plugin:window|inner_size" || name == "plugin:webview|webview_size")
-        return Outcome::value(window_size_json(gtk_widget_get_allocated_width(GTK_WIDGET(view_)) * scale,
-                                               gtk_widget_get_allocated_height(GTK_WIDGET(view_)) * scale));
+        return Outcome::success(window_size_json(gtk_widget_get_allocated_width(GTK_WIDGET(view_)) * scale,
+                                                 gtk_widget_get_allocated_height(GTK_WIDGET(view_)) * scale));
     if (name == "plugin:window|outer_size") {
         GdkRectangle frame{};
         if (surface != nullptr) gdk_window_get_frame_extents(surface, &frame);
-        return Outcome::value(window_size_json(frame.width * scale, frame.height * scale));
+        return Outcome::success(window_size_json(frame.width * scale, frame.height * scale));
     }
     if (name == "plugin:window|inner_position" || name == "plugin:window|outer_position") {
         int x = 0;
         int y = 0;
         gtk_window_get_position(window, &x, &y);
-        return Outcome::value(window_position_json(x * scale, y * scale));
+        return Outcome::success(window_position_json(x * scale, y * scale));
     }
-    if (name == "plugin:window|scale_factor") return Outcome::value(static_cast<double>(scale));
+    if (name == "plugin:window|scale_factor") return Outcome::success(static_cast<double>(scale));
     if (name == "plugin:window|is_focused") return flag(gtk_window_is_active(window));
     if (name == "plugin:window|is_maximized") return flag(gtk_window_is_maximized(window));
     if (name == "plugin:window|is_minimized") return flag((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
@@ -367,7 +367,7 @@ std::optional<Outcome> WebWindow::window_command(std::string_view name, const Js
             webkit_web_inspector_close(inspector);
         else
             webkit_web_inspector_show(inspector);
-        return Outcome::null();
+        return Outcome::success(nullptr);
     }
     if (name == "plugin:window|internal_toggle_maximize") {
         if (gtk_window_get_resizable(window)) {
@@ -376,7 +376,7 @@ std::optional<Outcome> WebWindow::window_command(std::string_view name, const Js
             else
                 gtk_window_maximize(window);
         }
-        return Outcome::null();
+        return Outcome::success(nullptr);
     }
     return std::nullopt;
 }

@@ -429,7 +429,7 @@ LRESULT HostWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 std::optional<Outcome> HostWindow::window_command(std::string_view name, const Json&) {
-    const auto flag = [](bool value) { return std::optional<Outcome>(Outcome::value(value)); };
+    const auto flag = [](bool value) { return std::optional<Outcome>(Outcome::success(value)); };
     const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
     const LONG_PTR extended = GetWindowLongPtrW(window_, GWL_EXSTYLE);
 
@@ -437,27 +437,27 @@ std::optional<Outcome> HostWindow::window_command(std::string_view name, const J
         std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(window_)) + 1, L'\0');
         title.resize(
             static_cast<std::size_t>(GetWindowTextW(window_, title.data(), static_cast<int>(title.size()))));
-        return Outcome::value(utf8_from_wide(title));
+        return Outcome::success(utf8_from_wide(title));
     }
     if (name == "plugin:window|inner_size" || name == "plugin:webview|webview_size") {
         RECT client{};
         GetClientRect(window_, &client);
-        return Outcome::value(window_size_json(client.right - client.left, client.bottom - client.top));
+        return Outcome::success(window_size_json(client.right - client.left, client.bottom - client.top));
     }
     if (name == "plugin:window|outer_size" || name == "plugin:window|outer_position") {
         RECT frame{};
         GetWindowRect(window_, &frame);
         if (name == "plugin:window|outer_position")
-            return Outcome::value(window_position_json(frame.left, frame.top));
-        return Outcome::value(window_size_json(frame.right - frame.left, frame.bottom - frame.top));
+            return Outcome::success(window_position_json(frame.left, frame.top));
+        return Outcome::success(window_size_json(frame.right - frame.left, frame.bottom - frame.top));
     }
     if (name == "plugin:window|inner_position") {
         POINT origin{0, 0};
         ClientToScreen(window_, &origin);
-        return Outcome::value(window_position_json(origin.x, origin.y));
+        return Outcome::success(window_position_json(origin.x, origin.y));
     }
     if (name == "plugin:window|scale_factor")
-        return Outcome::value(static_cast<double>(GetDpiForWindow(window_)) / 96.0);
+        return Outcome::success(static_cast<double>(GetDpiForWindow(window_)) / 96.0);
     if (name == "plugin:window|is_focused") return flag(GetForegroundWindow() == window_);
     if (name == "plugin:window|is_maximized") return flag(IsZoomed(window_) != FALSE);
     if (name == "plugin:window|is_minimized") return flag(IsIconic(window_) != FALSE);
@@ -474,11 +474,11 @@ std::optional<Outcome> HostWindow::window_command(std::string_view name, const J
         // Only a build whose web view has developer tools (the test build) can show them.
         if (!dev_tools_ || !view_) return std::nullopt;
         view_->OpenDevToolsWindow();
-        return Outcome::null();
+        return Outcome::success(nullptr);
     }
     if (name == "plugin:window|internal_toggle_maximize") {
         if ((style & WS_MAXIMIZEBOX) != 0) ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
-        return Outcome::null();
+        return Outcome::success(nullptr);
     }
     return std::nullopt;
 }

@@ -33,16 +33,6 @@ std::string parse_error_text(const std::exception& e) {
 
 }  // namespace
 
-Json to_json(const AppUpdateInfo& info) {
-    Json json = Json::object();
-    json["has_update"] = info.has_update;
-    json["current_version"] = info.current_version;
-    json["latest_version"] = info.latest_version;
-    json["download_url"] = info.download_url;
-    json["release_notes"] = info.release_notes;
-    return json;
-}
-
 AppUpdateInfo update_info_from_document(const Json& document, const std::string& current_version,
                                         const std::string& maker_site) {
     AppUpdateInfo info;
@@ -83,7 +73,7 @@ Outcome check_app_update(const CommandCall& call) {
         return Outcome::failure("Failed to parse version JSON: " + parse_error_text(e));
     }
     return Outcome::success(
-        to_json(update_info_from_document(document, current_version, context.endpoints.maker_site)));
+        Json(update_info_from_document(document, current_version, context.endpoints.maker_site)));
 }
 
 }  // namespace velmarinx

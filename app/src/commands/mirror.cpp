@@ -13,51 +13,11 @@ constexpr std::chrono::milliseconds kProbeLimit = 5s;
 constexpr long kProbeRedirectLimit = 3;
 constexpr std::string_view kHttpsScheme = "https://";
 
-Json optional_text(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json();
-}
-
 ClientOptions probe_client_options(const CommandContext& context) {
     return ClientOptions()
         .with_timeout(context.limits.scaled(kProbeLimit))
         .with_redirects(RedirectPolicy::limited(kProbeRedirectLimit));
 }
-
-}  // namespace
-
-Json to_json(const MirrorEntry& entry) {
-    Json json = Json::object();
-    json["name"] = entry.name;
-    json["url"] = entry.url;
-    json["enabled"] = entry.enabled;
-    return json;
-}
-
-Json to_json(const MirrorConfig& config) {
-    Json json = Json::object();
-    json["version"] = config.version;
-    json["updated_at"] = config.updated_at;
-    json["node_mirrors"] = Json::array();
-    for (const auto& entry : config.node_mirrors)
-        json["node_mirrors"].push_back(to_json(entry));
-    json["npm_mirrors"] = Json::array();
-    for (const auto& entry : config.npm_mirrors)
-        json["npm_mirrors"].push_back(to_json(entry));
-    json["nvm_install_script"] = optional_text(config.nvm_install_script);
-    json["node_version"] = optional_text(config.node_version);
-    return json;
-}
-
-Json to_json(const MirrorTestResult& result) {
-    Json json = Json::object();
-    json["name"] = result.name;
-    json["url"] = result.url;
-    json["latency_ms"] = result.latency_ms ? Json(*result.latency_ms) : Json();
-    json["reachable"] = result.reachable;
-    return json;
-}
-
-namespace {
 
 std::vector<MirrorEntry> mirror_entries(const std::vector<NamedAddress>& addresses) {
     std::vector<MirrorEntry> entries;
@@ -102,7 +62,7 @@ void order_mirror_results(std::vector<MirrorTestResult>& results) {
 }
 
 Outcome fetch_mirror_config(const CommandCall& call) {
-    return Outcome::success(to_json(mirror_config(call.context.endpoints)));
+    return Outcome::success(Json(mirror_config(call.context.endpoints)));
 }
 
 Outcome test_mirror_latency(const CommandCall& call) {
@@ -148,7 +108,7 @@ Outcome test_mirrors(const CommandCall& call) {
     order_mirror_results(results);
     Json reply = Json::array();
     for (const auto& result : results)
-        reply.push_back(to_json(result));
+        reply.push_back(Json(result));
     return Outcome::success(std::move(reply));
 }
 

@@ -36,7 +36,7 @@ struct VerdictCase {
 class EnvironmentVerdict : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(EnvironmentVerdict, AnswersStatusDetailAndData) {
-    EXPECT_EQ(to_json(GetParam().check()).dump(), GetParam().expected);
+    EXPECT_EQ(Json(GetParam().check()).dump(), GetParam().expected);
 }
 
 VerdictCase node(std::string label, std::optional<std::string> probe, std::string expected) {

@@ -21,10 +21,7 @@ using velmarinx::Json;
 
 constexpr std::array<ArgSpec, 1> kUrl{{{"url", ArgKind::Text}}};
 constexpr std::array<ArgSpec, 1> kLogs{{{"logs", ArgKind::TextList}}};
-constexpr std::array<ArgSpec, 4> kInstall{{{"mirror", ArgKind::Text},
-                                           {"method", ArgKind::Text},
-                                           {{}, ArgKind::AppHandle},
-                                           {{}, ArgKind::CallingWindow}}};
+constexpr std::array<ArgSpec, 2> kInstall{{{"mirror", ArgKind::Text}, {"method", ArgKind::Text}}};
 constexpr std::array<ArgSpec, 3> kUninstall{{{"uninstallVelmarin", ArgKind::Bool},
                                              {"uninstallNode", ArgKind::Bool},
                                              {"uninstallGit", ArgKind::Bool}}};
@@ -52,7 +49,6 @@ void check_read(const Command& command, const velmarinx::CommandPayload& payload
         return;
     }
     for (const ArgSpec& spec : command.specs) {
-        if (spec.kind == ArgKind::AppHandle || spec.kind == ArgKind::CallingWindow) continue;
         const Json& sent = std::get<Json>(payload).at(spec.key);
         switch (spec.kind) {
             case ArgKind::Text:
@@ -63,9 +59,6 @@ void check_read(const Command& command, const velmarinx::CommandPayload& payload
                 break;
             case ArgKind::TextList:
                 FUZZ_CHECK(read.args.texts(spec.key) == sent.get<std::vector<std::string>>());
-                break;
-            case ArgKind::AppHandle:
-            case ArgKind::CallingWindow:
                 break;
         }
     }

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/app_command_handler.hpp"
 #include "app/app_context.hpp"
-#include "app/command_table.hpp"
 #include "app/context_builder.hpp"
+#include "app/dispatch.hpp"
+#include "commands/command_table.hpp"
 #include "framework/application.hpp"
 #include "framework/channel_secret.hpp"
 #include "framework/embedded_assets.hpp"
@@ -62,7 +62,7 @@ void run() {
 
     std::unique_ptr<CommandHandler> handler;
     try {
-        handler = std::make_unique<AppCommandHandler>(build_command_context(), command_table());
+        handler = std::make_unique<Dispatcher>(build_command_context(), command_table());
     } catch (const std::exception& e) {
         fail_startup(std::string("failed to create the application context: ") + e.what());
     }

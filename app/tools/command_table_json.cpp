@@ -2,15 +2,13 @@
 //
 // Test build: prints the command table as the page sees it, one JSON object on one line:
 // {"NAME": [["KEY", "KIND"], ...], ...}, each command's arguments in reading order. KIND is how
-// the value travels in the call's JSON object ("string", "boolean", "string[]"); what a command
-// takes from the call itself (the application, the calling window) is not sent by the page and
-// is left out. A test holds this against the front end's own map of the commands.
+// the value travels in the call's JSON object ("string", "boolean", "string[]"). A test holds this against
+// the front end's own map of the commands.
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "support/json.hpp"
 
 namespace {
@@ -18,7 +16,7 @@ namespace {
 using velmarinx::ArgKind;
 
 // No default: a new kind must be given its page-side name here before this builds.
-std::optional<std::string_view> page_kind(ArgKind kind) {
+std::string_view page_kind(ArgKind kind) {
     switch (kind) {
         case ArgKind::Text:
             return "string";
@@ -26,11 +24,8 @@ std::optional<std::string_view> page_kind(ArgKind kind) {
             return "boolean";
         case ArgKind::TextList:
             return "string[]";
-        case ArgKind::AppHandle:
-        case ArgKind::CallingWindow:
-            return std::nullopt;
     }
-    return std::nullopt;
+    return "unknown";
 }
 
 }  // namespace
@@ -40,7 +35,7 @@ int main() {
     for (const auto& spec : velmarinx::command_table()) {
         velmarinx::Json arguments = velmarinx::Json::array();
         for (const auto& arg : spec.args) {
-            if (auto kind = page_kind(arg.kind)) arguments.push_back({arg.key, *kind});
+            arguments.push_back({arg.key, page_kind(arg.kind)});
         }
         table[std::string(spec.name)] = std::move(arguments);
     }

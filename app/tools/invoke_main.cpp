@@ -11,9 +11,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/command_table.hpp"
 #include "app/context_builder.hpp"
 #include "app/dispatch.hpp"
+#include "commands/command_table.hpp"
 
 namespace {
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     auto answered = reply->answered();
     velmarinx::Dispatcher dispatcher(context, velmarinx::command_table());
     velmarinx::CommandRequest request{argv[1], std::move(args), std::make_shared<PrintingSink>(), reply};
-    if (!dispatcher.dispatch_command(std::move(request))) reply->fail(velmarinx::command_not_found(argv[1]));
+    if (!dispatcher.dispatch(std::move(request))) reply->fail(velmarinx::command_not_found(argv[1]));
     answered.wait();
     exit_now(0);
 }

@@ -63,11 +63,8 @@ Read convert(const Json& v, ArgKind kind) {
             }
             return {std::move(items), {}};
         }
-        case ArgKind::AppHandle:
-        case ArgKind::CallingWindow:
-            break;
     }
-    throw std::logic_error("argument kind has no JSON value");
+    throw std::logic_error("unknown argument kind");
 }
 
 }  // namespace
@@ -98,8 +95,6 @@ ArgsReadResult read_args(std::string_view command, std::span<const ArgSpec> spec
                          const CommandPayload& payload) {
     ArgsReadResult result;
     for (const ArgSpec& spec : specs) {
-        if (spec.kind == ArgKind::AppHandle || spec.kind == ArgKind::CallingWindow) continue;
-
         const auto* object = std::get_if<Json>(&payload);
         if (object == nullptr) {
             result.rejection =

@@ -7,16 +7,15 @@
 #include <variant>
 #include <vector>
 
-#include "app/command_request.hpp"
+#include "framework/command_request.hpp"
 
 namespace velmarinx {
 
-// What a command reads from its call, in reading order. The application handle and the
-// calling window come from the call itself and cannot fail to be read.
-enum class ArgKind { Text, Bool, TextList, AppHandle, CallingWindow };
+// What a command reads from its call's payload, in reading order.
+enum class ArgKind { Text, Bool, TextList };
 
 struct ArgSpec {
-    std::string_view key;  // empty for AppHandle and CallingWindow
+    std::string_view key;
     ArgKind kind;
 };
 

@@ -34,12 +34,12 @@ class AnswerOnce {
 
 void answer_with(AnswerOnce& answer, const Outcome& outcome) {
     if (!outcome.ok()) {
-        answer.fail(outcome.error_text());
+        answer.fail(outcome.error());
         return;
     }
     std::string text;
     try {
-        text = outcome.json().dump();
+        text = outcome.value().dump();
     } catch (const std::exception& e) {
         answer.fail(e.what());
         return;

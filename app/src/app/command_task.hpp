@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/command_request.hpp"
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/context.hpp"
+#include "framework/command_request.hpp"
 
 namespace velmarinx {
 

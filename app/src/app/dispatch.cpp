@@ -5,13 +5,14 @@
 #include <utility>
 
 #include "app/command_task.hpp"
+#include "platform/process_exit.hpp"
 
 namespace velmarinx {
 
 Dispatcher::Dispatcher(std::shared_ptr<const CommandContext> context, std::span<const CommandSpec> table)
     : context_(std::move(context)), table_(table) {}
 
-bool Dispatcher::dispatch_command(CommandRequest request) {
+bool Dispatcher::dispatch(CommandRequest request) {
     const CommandSpec* spec = find_command(table_, request.name);
     if (spec == nullptr) return false;
 
@@ -25,6 +26,16 @@ bool Dispatcher::dispatch_command(CommandRequest request) {
         if (reply) reply->fail(std::string("Internal error: could not start the command: ") + e.what());
     }
     return true;
+}
+
+std::optional<std::string> Dispatcher::open_url(const std::string& url) {
+    if (auto opened = context_->os.browser->open(url); !opened)
+        return "Failed to open browser: " + opened.error();
+    return std::nullopt;
+}
+
+void Dispatcher::window_closed() {
+    exit_process_now(0);
 }
 
 }  // namespace velmarinx

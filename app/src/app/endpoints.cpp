@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "app/build_constants.hpp"
-#include "commands/github_hosts.hpp"
-#include "commands/mirror_lists.hpp"
+#include "app/github_hosts.hpp"
+#include "app/mirror_lists.hpp"
 
 namespace velmarinx {
 namespace {

@@ -12,16 +12,11 @@ namespace velmarinx {
 // A lock that the threads of this process and the other running copies of the program (the same
 // user's) all queue on: this process's mutex, then a file lock in the user's private temporary
 // folder. Threads of one copy wait on the mutex and never contend for the file; copies wait on
-// the file. Released when dropped or unlocked.
+// the file. Released when dropped.
 class AllCopiesLock {
   public:
     AllCopiesLock(std::unique_lock<std::mutex> in_process, std::optional<FileLock> across_copies)
         : in_process_(std::move(in_process)), across_copies_(std::move(across_copies)) {}
-
-    void unlock() {
-        across_copies_.reset();
-        in_process_.unlock();
-    }
 
   private:
     // Declared first, so it is released last: the next thread of this copy finds the file free.

@@ -30,16 +30,6 @@ std::string parse_error_text(const std::exception& e) {
 
 }  // namespace
 
-Json to_json(const AppUpdateInfo& info) {
-    Json json = Json::object();
-    json["has_update"] = info.has_update;
-    json["current_version"] = info.current_version;
-    json["latest_version"] = info.latest_version;
-    json["download_url"] = info.download_url;
-    json["release_notes"] = info.release_notes;
-    return json;
-}
-
 AppUpdateInfo update_info_from_document(const Json& document, const std::string& current_version,
                                         const std::string& maker_site) {
     AppUpdateInfo info;
@@ -58,7 +48,7 @@ Outcome check_app_update(const CommandCall& call) {
 
     MadeClient made =
         context.http->create(ClientOptions().with_timeout(context.limits.scaled(kVersionCheckLimit)));
-    if (!made) return Outcome::error("Failed to create HTTP client: " + made.error);
+    if (!made) return Outcome::failure("Failed to create HTTP client: " + made.error);
 
     std::string body;
     ResponseHandler handler{[](const ResponseHead& head) { return head.status >= 200 && head.status <= 299; },
@@ -68,19 +58,19 @@ Outcome check_app_update(const CommandCall& call) {
                             }};
     HttpResult result = made.client->send(HttpRequest::get(context.endpoints.version_document), handler);
 
-    if (!result.head) return Outcome::error("Failed to fetch version info: " + result.error->text);
+    if (!result.head) return Outcome::failure("Failed to fetch version info: " + result.error->text);
     if (result.head->status < 200 || result.head->status > 299)
-        return Outcome::error("Version check failed with status: " + result.head->status_text());
-    if (!result.ok()) return Outcome::error("Failed to parse version JSON: " + result.error->text);
+        return Outcome::failure("Version check failed with status: " + result.head->status_text());
+    if (!result.ok()) return Outcome::failure("Failed to parse version JSON: " + result.error->text);
 
     Json document;
     try {
         document = Json::parse(body);
     } catch (const Json::parse_error& e) {
-        return Outcome::error("Failed to parse version JSON: " + parse_error_text(e));
+        return Outcome::failure("Failed to parse version JSON: " + parse_error_text(e));
     }
-    return Outcome::value(
-        to_json(update_info_from_document(document, current_version, context.endpoints.maker_site)));
+    return Outcome::success(
+        Json(update_info_from_document(document, current_version, context.endpoints.maker_site)));
 }
 
 }  // namespace velmarinx

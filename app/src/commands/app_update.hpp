@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "support/json.hpp"
+#include "support/json_fields.hpp"
 
 namespace velmarinx {
 
@@ -15,7 +16,7 @@ struct AppUpdateInfo {
     std::string release_notes;
 };
 
-Json to_json(const AppUpdateInfo& info);
+VELMARINX_JSON_FIELDS(AppUpdateInfo, has_update, current_version, latest_version, download_url, release_notes)
 
 // Reads the maker's version document (any JSON value) against the running version. Members
 // that are missing or not text fall back: no latest version, the site as download address.

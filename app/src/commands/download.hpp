@@ -7,7 +7,7 @@
 
 #include "app/clock.hpp"
 #include "app/context.hpp"
-#include "app/event_sink.hpp"
+#include "framework/event_sink.hpp"
 #include "support/http_client.hpp"
 #include "support/result.hpp"
 

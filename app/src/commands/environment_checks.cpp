@@ -44,14 +44,6 @@ double nearest_tenth(double value) {
 
 }  // namespace
 
-Json to_json(const EnvironmentCheckResult& check) {
-    Json json = Json::object();
-    json["status"] = check.status;
-    json["detail"] = check.detail;
-    json["data"] = Json(check.data);
-    return json;
-}
-
 EnvironmentCheckResult check_os(const std::optional<std::string>& os_version, std::string_view os_type) {
     const std::string version = os_version.value_or("unknown");
     const std::string type(os_type);

@@ -11,6 +11,7 @@
 #include "platform/system_info.hpp"
 #include "support/http_client.hpp"
 #include "support/json.hpp"
+#include "support/json_fields.hpp"
 
 namespace velmarinx {
 
@@ -21,7 +22,7 @@ struct EnvironmentCheckResult {
 };
 
 // {"status", "detail", "data"} in that order.
-Json to_json(const EnvironmentCheckResult& result);
+VELMARINX_JSON_FIELDS(EnvironmentCheckResult, status, detail, data)
 
 // The verdicts of the six checks from what was measured; each probe is the trimmed version text
 // of the tool, none when the tool is missing, failed or printed nothing. The OS type and the

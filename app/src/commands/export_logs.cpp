@@ -17,18 +17,18 @@ std::string unix_timestamp_secs(const Clock& clock) {
 
 Outcome export_logs(const CommandCall& call) {
     auto home = velmarin_home_dir(call.context);
-    if (!home.ok()) return Outcome::error(home.error());
+    if (!home.ok()) return Outcome::failure(home.error());
 
     std::filesystem::path log_dir = home.value() / "logs";
     std::error_code ec;
     std::filesystem::create_directories(log_dir, ec);
-    if (ec) return Outcome::error("Failed to create log directory: " + ec.message());
+    if (ec) return Outcome::failure("Failed to create log directory: " + ec.message());
 
     std::filesystem::path file =
         log_dir / ("install-log-" + unix_timestamp_secs(*call.context.clock) + ".txt");
     if (auto written = write_whole_file(file, join(call.args.texts("logs"), "\n")); !written)
-        return Outcome::error("Failed to write log file: " + written.error());
-    return Outcome::value(utf8_from_path(file));
+        return Outcome::failure("Failed to write log file: " + written.error());
+    return Outcome::success(utf8_from_path(file));
 }
 
 }  // namespace velmarinx

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/clock.hpp"
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 
 namespace velmarinx {
 

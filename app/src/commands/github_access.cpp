@@ -1,6 +1,6 @@
 #include "commands/github_access.hpp"
 
-#include "commands/github_hosts.hpp"
+#include "app/github_hosts.hpp"
 #include "support/http_client.hpp"
 
 namespace velmarinx {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/event_sink.hpp"
+#include "framework/event_sink.hpp"
 
 namespace velmarinx {
 

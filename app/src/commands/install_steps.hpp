@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "app/context.hpp"
-#include "app/event_sink.hpp"
 #include "commands/install_events.hpp"
+#include "framework/event_sink.hpp"
 
 namespace velmarinx {
 

@@ -18,7 +18,6 @@ Result<void, LongStepFailure> run_child_with_timeout(const ProcessRunner& proces
                                                      const ChildCommand& command, EventSink& window,
                                                      std::string_view stage, const TimeLimits& limits) {
     ChildCommand piped = command;
-    piped.creation_flags |= kCreateNoWindow;
     piped.stdout_setting = StreamSetting::Pipe;
     piped.stderr_setting = StreamSetting::Pipe;
 

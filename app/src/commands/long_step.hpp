@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/context.hpp"
-#include "app/event_sink.hpp"
+#include "framework/event_sink.hpp"
 #include "platform/process.hpp"
 #include "support/result.hpp"
 

@@ -13,51 +13,11 @@ constexpr std::chrono::milliseconds kProbeLimit = 5s;
 constexpr long kProbeRedirectLimit = 3;
 constexpr std::string_view kHttpsScheme = "https://";
 
-Json optional_text(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json();
-}
-
 ClientOptions probe_client_options(const CommandContext& context) {
     return ClientOptions()
         .with_timeout(context.limits.scaled(kProbeLimit))
         .with_redirects(RedirectPolicy::limited(kProbeRedirectLimit));
 }
-
-}  // namespace
-
-Json to_json(const MirrorEntry& entry) {
-    Json json = Json::object();
-    json["name"] = entry.name;
-    json["url"] = entry.url;
-    json["enabled"] = entry.enabled;
-    return json;
-}
-
-Json to_json(const MirrorConfig& config) {
-    Json json = Json::object();
-    json["version"] = config.version;
-    json["updated_at"] = config.updated_at;
-    json["node_mirrors"] = Json::array();
-    for (const auto& entry : config.node_mirrors)
-        json["node_mirrors"].push_back(to_json(entry));
-    json["npm_mirrors"] = Json::array();
-    for (const auto& entry : config.npm_mirrors)
-        json["npm_mirrors"].push_back(to_json(entry));
-    json["nvm_install_script"] = optional_text(config.nvm_install_script);
-    json["node_version"] = optional_text(config.node_version);
-    return json;
-}
-
-Json to_json(const MirrorTestResult& result) {
-    Json json = Json::object();
-    json["name"] = result.name;
-    json["url"] = result.url;
-    json["latency_ms"] = result.latency_ms ? Json(*result.latency_ms) : Json();
-    json["reachable"] = result.reachable;
-    return json;
-}
-
-namespace {
 
 std::vector<MirrorEntry> mirror_entries(const std::vector<NamedAddress>& addresses) {
     std::vector<MirrorEntry> entries;
@@ -102,26 +62,26 @@ void order_mirror_results(std::vector<MirrorTestResult>& results) {
 }
 
 Outcome fetch_mirror_config(const CommandCall& call) {
-    return Outcome::value(to_json(mirror_config(call.context.endpoints)));
+    return Outcome::success(Json(mirror_config(call.context.endpoints)));
 }
 
 Outcome test_mirror_latency(const CommandCall& call) {
     const std::string& url = call.args.text("url");
     if (url.compare(0, kHttpsScheme.size(), kHttpsScheme) != 0 || url.size() < kHttpsScheme.size())
-        return Outcome::error("Only https:// URLs are allowed for mirror testing");
+        return Outcome::failure("Only https:// URLs are allowed for mirror testing");
 
     const Clock& clock = *call.context.clock;
     const auto start = clock.steady_now();
     MadeClient made = call.context.http->create(probe_client_options(call.context));
-    if (!made) return Outcome::error(made.error);
+    if (!made) return Outcome::failure(made.error);
     HttpResult result = fetch_head(*made.client, HttpRequest::head(url));
-    if (!result.ok()) return Outcome::error(result.error->text);
-    return Outcome::value(whole_milliseconds(start, clock.steady_now()));
+    if (!result.ok()) return Outcome::failure(result.error->text);
+    return Outcome::success(whole_milliseconds(start, clock.steady_now()));
 }
 
 Outcome test_mirrors(const CommandCall& call) {
     MadeClient made = call.context.http->create(probe_client_options(call.context));
-    if (!made) return Outcome::error("Failed to build HTTP client: " + made.error);
+    if (!made) return Outcome::failure("Failed to build HTTP client: " + made.error);
 
     // Every probe starts before any is awaited, each on its own thread. The futures of
     // std::async wait for their thread when destroyed, so no probe outlives this call, also
@@ -134,7 +94,7 @@ Outcome test_mirrors(const CommandCall& call) {
                                      url = site.url] { return probe_mirror(*client, *clock, name, url); }));
         }
     } catch (const std::exception& e) {
-        return Outcome::error(std::string("Mirror test task failed: ") + e.what());
+        return Outcome::failure(std::string("Mirror test task failed: ") + e.what());
     }
 
     std::vector<MirrorTestResult> results;
@@ -142,14 +102,14 @@ Outcome test_mirrors(const CommandCall& call) {
         try {
             results.push_back(probe.get());
         } catch (const std::exception& e) {
-            return Outcome::error(std::string("Mirror test task failed: ") + e.what());
+            return Outcome::failure(std::string("Mirror test task failed: ") + e.what());
         }
     }
     order_mirror_results(results);
     Json reply = Json::array();
     for (const auto& result : results)
-        reply.push_back(to_json(result));
-    return Outcome::value(std::move(reply));
+        reply.push_back(Json(result));
+    return Outcome::success(std::move(reply));
 }
 
 }  // namespace velmarinx

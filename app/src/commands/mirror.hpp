@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "app/clock.hpp"
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/endpoints.hpp"
-#include "commands/mirror_lists.hpp"
+#include "app/mirror_lists.hpp"
 #include "support/http_client.hpp"
 #include "support/json.hpp"
+#include "support/json_fields.hpp"
 
 namespace velmarinx {
 
@@ -37,10 +38,11 @@ struct MirrorTestResult {
     bool reachable = false;
 };
 
-// Records serialise field by field in declared order.
-Json to_json(const MirrorEntry& entry);
-Json to_json(const MirrorConfig& config);
-Json to_json(const MirrorTestResult& result);
+// Records serialise field by field in declared order; a missing optional value is null.
+VELMARINX_JSON_FIELDS(MirrorEntry, name, url, enabled)
+VELMARINX_JSON_FIELDS(MirrorConfig, version, updated_at, node_mirrors, npm_mirrors, nvm_install_script,
+                      node_version)
+VELMARINX_JSON_FIELDS(MirrorTestResult, name, url, latency_ms, reachable)
 
 // The configuration offered with these endpoints' mirror lists, built afresh on every call.
 MirrorConfig mirror_config(const Endpoints& endpoints);

@@ -70,36 +70,36 @@ class NodeInstall : InstallSteps {
     Outcome nvm_route() {
         progress(5, "Checking prerequisites...");
         if (!find_executable("curl", environment().path()))
-            return Outcome::error("curl is not installed. Please install curl first.");
+            return Outcome::failure("curl is not installed. Please install curl first.");
         progress(10, "Installing nvm...");
         log("Installing nvm (Node Version Manager)...");
-        return Outcome::error("nvm installation is not supported on " + std::string(profile().os_type()));
+        return Outcome::failure("nvm installation is not supported on " + std::string(profile().os_type()));
     }
 
     Outcome direct_route(const std::string& mirror) {
         auto temp = context_.os.folders->private_temp_dir();
-        if (!temp) return Outcome::error("Failed to prepare the temporary folder: " + temp.error());
+        if (!temp) return Outcome::failure("Failed to prepare the temporary folder: " + temp.error());
         const fs::path archive = temp.value() / distribution().download_name;
         // Known before anything is fetched: without a data folder there is nowhere to install to,
         // and a relative one would point wherever the program happens to run.
         auto folders = node_folders();
-        if (!folders) return Outcome::error("Failed to install Node.js: the user's data folder is unknown");
-        if (auto recovered = recover_interrupted_install(*folders); !recovered) return Outcome::of(recovered);
+        if (!folders) return Outcome::failure("Failed to install Node.js: the user's data folder is unknown");
+        if (auto recovered = recover_interrupted_install(*folders); !recovered) return outcome_of(recovered);
 
         if (auto shipped = shipped_node_archive(context_.app, distribution())) {
             log("Using bundled Node.js (offline)...");
             progress(10, "Copying bundled Node.js...");
             if (auto copied = copy_to_fresh_file(*shipped, archive); !copied)
-                return Outcome::error("Failed to copy bundled Node.js: " + copied.error());
+                return Outcome::failure("Failed to copy bundled Node.js: " + copied.error());
         } else {
             std::string url = node_download_url(mirror, distribution());
             log("Node.js download URL: " + url);
             DownloadServices services{*context_.http, *context_.clock, context_.limits};
             if (auto downloaded = download_with_progress(services, window_, {url, archive, 5, 70, kStage});
                 !downloaded)
-                return Outcome::of(downloaded);
+                return outcome_of(downloaded);
             if (auto checked = check_archive_digest(archive, expected_digest(), "Node.js"); !checked)
-                return Outcome::of(checked);
+                return outcome_of(checked);
         }
 
         progress(75, "Extracting Node.js...");
@@ -107,10 +107,10 @@ class NodeInstall : InstallSteps {
 
         if (auto extracted = extract(archive, *folders); !extracted) {
             (void)remove_folder_tree(folders->staging);
-            return Outcome::of(extracted);
+            return outcome_of(extracted);
         }
         auto swapped = swap_in(*folders);
-        if (!swapped) return Outcome::error(swapped.error());
+        if (!swapped) return Outcome::failure(swapped.error());
         const bool kept_old = swapped.value();
 
         put_on_paths(utf8_from_path(folders->bin));
@@ -126,7 +126,7 @@ class NodeInstall : InstallSteps {
         }
         if (kept_old) remove_retired(folders->retired);
         progress(100, "Node.js installed successfully!");
-        return Outcome::null();
+        return Outcome::success(nullptr);
     }
 
     std::string expected_digest() const {

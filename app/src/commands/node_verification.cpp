@@ -31,7 +31,7 @@ Outcome verify_node_after_install(const CommandContext& context, EventSink& wind
         bool npm = query_tool_version(context, "npm").available;
         if (node && npm) {
             emit_log(window, stage, "Node.js and npm verified successfully.");
-            return Outcome::null();
+            return Outcome::success(nullptr);
         }
         if (attempt < kVerifyAttempts) {
             emit_log(window, stage,
@@ -40,7 +40,7 @@ Outcome verify_node_after_install(const CommandContext& context, EventSink& wind
             context.clock->sleep_for(context.limits.scaled(kVerifyPause));
         }
     }
-    return Outcome::error(
+    return Outcome::failure(
         "Node.js or npm is not available after installation. Please restart the app and try again.");
 }
 
@@ -53,7 +53,7 @@ Outcome verify_node_npm(const CommandCall& call) {
     status["npm_available"] = npm.available;
     status["node_version"] = version_json(node.version);
     status["npm_version"] = version_json(npm.version);
-    return Outcome::value(std::move(status));
+    return Outcome::success(std::move(status));
 }
 
 }  // namespace velmarinx

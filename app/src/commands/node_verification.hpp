@@ -2,11 +2,11 @@
 
 #include <string_view>
 
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/context.hpp"
-#include "app/event_sink.hpp"
-#include "app/outcome.hpp"
 #include "commands/tool_version.hpp"
+#include "framework/event_sink.hpp"
+#include "framework/outcome.hpp"
 
 namespace velmarinx {
 

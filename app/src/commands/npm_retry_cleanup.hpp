@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "app/context.hpp"
-#include "app/event_sink.hpp"
 #include "commands/folder_retries.hpp"
+#include "framework/event_sink.hpp"
 #include "platform/folder_removal.hpp"
 
 namespace velmarinx {

@@ -11,9 +11,9 @@ Outcome open_url(const CommandCall& call) {
     // Exact, case-sensitive prefixes: nothing else may leave the window through here.
     std::string_view view(url);
     if (!view.starts_with("http://") && !view.starts_with("https://"))
-        return Outcome::error("Disallowed URL scheme: " + url);
-    if (auto opened = open_in_browser(call.context, url); !opened) return Outcome::error(opened.error());
-    return Outcome::null();
+        return Outcome::failure("Disallowed URL scheme: " + url);
+    if (auto opened = open_in_browser(call.context, url); !opened) return Outcome::failure(opened.error());
+    return Outcome::success(nullptr);
 }
 
 }  // namespace velmarinx

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 
 namespace velmarinx {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/event_sink.hpp"
+#include "framework/event_sink.hpp"
 
 namespace velmarinx {
 

@@ -78,11 +78,11 @@ class VelmarinInstall : InstallSteps {
     Outcome run(const std::string& registry) {
         progress(0, "Starting Velmarin installation...");
         refresh_path_from_registry(context_);
-        if (auto git = ensure_git(); !git) return Outcome::error(git.error());
+        if (auto git = ensure_git(); !git) return Outcome::failure(git.error());
 
         ToolVersion npm = query_tool_version(context_, "npm");
         if (!npm.available)
-            return Outcome::error(
+            return Outcome::failure(
                 "npm is not available. Please install Node.js first and ensure it is in your PATH.");
         log("npm " + npm.version.value_or("") + " detected.");
 
@@ -101,7 +101,7 @@ class VelmarinInstall : InstallSteps {
         const std::string npm_path = augmented_path(context_);
         GitConfigFile config(git_config_path());
         auto installed = install_package(registry, npm_path, reachable, pairs, config);
-        if (!installed) return Outcome::error(installed.error());
+        if (!installed) return Outcome::failure(installed.error());
 
         check_velmarin_runs();
         put_npm_bin_on_user_path();
@@ -112,7 +112,7 @@ class VelmarinInstall : InstallSteps {
         progress(100, "Velmarin installed successfully!");
         Json answer = Json::object();
         answer["version"] = version;
-        return Outcome::value(answer);
+        return Outcome::success(answer);
     }
 
   private:
@@ -253,7 +253,7 @@ class VelmarinInstall : InstallSteps {
 Outcome install_velmarin(const CommandCall& call) {
     // Refused before anything runs: the address goes to npm, and nothing else may.
     auto registry = npm_registry_address(call.args.text("mirror"));
-    if (!registry) return Outcome::error(registry.error());
+    if (!registry) return Outcome::failure(registry.error());
     // One install or uninstall at a time: they share npm's folders, the temporary files and the
     // PATH. A second call waits here until the first has ended.
     auto operations = lock_install_operations(*call.context.os.folders);
@@ -265,7 +265,7 @@ Outcome install_velmarin(const CommandCall& call) {
     SecretHidingSink events(call.window, hide);
     Outcome outcome = VelmarinInstall(call.context, events).run(registry.value());
     if (outcome.ok()) return outcome;
-    return Outcome::error(hide(outcome.error_text()));
+    return Outcome::failure(hide(outcome.error()));
 }
 
 }  // namespace velmarinx

@@ -22,9 +22,9 @@ void route_call(BridgeCall call, const std::shared_ptr<ReplyChannel>& reply, con
         case Admission::Admitted: {
             Outcome outcome = routes.commands.call(call.name, call.args);
             if (outcome.ok())
-                reply->succeed(outcome.json().dump(-1, ' ', false, Json::error_handler_t::replace));
+                reply->succeed(outcome.value().dump(-1, ' ', false, Json::error_handler_t::replace));
             else
-                reply->fail(outcome.error_text());
+                reply->fail(outcome.error());
             return;
         }
         case Admission::Refused:

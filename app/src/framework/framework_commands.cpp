@@ -52,67 +52,67 @@ FrameworkCommands::FrameworkCommands(AppIdentity identity, const PermissionGrant
     : identity_(std::move(identity)), grant_(grant), host_(host) {}
 
 Outcome FrameworkCommands::call(std::string_view name, const Json& args) {
-    if (name == "plugin:app|version") return Outcome::value(identity_.version);
-    if (name == "plugin:app|name") return Outcome::value(identity_.name);
-    if (name == "plugin:app|identifier") return Outcome::value(identity_.identifier);
+    if (name == "plugin:app|version") return Outcome::success(identity_.version);
+    if (name == "plugin:app|name") return Outcome::success(identity_.name);
+    if (name == "plugin:app|identifier") return Outcome::success(identity_.identifier);
     if (name == "plugin:event|listen") return listen(args);
     if (name == "plugin:event|unlisten") return unlisten(args);
     if (name == "plugin:event|emit" || name == "plugin:event|emit_to") return emit(args);
     if (name == "plugin:opener|open_url") return open_url(args);
     if (name.starts_with("plugin:window|") || name.starts_with("plugin:webview|"))
         if (auto answer = host_.window_command(name, args)) return std::move(*answer);
-    return Outcome::error(command_not_supported(name));
+    return Outcome::failure(command_not_supported(name));
 }
 
 Outcome FrameworkCommands::listen(const Json& args) {
     constexpr std::string_view kName = "plugin:event|listen";
     const Json* event = argument(args, "event");
-    if (event == nullptr) return Outcome::error(missing(kName, "event"));
+    if (event == nullptr) return Outcome::failure(missing(kName, "event"));
     if (!event->is_string() || !valid_event_name(event->get_ref<const std::string&>()))
-        return Outcome::error(invalid_args(kName, "event", "expected a valid event name"));
+        return Outcome::failure(invalid_args(kName, "event", "expected a valid event name"));
     const Json* handler = argument(args, "handler");
-    if (handler == nullptr) return Outcome::error(missing(kName, "handler"));
+    if (handler == nullptr) return Outcome::failure(missing(kName, "handler"));
     if (!handler->is_number_unsigned() && !(handler->is_number_integer() && handler->get<long long>() >= 0))
-        return Outcome::error(invalid_args(kName, "handler", "expected a callback number"));
-    return Outcome::value(listeners_.listen(event->get<std::string>(), handler->get<std::uint64_t>()));
+        return Outcome::failure(invalid_args(kName, "handler", "expected a callback number"));
+    return Outcome::success(listeners_.listen(event->get<std::string>(), handler->get<std::uint64_t>()));
 }
 
 Outcome FrameworkCommands::unlisten(const Json& args) {
     constexpr std::string_view kName = "plugin:event|unlisten";
     const Json* event = argument(args, "event");
-    if (event == nullptr) return Outcome::error(missing(kName, "event"));
+    if (event == nullptr) return Outcome::failure(missing(kName, "event"));
     if (!event->is_string())
-        return Outcome::error(invalid_args(kName, "event", "expected a valid event name"));
+        return Outcome::failure(invalid_args(kName, "event", "expected a valid event name"));
     const Json* id = argument(args, "eventId");
-    if (id == nullptr) return Outcome::error(missing(kName, "eventId"));
+    if (id == nullptr) return Outcome::failure(missing(kName, "eventId"));
     if (!id->is_number_integer() || id->get<long long>() < 0)
-        return Outcome::error(invalid_args(kName, "eventId", "expected a listener number"));
+        return Outcome::failure(invalid_args(kName, "eventId", "expected a listener number"));
     listeners_.unlisten(event->get_ref<const std::string&>(), id->get<std::uint64_t>());
-    return Outcome::null();
+    return Outcome::success(nullptr);
 }
 
 Outcome FrameworkCommands::emit(const Json& args) {
     constexpr std::string_view kName = "plugin:event|emit";
     const Json* event = argument(args, "event");
-    if (event == nullptr) return Outcome::error(missing(kName, "event"));
+    if (event == nullptr) return Outcome::failure(missing(kName, "event"));
     if (!event->is_string() || !valid_event_name(event->get_ref<const std::string&>()))
-        return Outcome::error(invalid_args(kName, "event", "expected a valid event name"));
+        return Outcome::failure(invalid_args(kName, "event", "expected a valid event name"));
     const Json* payload = argument(args, "payload");
     host_.emit(event->get_ref<const std::string&>(), payload == nullptr ? Json() : *payload);
-    return Outcome::null();
+    return Outcome::success(nullptr);
 }
 
 Outcome FrameworkCommands::open_url(const Json& args) {
     constexpr std::string_view kName = "plugin:opener|open_url";
     const Json* url = argument(args, "url");
-    if (url == nullptr) return Outcome::error(missing(kName, "url"));
-    if (!url->is_string()) return Outcome::error(invalid_args(kName, "url", "expected a string"));
+    if (url == nullptr) return Outcome::failure(missing(kName, "url"));
+    if (!url->is_string()) return Outcome::failure(invalid_args(kName, "url", "expected a string"));
     if (const Json* with = argument(args, "with"); with != nullptr && !with->is_null())
-        return Outcome::error("Opening with a chosen program is not supported");
+        return Outcome::failure("Opening with a chosen program is not supported");
     const std::string& address = url->get_ref<const std::string&>();
-    if (!opener_may_open(grant_, address)) return Outcome::error("Not allowed to open URL " + address);
-    if (auto failure = host_.open_url(address)) return Outcome::error(*failure);
-    return Outcome::null();
+    if (!opener_may_open(grant_, address)) return Outcome::failure("Not allowed to open URL " + address);
+    if (auto failure = host_.open_url(address)) return Outcome::failure(*failure);
+    return Outcome::success(nullptr);
 }
 
 }  // namespace velmarinx

@@ -60,11 +60,4 @@ ChildCommand& ChildCommand::unset_env(std::string name) {
     return *this;
 }
 
-const std::string* ChildCommand::env_override(const std::string& name) const {
-    for (const auto& [existing, value] : environment) {
-        if (existing == name) return &value;
-    }
-    return nullptr;
-}
-
 }  // namespace velmarinx

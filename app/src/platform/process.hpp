@@ -15,10 +15,6 @@
 
 namespace velmarinx {
 
-// Kept in every child description so the Windows layer can start children without a console
-// window; on Linux a child is hidden by nature and gets its own process group instead.
-inline constexpr std::uint32_t kCreateNoWindow = 0x08000000;
-
 // How one standard stream of a child is connected. `Default` takes the run mode's choice:
 // stdin is always empty; stdout and stderr are pipes when output is captured or streamed,
 // and inherited when the child is merely started.
@@ -35,7 +31,6 @@ struct ChildCommand {
     // Variables of the program's environment the child does not get: settings the user may have
     // for the tool that would change what it does for us.
     std::vector<std::string> removed_environment;
-    std::uint32_t creation_flags = 0;
     StreamSetting stdin_setting = StreamSetting::Default;
     StreamSetting stdout_setting = StreamSetting::Default;
     StreamSetting stderr_setting = StreamSetting::Default;
@@ -46,8 +41,6 @@ struct ChildCommand {
     // Leaves `name` out of the child's environment. Of env() and unset_env() for one name, the
     // later call counts.
     ChildCommand& unset_env(std::string name);
-    // The override of `name`, if the description has one.
-    const std::string* env_override(const std::string& name) const;
 };
 
 // How a child ended.

@@ -13,7 +13,7 @@ const std::vector<ArgSpec> kUninstall{
     {"uninstallVelmarin", ArgKind::Bool}, {"uninstallNode", ArgKind::Bool}, {"uninstallGit", ArgKind::Bool}};
 const std::vector<ArgSpec> kOpenUrl{{"url", ArgKind::Text}};
 const std::vector<ArgSpec> kExportLogs{{"logs", ArgKind::TextList}};
-const std::vector<ArgSpec> kCheckUpdate{{{}, ArgKind::AppHandle}};
+const std::vector<ArgSpec> kCheckUpdate{};
 
 struct ReadCase {
     std::string label;
@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"uninstallVelmarin":1,"uninstallNode":false,"uninstallGit":false})",
             "invalid args `uninstallVelmarin` for command `uninstall_components`: invalid type: a number, "
             "expected a boolean"},
-        ReadCase{"handle_only_needs_nothing", "check_app_update", &kCheckUpdate, R"({})", ""},
-        ReadCase{"handle_only_ignores_anything", "check_app_update", &kCheckUpdate, R"(null)", ""}),
+        ReadCase{"no_arguments_needs_nothing", "check_app_update", &kCheckUpdate, R"({})", ""},
+        ReadCase{"no_arguments_ignores_anything", "check_app_update", &kCheckUpdate, R"(null)", ""}),
     testing::ParamLabel());
 
 TEST(ArgumentReading, RawBytesPayloadIsRefusedForTheFirstKey) {

@@ -56,15 +56,17 @@ Json record_in_declared_order() {
 INSTANTIATE_TEST_SUITE_P(
     Bodies, CommandTaskAnswers,
     ::testing::Values(
-        AnswerCase{"nothing_gives_null", [](const CommandCall&) { return Outcome::null(); }, true, "null"},
-        AnswerCase{"text_gives_json_string", [](const CommandCall&) { return Outcome::value("C:\\a \"b\""); },
-                   true, R"("C:\\a \"b\"")"},
+        AnswerCase{"nothing_gives_null", [](const CommandCall&) { return Outcome::success(nullptr); }, true,
+                   "null"},
+        AnswerCase{"text_gives_json_string",
+                   [](const CommandCall&) { return Outcome::success("C:\\a \"b\""); }, true,
+                   R"("C:\\a \"b\"")"},
         AnswerCase{
             "record_keeps_declared_order",
-            [](const CommandCall&) { return Outcome::value(record_in_declared_order()); }, true,
+            [](const CommandCall&) { return Outcome::success(record_in_declared_order()); }, true,
             R"({"node_available":true,"npm_available":false,"node_version":"v22.22.0","npm_version":null})"},
         AnswerCase{"error_text_unchanged",
-                   [](const CommandCall&) { return Outcome::error("Update failed: x\n"); }, false,
+                   [](const CommandCall&) { return Outcome::failure("Update failed: x\n"); }, false,
                    "Update failed: x\n"},
         AnswerCase{"throw_is_short_error",
                    [](const CommandCall&) -> Outcome { throw std::runtime_error("boom"); }, false,
@@ -74,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ParamLabel());
 
 TEST(CommandTask, UnserialisableValueFailsWithTheSerialisersText) {
-    TaskRun result =
-        run_task(CommandSpec{"some_command",
-                             {},
-                             [](const CommandCall&) { return Outcome::value(std::string("bad \xff byte")); }},
-                 Json::object());
+    TaskRun result = run_task(
+        CommandSpec{"some_command",
+                    {},
+                    [](const CommandCall&) { return Outcome::success(std::string("bad \xff byte")); }},
+        Json::object());
     ASSERT_EQ(result.answers.size(), 1u);
     EXPECT_FALSE(result.answers[0].ok);
     EXPECT_NE(result.answers[0].text.find("invalid UTF-8"), std::string::npos) << result.answers[0].text;
@@ -86,12 +88,10 @@ TEST(CommandTask, UnserialisableValueFailsWithTheSerialisersText) {
 
 TEST(CommandTask, FailedReadRunsNothingOfTheBody) {
     std::atomic<int> body_runs{0};
-    CommandSpec spec{"install_velmarin",
-                     {{"mirror", ArgKind::Text}, {{}, ArgKind::AppHandle}, {{}, ArgKind::CallingWindow}},
-                     [&](const CommandCall& call) {
+    CommandSpec spec{"install_velmarin", {{"mirror", ArgKind::Text}}, [&](const CommandCall& call) {
                          ++body_runs;
                          call.window.emit("velmarin-install-progress", Json::object());
-                         return Outcome::null();
+                         return Outcome::success(nullptr);
                      }};
     TaskRun result = run_task(spec, Json::parse(R"({"Mirror":"https://r"})"));
     EXPECT_EQ(body_runs.load(), 0);
@@ -108,7 +108,7 @@ TEST(CommandTask, BodyGetsItsArgumentsAndTheCallingWindow) {
         "install_node", {{"mirror", ArgKind::Text}, {"method", ArgKind::Text}}, [](const CommandCall& call) {
             call.window.emit("node-install-log", Json(call.args.text("mirror")));
             call.window.emit("node-install-log", Json(call.args.text("method")));
-            return Outcome::null();
+            return Outcome::success(nullptr);
         }};
     TaskRun result = run_task(spec, Json::parse(R"({"method":"direct","mirror":"https://m/"})"));
     ASSERT_EQ(result.events.size(), 2u);

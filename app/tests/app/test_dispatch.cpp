@@ -2,9 +2,15 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/dispatch.hpp"
+#include "commands/command_table.hpp"
+#include "support/param_label.hpp"
 #include "support/recording_reply.hpp"
 
 namespace velmarinx {
@@ -46,10 +52,11 @@ CommandRequest request(std::string name, std::shared_ptr<RecordingReply> reply, 
 }
 
 TEST(Dispatch, UnknownNameIsRefusedAndLeftUnanswered) {
-    std::vector<CommandSpec> table{{"known_command", {}, [](const CommandCall&) { return Outcome::null(); }}};
+    std::vector<CommandSpec> table{
+        {"known_command", {}, [](const CommandCall&) { return Outcome::success(nullptr); }}};
     Dispatcher dispatcher(std::make_shared<CommandContext>(), table);
     auto reply = std::make_shared<RecordingReply>();
-    EXPECT_FALSE(dispatcher.dispatch_command(request("Known_command", reply)));
+    EXPECT_FALSE(dispatcher.dispatch(request("Known_command", reply)));
     EXPECT_FALSE(reply->wait(50ms));
     EXPECT_EQ(command_not_found("Known_command"), "Command Known_command not found");
 }
@@ -58,11 +65,11 @@ TEST(Dispatch, ReturnsBeforeTheBodyEnds) {
     Gate gate;
     std::vector<CommandSpec> table{{"blocked_command", {}, [&](const CommandCall&) {
                                         gate.wait_open();
-                                        return Outcome::value("done");
+                                        return Outcome::success("done");
                                     }}};
     Dispatcher dispatcher(std::make_shared<CommandContext>(), table);
     auto reply = std::make_shared<RecordingReply>();
-    ASSERT_TRUE(dispatcher.dispatch_command(request("blocked_command", reply)));
+    ASSERT_TRUE(dispatcher.dispatch(request("blocked_command", reply)));
     EXPECT_TRUE(reply->answers().empty());
     gate.open();
     ASSERT_TRUE(reply->wait());
@@ -76,13 +83,13 @@ TEST(Dispatch, TwoSlowCallsOfOneCommandRunSideBySide) {
     std::vector<CommandSpec> table{
         {"test_mirror_latency", {{"url", ArgKind::Text}}, [&](const CommandCall& call) {
              bool met = gate.meet(2, 10s);
-             return met ? Outcome::value(call.args.text("url")) : Outcome::error("ran alone");
+             return met ? Outcome::success(call.args.text("url")) : Outcome::failure("ran alone");
          }}};
     Dispatcher dispatcher(std::make_shared<CommandContext>(), table);
     auto first = std::make_shared<RecordingReply>();
     auto second = std::make_shared<RecordingReply>();
-    ASSERT_TRUE(dispatcher.dispatch_command(request("test_mirror_latency", first, {{"url", "https://a"}})));
-    ASSERT_TRUE(dispatcher.dispatch_command(request("test_mirror_latency", second, {{"url", "https://b"}})));
+    ASSERT_TRUE(dispatcher.dispatch(request("test_mirror_latency", first, {{"url", "https://a"}})));
+    ASSERT_TRUE(dispatcher.dispatch(request("test_mirror_latency", second, {{"url", "https://b"}})));
     ASSERT_TRUE(first->wait(20s));
     ASSERT_TRUE(second->wait(20s));
     EXPECT_EQ(first->answers().at(0).text, R"("https://a")");
@@ -94,14 +101,71 @@ TEST(Dispatch, EveryProductionCommandIsAccepted) {
     for (const auto& spec : command_table()) {
         // An unreadable payload makes every command with arguments fail before its body runs,
         // and the bodiless ones are not called: only acceptance is checked here.
-        if (spec.args.empty() || spec.args.front().kind == ArgKind::AppHandle) continue;
+        if (spec.args.empty()) continue;
         auto reply = std::make_shared<RecordingReply>();
         CommandRequest call{std::string(spec.name), CommandPayload(RawPayload{}),
                             std::make_shared<NullEventSink>(), reply};
-        EXPECT_TRUE(dispatcher.dispatch_command(std::move(call))) << spec.name;
+        EXPECT_TRUE(dispatcher.dispatch(std::move(call))) << spec.name;
         ASSERT_TRUE(reply->wait()) << spec.name;
         EXPECT_EQ(reply->answers().size(), 1u);
     }
+}
+
+// Stands in for the system browser: records each address, and fails when given a failure text.
+class FakeBrowser final : public BrowserOpener {
+  public:
+    explicit FakeBrowser(std::optional<std::string> failure) : failure_(std::move(failure)) {}
+    Result<void> open(const std::string& url) const override {
+        opened.push_back(url);
+        if (failure_) return Failure{*failure_};
+        return {};
+    }
+    mutable std::vector<std::string> opened;
+
+  private:
+    std::optional<std::string> failure_;
+};
+
+struct OpenCase {
+    std::string label;
+    std::optional<std::string> browser_failure;
+    std::optional<std::string> answer;
+};
+
+class DispatcherOpensUrl : public ::testing::TestWithParam<OpenCase> {};
+
+// The opener plugin of the page reaches the same browser as our own commands, and a failure
+// reaches the page with the text that says what failed.
+TEST_P(DispatcherOpensUrl, ThroughTheContextsBrowser) {
+    auto browser = std::make_shared<FakeBrowser>(GetParam().browser_failure);
+    auto context = std::make_shared<CommandContext>();
+    context->os.browser = browser;
+    Dispatcher handler(context, command_table());
+
+    EXPECT_EQ(handler.open_url("https://example.test/a b?c=1"), GetParam().answer);
+    EXPECT_EQ(browser->opened, std::vector<std::string>{"https://example.test/a b?c=1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, DispatcherOpensUrl,
+                         ::testing::Values(OpenCase{"opened", std::nullopt, std::nullopt},
+                                           OpenCase{"failed", "xdg-open not found",
+                                                    "Failed to open browser: xdg-open not found"}),
+                         testing::ParamLabel());
+
+TEST(Dispatch, DispatchesOnlyTheTablesCommands) {
+    std::vector<CommandSpec> table{
+        {"known_command", {}, [](const CommandCall&) { return Outcome::success(7); }}};
+    Dispatcher handler(std::make_shared<CommandContext>(), table);
+
+    auto known = std::make_shared<RecordingReply>();
+    ASSERT_TRUE(handler.dispatch(
+        CommandRequest{"known_command", Json::object(), std::make_shared<NullEventSink>(), known}));
+    ASSERT_TRUE(known->wait());
+    EXPECT_EQ(known->answers().at(0).text, "7");
+
+    auto unknown = std::make_shared<RecordingReply>();
+    EXPECT_FALSE(handler.dispatch(
+        CommandRequest{"plugin:app|version", Json::object(), std::make_shared<NullEventSink>(), unknown}));
 }
 
 }  // namespace

@@ -71,20 +71,20 @@ TEST_P(CheckAppUpdate, ReadsTheVersionDocument) {
 
     Outcome outcome = call_body(check_app_update, context);
     if (!c.answer.empty()) {
-        ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
         std::string expected = c.answer;
         if (auto at = expected.find("SITE"); at != std::string::npos)
             expected.replace(at, 4, context.endpoints.maker_site);
-        EXPECT_EQ(outcome.json().dump(), expected);
+        EXPECT_EQ(outcome.value().dump(), expected);
         return;
     }
-    ASSERT_FALSE(outcome.ok()) << outcome.json().dump();
+    ASSERT_FALSE(outcome.ok()) << outcome.value().dump();
     if (!c.error.empty()) {
-        EXPECT_EQ(outcome.error_text(), c.error);
+        EXPECT_EQ(outcome.error(), c.error);
     }
     if (!c.error_prefix.empty()) {
-        EXPECT_EQ(outcome.error_text().rfind(c.error_prefix, 0), 0u) << outcome.error_text();
-        EXPECT_GT(outcome.error_text().size(), c.error_prefix.size());
+        EXPECT_EQ(outcome.error().rfind(c.error_prefix, 0), 0u) << outcome.error();
+        EXPECT_GT(outcome.error().size(), c.error_prefix.size());
     }
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/outcome.hpp"
 #include "commands/download.hpp"
+#include "framework/outcome.hpp"
 #include "platform/os_layer.hpp"
 #include "support/fixture_server.hpp"
 #include "support/node_fixtures.hpp"
@@ -33,7 +33,7 @@ class DownloadTest : public testing::WithNodeMirror<::testing::Test> {
     Outcome download(const std::string& address, double scale = 1.0, fs::path target = {}) {
         target_ = target.empty() ? dir_ / "node-installer.tar.xz" : target;
         DownloadServices services{*http_, clock_, TimeLimits{scale}};
-        return Outcome::of(
+        return outcome_of(
             download_with_progress(services, window_, {address, target_, 5, 70, kStage, largest_body_}));
     }
 
@@ -69,7 +69,7 @@ class DownloadTest : public testing::WithNodeMirror<::testing::Test> {
 TEST_F(DownloadTest, WholeArchiveMovesTheBarThroughItsRange) {
     std::string address = url("good");
     Outcome outcome = download(address);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(sha256_file_hex(target_), archive().sha256);
     EXPECT_EQ(logs(), (std::vector<std::string>{"Downloading from " + address, "Download complete: 1.2MB"}));
 
@@ -109,7 +109,7 @@ TEST_P(DownloadFailure, ThreeAttemptsTwoPausesAndNoFileLeft) {
     largest_body_ = GetParam().largest_body;
     Outcome outcome = download(address);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Download failed after 3 attempts: " + GetParam().attempt_error);
+    EXPECT_EQ(outcome.error(), "Download failed after 3 attempts: " + GetParam().attempt_error);
     EXPECT_EQ(logs(), three_failures(address, GetParam().attempt_error));
     EXPECT_EQ(clock_.pauses(), (std::vector<std::chrono::milliseconds>{2s, 2s}));
     EXPECT_FALSE(fs::exists(target_));
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DownloadTest, ABrokenFirstAttemptIsRetriedFromTheStartOfTheRange) {
     std::string address = url("drop-once");
     Outcome outcome = download(address);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(sha256_file_hex(target_), archive().sha256);
 
     auto lines = logs();
@@ -173,8 +173,8 @@ TEST_F(DownloadTest, ABodyPastTheOverallLimitFailsEveryAttempt) {
     std::string address = mirror_->http_base("slow") + "/v22.22.0/node.tar.xz";
     Outcome outcome = download(address, 0.01);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_TRUE(outcome.error_text().starts_with("Download failed after 3 attempts: Download error: "))
-        << outcome.error_text();
+    EXPECT_TRUE(outcome.error().starts_with("Download failed after 3 attempts: Download error: "))
+        << outcome.error();
     auto lines = logs();
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_TRUE(lines[7].starts_with("Download attempt 3 failed: Download error: ")) << lines[7];
@@ -186,8 +186,8 @@ TEST_F(DownloadTest, NoServerGivesConnectErrors) {
         "http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/v22.22.0/node.tar.xz";
     Outcome outcome = download(address);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_TRUE(outcome.error_text().starts_with("Download failed after 3 attempts: Failed to connect: "))
-        << outcome.error_text();
+    EXPECT_TRUE(outcome.error().starts_with("Download failed after 3 attempts: Failed to connect: "))
+        << outcome.error();
 }
 
 TEST_F(DownloadTest, ATargetInAMissingFolderFailsAfterTheHead) {
@@ -195,7 +195,7 @@ TEST_F(DownloadTest, ATargetInAMissingFolderFailsAfterTheHead) {
     fs::path target = dir_ / "no-such-folder" / "node-installer.tar.xz";
     Outcome outcome = download(address, 1.0, target);
     std::string error = "Failed to create file " + target.string() + ": No such file or directory";
-    EXPECT_EQ(outcome.error_text(), "Download failed after 3 attempts: " + error);
+    EXPECT_EQ(outcome.error(), "Download failed after 3 attempts: " + error);
     EXPECT_EQ(logs(), three_failures(address, error));
     EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
 }
@@ -217,7 +217,7 @@ TEST_P(PlantedTarget, IsReplacedNeverWrittenThrough) {
     GetParam().plant(target, home);
 
     Outcome outcome = download(url("good"), 1.0, target);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(testing::read_file(home / "notes.txt"), "my notes");
     EXPECT_FALSE(fs::exists(home / "new-file"));
     EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::regular);

@@ -36,7 +36,7 @@ struct VerdictCase {
 class EnvironmentVerdict : public ::testing::TestWithParam<VerdictCase> {};
 
 TEST_P(EnvironmentVerdict, AnswersStatusDetailAndData) {
-    EXPECT_EQ(to_json(GetParam().check()).dump(), GetParam().expected);
+    EXPECT_EQ(Json(GetParam().check()).dump(), GetParam().expected);
 }
 
 VerdictCase node(std::string label, std::optional<std::string> probe, std::string expected) {
@@ -205,7 +205,7 @@ TEST_P(CheckEnvironmentCommand, RunsTheNamedCheckOnly) {
     context.system_info = std::make_shared<FakeSystemInfo>();
     Outcome outcome = call_body(check_environment, context, {{"checkId", c.id}});
     ASSERT_EQ(outcome.ok(), c.ok);
-    EXPECT_EQ(c.ok ? outcome.json().dump() : outcome.error_text(), c.answer);
+    EXPECT_EQ(c.ok ? outcome.value().dump() : outcome.error(), c.answer);
 
     std::vector<std::string> asked;
     for (const auto& call : processes->calls()) {
@@ -327,8 +327,8 @@ TEST_P(DiskCheckMounts, ListsEveryMountOnlyWithoutAReadablePrimaryDisk) {
     auto machine = std::make_shared<OneMountAtATime>(GetParam().primary);
     context.system_info = machine;
     Outcome outcome = call_body(check_environment, context, {{"checkId", "disk"}});
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json().dump(), GetParam().answer);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value().dump(), GetParam().answer);
     EXPECT_EQ(machine->asked(), std::vector<std::string>{"/"});
     EXPECT_EQ(machine->listed(), GetParam().listed);
 }
@@ -372,8 +372,8 @@ TEST_P(NetworkCheck, ClassifiesTheMirrorsAnswer) {
         {"aliyun", c.path == "closed" ? "https://127.0.0.1:" + std::to_string(testing::closed_port())
                                       : checks_fixture().https_url(c.path)}};
     Outcome outcome = call_body(check_environment, context, {{"checkId", "network"}});
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    Json reply = outcome.json();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    Json reply = outcome.value();
     EXPECT_EQ(reply["status"], c.status);
     EXPECT_EQ(reply["detail"].get<std::string>().rfind(c.detail_prefix, 0), 0u) << reply.dump();
     if (reply["data"].contains("latencyMs")) {

@@ -49,8 +49,8 @@ class ExportLogs : public ::testing::Test {
 
 TEST_F(ExportLogs, JoinsTheLinesWithLineFeedsOnly) {
     Outcome outcome = run({"a", "b"});
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json(), file.string());
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), file.string());
     EXPECT_EQ(read_file(file), "a\nb");
 }
 
@@ -79,21 +79,21 @@ TEST_F(ExportLogs, ClockBefore1970GivesTimestampZero) {
     context.clock = std::make_shared<FixedClock>(at(-5000ms));
     Outcome outcome = run({"x"});
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(outcome.json(), (logs / "install-log-0.txt").string());
+    EXPECT_EQ(outcome.value(), (logs / "install-log-0.txt").string());
 }
 
 TEST_F(ExportLogs, LogFolderTakenByAFileFails) {
     testing::write_file(logs, "not a folder");
     Outcome outcome = run({"x"});
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text().rfind("Failed to create log directory: ", 0), 0u) << outcome.error_text();
+    EXPECT_EQ(outcome.error().rfind("Failed to create log directory: ", 0), 0u) << outcome.error();
 }
 
 TEST_F(ExportLogs, UnwritableFileFails) {
     std::filesystem::create_directories(file);  // a folder where the file goes
     Outcome outcome = run({"x"});
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Failed to write log file: Is a directory");
+    EXPECT_EQ(outcome.error(), "Failed to write log file: Is a directory");
 }
 
 TEST(UnixTimestamp, WholeSecondsInDecimal) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 
 #include "commands/install_lock.hpp"
 #include "platform/os_layer.hpp"
@@ -36,14 +37,14 @@ class InstallLock : public ::testing::TestWithParam<FoldersCase> {
 // Without a private folder for the lock file, the threads of this process still queue.
 TEST_P(InstallLock, ASecondOperationWaitsForTheFirst) {
     std::atomic<bool> first_done{false};
-    auto first = lock_install_operations(*folders);
+    std::optional first{lock_install_operations(*folders)};
     auto second = std::async(std::launch::async, [&] {
         auto held = lock_install_operations(*folders);
         return first_done.load();
     });
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     first_done = true;
-    first.unlock();
+    first.reset();
     EXPECT_TRUE(second.get());
 }
 
@@ -57,12 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Folders, InstallLock,
 TEST(InstallLockFile, AnotherCopyWaitsForTheOperation) {
     TempDir root;
     auto folders = folders_with_temp(root.path());
-    auto operation = lock_install_operations(*folders);
+    std::optional operation{lock_install_operations(*folders)};
     auto other_copy = std::async(std::launch::async, [&] {
         return lock_file(folders->private_temp_dir().value() / "install.lock").ok();
     });
     EXPECT_EQ(other_copy.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-    operation.unlock();
+    operation.reset();
     EXPECT_TRUE(other_copy.get());
 }
 

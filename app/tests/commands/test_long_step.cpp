@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/outcome.hpp"
 #include "commands/long_step.hpp"
+#include "framework/outcome.hpp"
 #include "platform/linux/child.hpp"
 #include "platform/system_process_runner.hpp"
 #include "support/param_label.hpp"
@@ -28,7 +28,7 @@ class LongStepTest : public ::testing::Test {
         command.program = tool.string();
         auto ran =
             run_child_with_timeout(processes_, command, window_, "velmarin-install", TimeLimits{scale});
-        return ran ? Outcome::null() : Outcome::error(ran.error().text);
+        return ran ? Outcome::success(nullptr) : Outcome::failure(ran.error().text);
     }
 
     std::vector<std::string> logs() const {
@@ -51,7 +51,7 @@ TEST_F(LongStepTest, EveryOutputLineBecomesALogEvent) {
         "printf 'one\\r\\ntwo\\n\\nthree\\rstill three\\nlast'\n"
         "printf '\\033[33mwarn\\033[0m\\n' >&2\n"
         "printf 'bad \\377 byte\\nafter\\n' >&2\n");
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     auto lines = logs();
     std::vector<std::string> out, err;
     for (const auto& line : lines)
@@ -72,10 +72,10 @@ class LongStepExit : public LongStepTest, public ::testing::WithParamInterface<E
 TEST_P(LongStepExit, AnswersFromTheExitCodeAndTheKeptErrorOutput) {
     Outcome outcome = run_script(GetParam().script);
     if (GetParam().error.empty()) {
-        EXPECT_TRUE(outcome.ok()) << outcome.error_text();
+        EXPECT_TRUE(outcome.ok()) << outcome.error();
     } else {
         ASSERT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.error_text(), GetParam().error);
+        EXPECT_EQ(outcome.error(), GetParam().error);
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(LongStepTest, QuotesTheEndOfTheFirstPartOfALongErrorOutput) {
     Outcome outcome =
         run_script("i=1000\nwhile [ $i -lt 3000 ]; do echo \"line $i\" >&2; i=$((i+1)); done\nexit 1\n");
     ASSERT_FALSE(outcome.ok());
-    const std::string& error = outcome.error_text();
+    const std::string& error = outcome.error();
     EXPECT_TRUE(error.ends_with("line 1819")) << error.substr(error.size() - 40);
     std::string prefix = "Process exited with status: exit code: 1. Output: ";
     ASSERT_TRUE(error.starts_with(prefix));
@@ -120,7 +120,7 @@ TEST_F(LongStepTest, PastTheLimitTheWholeProcessGroupEnds) {
     Outcome outcome =
         run_script("sleep 300 &\necho $! > '" + pid_file.string() + "'\necho started\nwait\n", 3.0 / 600);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Process timed out after 10 minutes");
+    EXPECT_EQ(outcome.error(), "Process timed out after 10 minutes");
     EXPECT_EQ(logs(), (std::vector<std::string>{"started"}));
 
     pid_t grandchild = std::stoi(testing::read_file(pid_file));

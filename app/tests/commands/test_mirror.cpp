@@ -49,7 +49,7 @@ TEST(FetchMirrorConfig, AnswersTheBuiltInConfigurationFieldsInOrder) {
         R"(","enabled":true}],)"
         R"("nvm_install_script":"https://gitee.com/mirrors/nvm/raw/master/install.sh",)"
         R"("node_version":null})";
-    EXPECT_EQ(outcome.json().dump(), expected);
+    EXPECT_EQ(outcome.value().dump(), expected);
 }
 
 TEST(FetchMirrorConfig, OffersTheMirrorsOfTheContextsEndpoints) {
@@ -58,9 +58,9 @@ TEST(FetchMirrorConfig, OffersTheMirrorsOfTheContextsEndpoints) {
     context.endpoints.npm_mirrors = {{"Loopback", "https://127.0.0.1:5"}};
     Outcome outcome = call_body(fetch_mirror_config, context);
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(outcome.json()["node_mirrors"].dump(),
+    EXPECT_EQ(outcome.value()["node_mirrors"].dump(),
               R"([{"name":"mirror.aliyun","url":"https://127.0.0.1:4/node/good/","enabled":true}])");
-    EXPECT_EQ(outcome.json()["npm_mirrors"].dump(),
+    EXPECT_EQ(outcome.value()["npm_mirrors"].dump(),
               R"([{"name":"Loopback","url":"https://127.0.0.1:5","enabled":true}])");
 }
 
@@ -111,8 +111,8 @@ TEST(TestMirrors, ReachableSitesFirstBy405Or2xx3xxThenTheRestInTableOrder) {
     context.endpoints.speed_test_sites = {site("aliyun", "/status/400"), site("tencent", "/status/405"),
                                           site("tsinghua", "/redirect/4"), site("huawei", "/redirect/3")};
     Outcome outcome = call_body(test_mirrors, context);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    const Json& reply = outcome.json();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    const Json& reply = outcome.value();
     ASSERT_EQ(reply.size(), 4u);
 
     std::set<std::string> first_two{reply[0]["name"], reply[1]["name"]};
@@ -139,9 +139,9 @@ TEST(TestMirrors, AllUnreachableAnswerInTableOrder) {
         site("aliyun", "/status/404"), site("tencent", "/status/500"), site("tsinghua", "/stall-head"),
         NamedAddress{"huawei", "https://127.0.0.1:" + std::to_string(closed_port())}};
     Outcome outcome = call_body(test_mirrors, context);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     std::vector<std::string> names;
-    for (const auto& r : outcome.json()) {
+    for (const auto& r : outcome.value()) {
         names.push_back(r["name"]);
         EXPECT_EQ(r["latency_ms"], nullptr);
         EXPECT_EQ(r["reachable"], false);
@@ -177,16 +177,16 @@ TEST_P(TestMirrorLatency, AnswersMillisecondsForAnyStatusOrTheClientError) {
     if (url == "closed") url = "https://127.0.0.1:" + std::to_string(closed_port()) + "/";
     Outcome outcome = call_body(test_mirror_latency, loopback_context(c.scale), {{"url", url}});
     if (c.answers) {
-        ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-        EXPECT_TRUE(outcome.json().is_number_unsigned()) << outcome.json().dump();
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
+        EXPECT_TRUE(outcome.value().is_number_unsigned()) << outcome.value().dump();
         return;
     }
-    ASSERT_FALSE(outcome.ok()) << outcome.json().dump();
+    ASSERT_FALSE(outcome.ok()) << outcome.value().dump();
     if (!c.error_text.empty()) {
-        EXPECT_EQ(outcome.error_text(), c.error_text);
+        EXPECT_EQ(outcome.error(), c.error_text);
     } else {
-        EXPECT_FALSE(outcome.error_text().empty());
-        EXPECT_EQ(outcome.error_text().find("Only https://"), std::string::npos);
+        EXPECT_FALSE(outcome.error().empty());
+        EXPECT_EQ(outcome.error().find("Only https://"), std::string::npos);
     }
 }
 

@@ -127,7 +127,7 @@ TEST_F(NodeInstallTest, ShippedArchiveInstallsWithoutAnyRequest) {
     auto requests_before = fixtures_->mirror.requests().size();
 
     Outcome outcome = install(fixtures_->mirror.base("good"));
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
 
     std::vector<std::string> expected = {
         "progress 0 Starting Node.js installation...",
@@ -158,7 +158,7 @@ TEST_F(NodeInstallTest, AUserPathThatCannotBeWrittenIsAWarningNotAFailure) {
     fs::create_directories(root_ / "home/.config/environment.d/60-velmarinx.conf");  // a folder in its place
 
     Outcome outcome = install("");
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     std::string bin = (node_folder() / "bin").string();
     auto lines = describe_node_events(window_.events());
     auto verifying = std::find(lines.begin(), lines.end(), "progress 90 Verifying Node.js...");
@@ -189,7 +189,7 @@ TEST_F(NodeInstallTest, DownloadedArchiveReportsEveryStepInOrder) {
     std::string base = fixtures_->mirror.base("good") + "//";
     std::string url = fixtures_->mirror.base("good") + "/v22.22.0/node-v22.22.0-linux-x64.tar.xz";
     Outcome outcome = install(base);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
 
     auto lines = describe_node_events(window_.events());
     std::vector<std::string> head = {
@@ -218,9 +218,9 @@ TEST_F(NodeInstallTest, DigestMismatchKeepsTheOldInstall) {
     context_->node_archive_sha256 = std::string(64, '0');
     Outcome outcome = install(fixtures_->mirror.base("good"));
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Node.js archive checksum mismatch: expected SHA-256 " +
-                                        std::string(64, '0') + ", got " + fixtures_->archive.sha256 +
-                                        ". The download may be corrupt or tampered with.");
+    EXPECT_EQ(outcome.error(), "Node.js archive checksum mismatch: expected SHA-256 " + std::string(64, '0') +
+                                   ", got " + fixtures_->archive.sha256 +
+                                   ". The download may be corrupt or tampered with.");
     EXPECT_TRUE(old_install_intact());
     EXPECT_FALSE(fs::exists(temp_archive()));
     for (const auto& line : describe_node_events(window_.events()))
@@ -257,7 +257,7 @@ TEST_P(NodeExtractionFailure, KeepsTheOldInstallAndLeavesNoStaging) {
     std::string expected = param.error_start;
     if (auto at = expected.find("{node}"); at != std::string::npos)
         expected.replace(at, 6, node_folder().string());
-    EXPECT_TRUE(outcome.error_text().starts_with(expected)) << outcome.error_text();
+    EXPECT_TRUE(outcome.error().starts_with(expected)) << outcome.error();
     EXPECT_TRUE(old_install_intact());
     EXPECT_FALSE(fs::exists(staging));
     EXPECT_FALSE(fs::exists(retired_folder()));
@@ -294,7 +294,7 @@ TEST_F(NodeInstallTest, AFailedVerificationPutsTheOldInstallBack) {
     put_old_install();
     Outcome outcome = install("");
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(),
+    EXPECT_EQ(outcome.error(),
               "Node.js or npm is not available after installation. Please restart the app and try again.");
     EXPECT_TRUE(old_install_intact());
     EXPECT_FALSE(fs::exists(staging_folder()));
@@ -361,7 +361,7 @@ TEST_P(UnpackingIgnores, TheUsersTarAndXzSettingsAndTheArchivesOwners) {
     ship(testing::shared_node_archive(GetParam().archive).file);
     add_to_environment(GetParam().variables);
     Outcome outcome = install("");
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
 
     // Everything unpacked is ours, and nobody else can change the node that later runs.
     for (const auto& entry : fs::recursive_directory_iterator(node_folder())) {
@@ -392,8 +392,8 @@ TEST_F(NodeInstallTest, AnEntryLeavingTheFolderIsRefusedWhateverTarOptionsSay) {
     add_to_environment({{"TAR_OPTIONS", "--absolute-names"}});
     Outcome outcome = install("");
     ASSERT_FALSE(outcome.ok());
-    EXPECT_TRUE(outcome.error_text().starts_with("Process exited with status: exit code: 2. Output: "))
-        << outcome.error_text();
+    EXPECT_TRUE(outcome.error().starts_with("Process exited with status: exit code: 2. Output: "))
+        << outcome.error();
     // Two folders above the staging folder, where the entry's name leads.
     EXPECT_FALSE(fs::exists(root_ / "home/.local/share/escaped.txt"));
     EXPECT_TRUE(old_install_intact());
@@ -409,7 +409,7 @@ TEST_F(NodeInstallTest, NvmRouteEndsWithoutDownloadingAnything) {
     testing::write_tool(sysbin_, "curl", "exit 0\n");
     auto requests_before = fixtures_->mirror.requests().size();
     Outcome outcome = install(fixtures_->mirror.base("good"), "nvm");
-    EXPECT_EQ(outcome.error_text(), "nvm installation is not supported on linux");
+    EXPECT_EQ(outcome.error(), "nvm installation is not supported on linux");
     EXPECT_EQ(describe_node_events(window_.events()), (std::vector<std::string>{
                                                           "progress 0 Starting Node.js installation...",
                                                           "progress 5 Checking prerequisites...",
@@ -422,7 +422,7 @@ TEST_F(NodeInstallTest, NvmRouteEndsWithoutDownloadingAnything) {
 
 TEST_F(NodeInstallTest, NvmRouteWithoutCurl) {
     Outcome outcome = install("", "nvm");
-    EXPECT_EQ(outcome.error_text(), "curl is not installed. Please install curl first.");
+    EXPECT_EQ(outcome.error(), "curl is not installed. Please install curl first.");
     EXPECT_EQ(describe_node_events(window_.events()), (std::vector<std::string>{
                                                           "progress 0 Starting Node.js installation...",
                                                           "progress 5 Checking prerequisites...",

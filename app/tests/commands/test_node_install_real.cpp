@@ -58,7 +58,7 @@ TEST(RealNodeInstall, InstallsARunnableNode22) {
     args.set("method", "direct");
     testing::RecordingSink window;
     Outcome outcome = install_node(CommandCall{context, args, window});
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
 
     fs::path bin = work / "root/home/.local/share/Programs/nodejs/bin";
     auto version = testing::run_program((bin / "node").string(), {"--version"});

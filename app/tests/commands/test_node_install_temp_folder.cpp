@@ -80,7 +80,7 @@ TEST_P(PlantedLink, IsNotWrittenThrough) {
     if (GetParam().shipped) ship_archive();
 
     Outcome outcome = install();
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(notes(), "my notes");
     EXPECT_TRUE(fs::exists(root_ / "home/.local/share/Programs/nodejs/bin/node"));
 }
@@ -96,9 +96,9 @@ TEST_F(NodeInstallTempFolder, AFolderOthersCouldEnterStopsTheInstallBeforeAnythi
 
     Outcome outcome = install();
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Failed to prepare the temporary folder: " + private_folder().string() +
-                                        " has mode 0777 and may hold files of other users; remove it so "
-                                        "that a private one is made");
+    EXPECT_EQ(outcome.error(), "Failed to prepare the temporary folder: " + private_folder().string() +
+                                   " has mode 0777 and may hold files of other users; remove it so "
+                                   "that a private one is made");
     EXPECT_EQ(mirror_->requests().size(), requests_before);
     EXPECT_EQ(notes(), "my notes");
     EXPECT_FALSE(fs::exists(root_ / "home/.local/share/Programs/nodejs"));

@@ -53,7 +53,7 @@ TEST_P(VerifyNodeNpm, AnswersWhatTheVersionQueriesGave) {
     testing::RecordingSink window;
     Outcome outcome = verify_node_npm(CommandCall{context_, args, window});
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(outcome.json().dump(), GetParam().reply);
+    EXPECT_EQ(outcome.value().dump(), GetParam().reply);
     EXPECT_TRUE(window.events().empty());
 }
 
@@ -94,7 +94,7 @@ TEST(VerifyNodeNpmPath, FindsANodeThatOnlyTheStoredUserPathNames) {
     CommandArgs args;
     testing::RecordingSink window;
     Outcome outcome = verify_node_npm(CommandCall{context, args, window});
-    EXPECT_EQ(outcome.json()["node_version"], "v22.22.0");
+    EXPECT_EQ(outcome.value()["node_version"], "v22.22.0");
 }
 
 TEST(VerifyAfterInstall, RetriesUntilNpmRuns) {
@@ -115,7 +115,7 @@ TEST(VerifyAfterInstall, RetriesUntilNpmRuns) {
 
     testing::RecordingSink window;
     Outcome outcome = verify_node_after_install(context, window, "node-install");
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     std::vector<std::string> lines;
     for (const auto& [name, payload] : window.events())
         lines.push_back(name + " " + payload.get<std::string>());
@@ -136,7 +136,7 @@ TEST(VerifyAfterInstall, GivesUpAfterFiveAttempts) {
     context.clock = clock;
     testing::RecordingSink window;
     Outcome outcome = verify_node_after_install(context, window, "node-install");
-    EXPECT_EQ(outcome.error_text(),
+    EXPECT_EQ(outcome.error(),
               "Node.js or npm is not available after installation. Please restart the app and try again.");
     EXPECT_EQ(window.events().size(), 5u);  // the opening line and attempts 1 to 4
     EXPECT_EQ(window.events().back().second,

@@ -32,12 +32,12 @@ TEST_P(OpenUrl, OpensOnlyHttpAndHttpsAddressesUnchanged) {
     testing::RecordingSink window;
     Outcome outcome = open_url(CommandCall{context, args, window});
     if (GetParam().opened) {
-        ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-        EXPECT_TRUE(outcome.json().is_null());
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
+        EXPECT_TRUE(outcome.value().is_null());
         EXPECT_EQ(read_file(recorder), GetParam().url + "\n");
     } else {
         ASSERT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.error_text(), "Disallowed URL scheme: " + GetParam().url);
+        EXPECT_EQ(outcome.error(), "Disallowed URL scheme: " + GetParam().url);
         EXPECT_FALSE(std::filesystem::exists(recorder));
     }
 }
@@ -64,7 +64,7 @@ TEST(OpenUrlFailure, PassesTheBrowserErrorThrough) {
     testing::RecordingSink window;
     Outcome outcome = open_url(CommandCall{context, args, window});
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Failed to open browser: No such file or directory");
+    EXPECT_EQ(outcome.error(), "Failed to open browser: No such file or directory");
 }
 
 TEST(OpenUrlThroughInvoke, RecordsTheAddressInTheTestProfilesFile) {

@@ -57,8 +57,8 @@ TEST_P(VersionProbe, HasALimitAndEndsTheToolsWholeGroup) {
 
 void check(const CommandContext& context, const std::string& id) {
     Outcome outcome = testing::call_body(check_environment, context, {{"checkId", id}});
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_NE(outcome.json()["status"], "passed");
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_NE(outcome.value()["status"], "passed");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"verify_node_npm",
                                 [](const CommandContext& c) {
                                     Outcome outcome = testing::call_body(verify_node_npm, c);
-                                    EXPECT_EQ(outcome.json()["node_available"], false);
-                                    EXPECT_EQ(outcome.json()["npm_available"], false);
+                                    EXPECT_EQ(outcome.value()["node_available"], false);
+                                    EXPECT_EQ(outcome.value()["npm_available"], false);
                                 }},
                       ProbeCase{"verify_after_install",
                                 [](const CommandContext& c) {

@@ -9,7 +9,7 @@ namespace {
 class FakeHost final : public FrameworkHost {
   public:
     std::optional<Outcome> window_command(std::string_view name, const Json&) override {
-        if (name == "plugin:window|title") return Outcome::value("VelmarinX");
+        if (name == "plugin:window|title") return Outcome::success("VelmarinX");
         return std::nullopt;
     }
     void emit(std::string_view event, const Json& payload) override { emitted.emplace_back(event, payload); }
@@ -33,10 +33,10 @@ class FrameworkCommandsTest : public ::testing::Test {
 };
 
 TEST_F(FrameworkCommandsTest, AppQueries) {
-    EXPECT_EQ(call("plugin:app|version").json(), "0.4.5");
-    EXPECT_EQ(call("plugin:app|name").json(), "VelmarinX-Full");
-    EXPECT_EQ(call("plugin:app|identifier").json(), "com.dorvel.velmarinx");
-    EXPECT_EQ(call("plugin:window|title").json(), "VelmarinX");
+    EXPECT_EQ(call("plugin:app|version").value(), "0.4.5");
+    EXPECT_EQ(call("plugin:app|name").value(), "VelmarinX-Full");
+    EXPECT_EQ(call("plugin:app|identifier").value(), "com.dorvel.velmarinx");
+    EXPECT_EQ(call("plugin:window|title").value(), "VelmarinX");
 }
 
 TEST_F(FrameworkCommandsTest, AdmittedButNotCarriedSaysSo) {
@@ -44,7 +44,7 @@ TEST_F(FrameworkCommandsTest, AdmittedButNotCarriedSaysSo) {
                              "plugin:opener|reveal_item_in_dir"}) {
         Outcome outcome = call(name);
         ASSERT_FALSE(outcome.ok()) << name;
-        EXPECT_EQ(outcome.error_text(), "Command " + name + " is not supported");
+        EXPECT_EQ(outcome.error(), "Command " + name + " is not supported");
     }
 }
 
@@ -52,11 +52,11 @@ TEST_F(FrameworkCommandsTest, ListenersInOrderUntilUnlistened) {
     const Json target = {{"kind", "Any"}};
     Json first =
         call("plugin:event|listen", {{"event", "node-install-log"}, {"target", target}, {"handler", 7}})
-            .json();
+            .value();
     Json second =
         call("plugin:event|listen", {{"event", "node-install-log"}, {"target", target}, {"handler", 9}})
-            .json();
-    call("plugin:event|listen", {{"event", "other"}, {"target", target}, {"handler", 11}});
+            .value();
+    (void)call("plugin:event|listen", {{"event", "other"}, {"target", target}, {"handler", 11}});
     ASSERT_TRUE(first.is_number_unsigned());
     EXPECT_NE(first, second);
 
@@ -87,7 +87,7 @@ class FrameworkCommandRejects : public FrameworkCommandsTest,
 TEST_P(FrameworkCommandRejects, NamesTheArgument) {
     Outcome outcome = call(GetParam().name, GetParam().args);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), GetParam().error);
+    EXPECT_EQ(outcome.error(), GetParam().error);
     EXPECT_TRUE(host.opened.empty());
 }
 
@@ -143,7 +143,7 @@ TEST_F(FrameworkCommandsTest, OpenerHandsOverAddressesInScope) {
     host.failure = "Failed to open browser: no handler";
     Outcome failed = call("plugin:opener|open_url", {{"url", "tel:123"}});
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error_text(), "Failed to open browser: no handler");
+    EXPECT_EQ(failed.error(), "Failed to open browser: no handler");
 }
 
 TEST_F(FrameworkCommandsTest, EmitFromThePageGoesToTheHost) {

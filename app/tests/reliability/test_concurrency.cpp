@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -64,13 +65,13 @@ class Concurrency : public testing::WithNodeMirror<testing::InvokeSandbox> {
 };
 
 TEST_F(Concurrency, AnInstallWaitsWhileAnotherCopyHoldsTheInstallLock) {
-    auto held = lock_install_operations(*context().os.folders);
+    std::optional held{lock_install_operations(*context().os.folders)};
     const std::size_t requests_before = mirror_->requests().size();
     auto install = start("install_node", install_args("good"));
     EXPECT_EQ(install.wait_for(1500ms), std::future_status::timeout);
     EXPECT_EQ(mirror_->requests().size(), requests_before);
     EXPECT_TRUE(old_node_intact());
-    held.unlock();
+    held.reset();
     auto run = install.get();
     EXPECT_EQ(testing::answer_line(run), "ok null") << run.out << run.err;
     EXPECT_TRUE(new_node_in_place());

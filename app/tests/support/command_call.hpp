@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "support/recording_sink.hpp"
 
 namespace velmarinx::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/context.hpp"
 #include "platform/known_folders.hpp"
 #include "support/fake_velmarin.hpp"

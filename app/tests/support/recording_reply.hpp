@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_request.hpp"
+#include "framework/command_request.hpp"
 
 namespace velmarinx::testing {
 

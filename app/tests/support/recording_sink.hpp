@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/event_sink.hpp"
+#include "framework/event_sink.hpp"
 
 namespace velmarinx::testing {
 

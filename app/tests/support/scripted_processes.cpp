@@ -33,6 +33,13 @@ std::string kept_part(const std::string& bytes, const RunOptions& options) {
 
 }  // namespace
 
+const std::string* env_override(const ChildCommand& command, const std::string& name) {
+    for (const auto& [existing, value] : command.environment) {
+        if (existing == name) return &value;
+    }
+    return nullptr;
+}
+
 ScriptedProcesses::ScriptedProcesses(std::shared_ptr<const Environment> environment)
     : environment_(std::move(environment)) {}
 
@@ -85,7 +92,7 @@ bool ScriptedProcesses::reachable(const ChildCommand& command, const std::string
         return false;
     }
     std::string path;
-    if (const std::string* override = command.env_override("PATH")) {
+    if (const std::string* override = env_override(command, "PATH")) {
         path = *override;
     } else if (environment_) {
         path = environment_->path();

@@ -12,6 +12,9 @@
 
 namespace velmarinx::testing {
 
+// The value `command` sets for the variable `name` on top of the program's environment, if any.
+const std::string* env_override(const ChildCommand& command, const std::string& name);
+
 // What a scripted child does when it is run.
 struct ScriptedAnswer {
     enum class Behaviour {

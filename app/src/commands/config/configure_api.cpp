@@ -47,10 +47,10 @@ Outcome configure_api(const CommandCall& call) {
 
     refresh_path_from_registry(context);
     if (!find_tool(context, "velmarin"))
-        return Outcome::error(
+        return Outcome::failure(
             "velmarin is not found in PATH. If you just installed it, please restart the application and try "
             "again.");
-    if (settings.provider == kFileOnlyProvider) return Outcome::of(write_provider_config(context, settings));
+    if (settings.provider == kFileOnlyProvider) return outcome_of(write_provider_config(context, settings));
 
     // A child past its limit is ended with all it started before the file is written, so a late
     // onboarding cannot overwrite what the fallback wrote.
@@ -62,10 +62,10 @@ Outcome configure_api(const CommandCall& call) {
     if (!succeeded(onboarded)) {
         write_warning_line("Warning: velmarin onboard failed, falling back to direct config: " +
                            onboarding_failure(onboarded));
-        return Outcome::of(write_provider_config(context, settings));
+        return outcome_of(write_provider_config(context, settings));
     }
     if (sets_default_model(settings)) set_default_model(context, settings);
-    return Outcome::null();
+    return Outcome::success(nullptr);
 }
 
 }  // namespace velmarinx

@@ -74,7 +74,7 @@ Outcome test_api_connection(const CommandCall& call) {
     const CommandContext& context = call.context;
     const std::string& api_key = call.args.text("apiKey");
     // No text this command answers carries the key, even where a provider's message repeats it.
-    auto fail = [&](const std::string& text) { return Outcome::error(without_secret(text, api_key)); };
+    auto fail = [&](const std::string& text) { return Outcome::failure(without_secret(text, api_key)); };
 
     const std::string url = chat_completions_url(call.args.text("baseUrl"));
     auto body = chat_test_body(call.args.text("model"));
@@ -93,7 +93,7 @@ Outcome test_api_connection(const CommandCall& call) {
 
     auto reply = chat_test_reply(response.result.head->status, lossy_utf8(response.body));
     if (!reply) return fail(reply.error());
-    return Outcome::value(reply.value());
+    return Outcome::success(reply.value());
 }
 
 }  // namespace velmarinx

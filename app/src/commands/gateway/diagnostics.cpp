@@ -8,28 +8,29 @@ namespace velmarinx {
 Outcome velmarin_dashboard(const CommandCall& call) {
     const CommandContext& context = call.context;
     // Without Velmarin's program there is no dashboard to open.
-    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
     std::string url = dashboard_url(context);
-    if (auto opened = open_in_browser(context, url); !opened) return Outcome::error(opened.error());
-    return Outcome::value(url);
+    if (auto opened = open_in_browser(context, url); !opened) return Outcome::failure(opened.error());
+    return Outcome::success(url);
 }
 
 Outcome velmarin_doctor(const CommandCall& call) {
     const CommandContext& context = call.context;
-    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
     auto run = run_velmarin(context, {"doctor"});
-    if (!run) return Outcome::error("Failed to run doctor: " + run.error().text);
+    if (!run) return Outcome::failure("Failed to run doctor: " + run.error().text);
     // A doctor that finds problems exits with an error: its report is still the answer.
-    return Outcome::value(run.value().out_text());
+    return Outcome::success(run.value().out_text());
 }
 
 Outcome velmarin_health(const CommandCall& call) {
     const CommandContext& context = call.context;
-    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
     auto run = run_velmarin(context, {"health", "--json"});
-    if (!run) return Outcome::error("Failed to check health: " + run.error().text);
-    if (!run.value().success()) return Outcome::error("Health check failed: " + error_or_output(run.value()));
-    return Outcome::value(run.value().out_text());
+    if (!run) return Outcome::failure("Failed to check health: " + run.error().text);
+    if (!run.value().success())
+        return Outcome::failure("Health check failed: " + error_or_output(run.value()));
+    return Outcome::success(run.value().out_text());
 }
 
 }  // namespace velmarinx

@@ -54,8 +54,8 @@ bool wait_for_gateway(const CommandContext& context, int passes) {
 
 Outcome open_dashboard(const CommandContext& context) {
     std::string url = dashboard_url(context);
-    if (auto opened = open_in_browser(context, url); !opened) return Outcome::error(opened.error());
-    return Outcome::value(url);
+    if (auto opened = open_in_browser(context, url); !opened) return Outcome::failure(opened.error());
+    return Outcome::success(url);
 }
 
 // The log with the gateway's token masked, whole: masked before any of it is cut off, so that no
@@ -75,7 +75,7 @@ std::string run_diagnostics(const CommandContext& context) {
 
 Outcome launch_velmarin(const CommandCall& call) {
     const CommandContext& context = call.context;
-    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
     if (probe_gateway(context)) return open_dashboard(context);
 
     // Preparing: whatever becomes of these, the ladder goes on.
@@ -98,12 +98,12 @@ Outcome launch_velmarin(const CommandCall& call) {
     auto started =
         context.os.processes->start_released(foreground, log_file ? log_file.value().get() : nullptr);
     if (log_file) log_file.value().reset();
-    if (!started) return Outcome::error("Failed to launch velmarin gateway: " + started.error().text);
+    if (!started) return Outcome::failure("Failed to launch velmarin gateway: " + started.error().text);
     std::unique_ptr<ReleasedChild> gateway = std::move(started).value();
 
     pause(context, kEarlyExitPause);
     if (auto status = gateway->exit_status())
-        return Outcome::error(exited_immediately_text(*status, read_error_log(context, log)));
+        return Outcome::failure(exited_immediately_text(*status, read_error_log(context, log)));
 
     for (int pass = 0; pass < kForegroundProbes; ++pass) {
         pause(context, kProbePause);
@@ -114,7 +114,7 @@ Outcome launch_velmarin(const CommandCall& call) {
     gateway->end_tree();
 
     std::string diagnostics = run_diagnostics(context);
-    return Outcome::error(no_response_text(diagnostics, error_log_tail(read_error_log(context, log))));
+    return Outcome::failure(no_response_text(diagnostics, error_log_tail(read_error_log(context, log))));
 }
 
 }  // namespace velmarinx

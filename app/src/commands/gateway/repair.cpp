@@ -10,7 +10,7 @@ namespace velmarinx {
 
 Outcome repair_velmarin(const CommandCall& call) {
     const CommandContext& context = call.context;
-    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
 
     // Every step runs, whatever the one before gave.
     std::vector<std::string> report;
@@ -31,12 +31,12 @@ Outcome repair_velmarin(const CommandCall& call) {
         report.push_back("[OK] Installed gateway service");
 
     auto home = velmarin_home_dir(context);
-    if (!home) return Outcome::error(home.error());
+    if (!home) return Outcome::failure(home.error());
     std::error_code unreadable;
     // Looked at, never created or changed.
     if (std::filesystem::exists(home.value(), unreadable))
         report.emplace_back(repair_data_folder_line(context.os.profile->os_type()));
-    return Outcome::value(join(report, "\n"));
+    return Outcome::success(join(report, "\n"));
 }
 
 }  // namespace velmarinx

@@ -71,7 +71,7 @@ Outcome check_velmarin_status(const CommandCall& call) {
     status["latest_version"] = latest;
     status["needs_update"] = current.is_string() && latest.is_string() && current != latest;
     status["gateway_url"] = dashboard_url(context);
-    return Outcome::value(std::move(status));
+    return Outcome::success(std::move(status));
 }
 
 }  // namespace velmarinx

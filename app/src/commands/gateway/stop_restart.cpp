@@ -39,30 +39,30 @@ void prepare_service(const CommandContext& context) {
 
 Outcome stop_velmarin_gateway(const CommandCall& call) {
     const CommandContext& context = call.context;
-    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
     auto run = run_velmarin(context, {"gateway", "stop"}, kStopLimit);
-    if (run && run.value().timed_out) return Outcome::error("velmarin gateway stop timed out after 10s");
-    if (!run) return Outcome::error("Failed to stop gateway: " + run.error().text);
-    if (!run.value().success()) return Outcome::error("Stop failed: " + error_or_output(run.value()));
-    return Outcome::value(run.value().out_text());
+    if (run && run.value().timed_out) return Outcome::failure("velmarin gateway stop timed out after 10s");
+    if (!run) return Outcome::failure("Failed to stop gateway: " + run.error().text);
+    if (!run.value().success()) return Outcome::failure("Stop failed: " + error_or_output(run.value()));
+    return Outcome::success(run.value().out_text());
 }
 
 Outcome restart_velmarin_gateway(const CommandCall& call) {
     const CommandContext& context = call.context;
-    if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
+    if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
     prepare_service(context);
 
     auto run = run_velmarin(context, {"gateway", "restart"}, kRestartLimit);
-    if (run && run.value().timed_out) return Outcome::error("velmarin gateway restart timed out after 15s");
-    if (!run) return Outcome::error("Failed to restart gateway: " + run.error().text);
+    if (run && run.value().timed_out) return Outcome::failure("velmarin gateway restart timed out after 15s");
+    if (!run) return Outcome::failure("Failed to restart gateway: " + run.error().text);
     // Only the error output: Velmarin's restart reports its trouble there.
-    if (!run.value().success()) return Outcome::error("Restart failed: " + run.value().err_text());
+    if (!run.value().success()) return Outcome::failure("Restart failed: " + run.value().err_text());
 
     for (int pass = 0; pass < kRestartProbes; ++pass) {
         context.clock->sleep_for(context.limits.scaled(kRestartProbePause));
-        if (probe_gateway(context)) return Outcome::value(dashboard_url(context));
+        if (probe_gateway(context)) return Outcome::success(dashboard_url(context));
     }
-    return Outcome::error("Gateway restarted but did not respond within 30s. Run diagnostics to check.");
+    return Outcome::failure("Gateway restarted but did not respond within 30s. Run diagnostics to check.");
 }
 
 }  // namespace velmarinx

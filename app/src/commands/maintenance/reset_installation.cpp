@@ -14,19 +14,19 @@ Outcome reset_installation(const CommandCall& call) {
 
     PackageRemoval removal = remove_velmarin_package(context);
     if (removal.kind == PackageRemoval::Kind::NotRun)
-        return Outcome::error("Failed to uninstall velmarin: " + removal.cause);
+        return Outcome::failure("Failed to uninstall velmarin: " + removal.cause);
     // npm says so when the package was never there; the words are matched as npm writes them.
     if (removal.kind == PackageRemoval::Kind::Failed &&
         removal.error_output.find("not installed") == std::string::npos)
-        return Outcome::error("Failed to uninstall velmarin: " + removal.error_output);
+        return Outcome::failure("Failed to uninstall velmarin: " + removal.error_output);
 
     auto folder = velmarin_home_dir(context);
-    if (!folder) return Outcome::error(folder.error());
+    if (!folder) return Outcome::failure(folder.error());
     if (folder_exists(folder.value())) {
         if (auto removed = remove_folder_with_retries(context, folder.value()); !removed)
-            return Outcome::error("Failed to remove config directory: " + removed.error());
+            return Outcome::failure("Failed to remove config directory: " + removed.error());
     }
-    return Outcome::null();
+    return Outcome::success(nullptr);
 }
 
 }  // namespace velmarinx

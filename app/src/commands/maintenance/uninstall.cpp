@@ -161,7 +161,7 @@ std::string do_uninstall_components(const CommandContext& context, const Uninsta
 Outcome uninstall_components(const CommandCall& call) {
     UninstallChoice choice{call.args.flag("uninstallVelmarin"), call.args.flag("uninstallNode"),
                            call.args.flag("uninstallGit")};
-    return Outcome::value(Json(do_uninstall_components(call.context, choice)));
+    return Outcome::success(Json(do_uninstall_components(call.context, choice)));
 }
 
 }  // namespace velmarinx

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/command_table.hpp"
+#include "app/command_spec.hpp"
 #include "app/context.hpp"
-#include "app/outcome.hpp"
+#include "framework/outcome.hpp"
 
 namespace velmarinx {
 

@@ -22,24 +22,24 @@ Outcome update_velmarin(const CommandCall& call) {
     const CommandContext& context = call.context;
     refresh_path_from_registry(context);
     // Only whether it is there counts: the children below run Velmarin by name.
-    if (auto found = find_tool(context, "velmarin"); !found) return Outcome::error(found.error());
+    if (auto found = find_tool(context, "velmarin"); !found) return Outcome::failure(found.error());
 
     auto update = run_tool_bounded(context, "velmarin", {"update"}, kUpdateLimit);
-    if (!update) return Outcome::error("Failed to update velmarin: " + update.error().text);
+    if (!update) return Outcome::failure("Failed to update velmarin: " + update.error().text);
     if (update.value().timed_out)
-        return Outcome::error("Failed to update velmarin: " + timed_out_text(kUpdateLimit));
+        return Outcome::failure("Failed to update velmarin: " + timed_out_text(kUpdateLimit));
 
     if (!update.value().success()) {
         const std::string update_error = update.value().err_text();
         auto npm = run_tool_bounded(context, "npm", {"install", "-g", "velmarin@latest"}, kNpmInstallLimit);
-        if (!npm) return Outcome::error("Failed to update via npm: " + npm.error().text);
+        if (!npm) return Outcome::failure("Failed to update via npm: " + npm.error().text);
         if (npm.value().timed_out)
-            return Outcome::error("Failed to update via npm: " + timed_out_text(kNpmInstallLimit));
+            return Outcome::failure("Failed to update via npm: " + timed_out_text(kNpmInstallLimit));
         if (!npm.value().success())
-            return Outcome::error("Update failed: " + update_error +
-                                  "\nnpm fallback: " + npm.value().err_text());
+            return Outcome::failure("Update failed: " + update_error +
+                                    "\nnpm fallback: " + npm.value().err_text());
     }
-    return Outcome::value(Json(tool_version(context, "velmarin").value_or("unknown")));
+    return Outcome::success(Json(tool_version(context, "velmarin").value_or("unknown")));
 }
 
 }  // namespace velmarinx

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/command_table.hpp"
-#include "app/outcome.hpp"
+#include "app/command_spec.hpp"
+#include "framework/outcome.hpp"
 
 namespace velmarinx {
 

@@ -6,7 +6,6 @@
 
 #include "framework/asset_serving.hpp"
 #include "framework/bridge_message.hpp"
-#include "framework/call_routing.hpp"
 #include "framework/navigation.hpp"
 #include "framework/page_policy.hpp"
 #include "framework/page_scripts.hpp"
@@ -14,9 +13,6 @@
 
 namespace velmarinx {
 namespace {
-
-// The web view is the window's only child and carries the label `main` as well.
-constexpr const char* kWebviewLabel = "main";
 
 // The name WebKitWebDriver sessions ask for as browserName.
 [[maybe_unused]] constexpr const char* kAutomationName = "velmarinx";
@@ -64,12 +60,8 @@ std::filesystem::path app_folder(const char* base, const std::string& identifier
 }  // namespace
 
 WebWindow::WebWindow(AppContext context, std::unique_ptr<CommandHandler> handler)
-    : context_(std::move(context)),
-      handler_(std::move(handler)),
-      commands_(
-          AppIdentity{context_.package.name, context_.package.version.text(), context_.config.identifier},
-          context_.grant, *this) {
-    events_ = std::make_shared<QueuedWindowEvents<MainQueue, WebWindow>>(queue_, *this);
+    : WindowCore(std::move(context), std::move(handler)) {
+    events_ = std::make_shared<QueuedWindowEvents<MainQueue, WindowCore>>(queue_, *this);
     const WindowSettings& settings = context_.config.windows.front();
 
     // Storage persists under the user's data folder, so the interface finds its language again.
@@ -229,13 +221,7 @@ void WebWindow::take_call(JSCValue* message, WebKitScriptMessageReply* raw_reply
         reply->fail(*problem);
         return;
     }
-    const CallRoutes routes{context_.channel_secret,
-                            context_.grant,
-                            CallOrigin{context_.config.windows.front().label, kWebviewLabel, true},
-                            *handler_,
-                            commands_,
-                            events_};
-    route_call(std::move(std::get<BridgeCall>(parsed)), reply, routes);
+    route(std::move(std::get<BridgeCall>(parsed)), reply);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -302,83 +288,67 @@ WebKitWebView* WebWindow::on_automation_create_view(WebKitAutomationSession*, gp
     return static_cast<WebWindow*>(self)->view_;
 }
 
-void WebWindow::deliver(const std::string& event, const std::string& payload_json) {
-    const std::string body(deliver_event_function());
-    for (const EventListeners::Listener& listener : commands_.listeners().listeners_for(event)) {
-        const std::string message = event_message(event, listener.id, payload_json);
-        GVariantBuilder args;
-        g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&args, "{sv}", "id",
-                              g_variant_new_double(static_cast<double>(listener.handler)));
-        g_variant_builder_add(&args, "{sv}", "message", g_variant_new_string(message.c_str()));
-        webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, g_variant_builder_end(&args),
-                                                       nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
+void WebWindow::call_listener(std::uint64_t handler, const std::string& message) {
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&args, "{sv}", "id", g_variant_new_double(static_cast<double>(handler)));
+    g_variant_builder_add(&args, "{sv}", "message", g_variant_new_string(message.c_str()));
+    webkit_web_view_call_async_javascript_function(view_, std::string(deliver_event_function()).c_str(), -1,
+                                                   g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
 }
 
-void WebWindow::emit(std::string_view event, const Json& payload) {
-    events_->emit(event, payload);
-}
-
-std::optional<std::string> WebWindow::open_url(const std::string& url) {
-    return handler_->open_url(url);
-}
-
-std::optional<Outcome> WebWindow::window_command(std::string_view name, const Json&) {
+WindowFacts WebWindow::window_facts() {
     GtkWindow* window = GTK_WINDOW(window_);
     GdkWindow* surface = gtk_widget_get_window(window_);
     const GdkWindowState state = surface == nullptr ? GdkWindowState{} : gdk_window_get_state(surface);
     const int scale = gtk_widget_get_scale_factor(window_);
-    const auto flag = [](bool value) { return std::optional<Outcome>(Outcome::value(value)); };
+    GdkRectangle frame{};
+    if (surface != nullptr) gdk_window_get_frame_extents(surface, &frame);
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window, &x, &y);
 
-    if (name == "plugin:window|title") return Outcome::value(std::string(gtk_window_get_title(window)));
-    if (name == "plugin:window|inner_size" || name == "plugin:webview|webview_size")
-        return Outcome::value(window_size_json(gtk_widget_get_allocated_width(GTK_WIDGET(view_)) * scale,
-                                               gtk_widget_get_allocated_height(GTK_WIDGET(view_)) * scale));
-    if (name == "plugin:window|outer_size") {
-        GdkRectangle frame{};
-        if (surface != nullptr) gdk_window_get_frame_extents(surface, &frame);
-        return Outcome::value(window_size_json(frame.width * scale, frame.height * scale));
-    }
-    if (name == "plugin:window|inner_position" || name == "plugin:window|outer_position") {
-        int x = 0;
-        int y = 0;
-        gtk_window_get_position(window, &x, &y);
-        return Outcome::value(window_position_json(x * scale, y * scale));
-    }
-    if (name == "plugin:window|scale_factor") return Outcome::value(static_cast<double>(scale));
-    if (name == "plugin:window|is_focused") return flag(gtk_window_is_active(window));
-    if (name == "plugin:window|is_maximized") return flag(gtk_window_is_maximized(window));
-    if (name == "plugin:window|is_minimized") return flag((state & GDK_WINDOW_STATE_ICONIFIED) != 0);
-    if (name == "plugin:window|is_fullscreen") return flag((state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
-    if (name == "plugin:window|is_resizable" || name == "plugin:window|is_maximizable")
-        return flag(gtk_window_get_resizable(window));
-    if (name == "plugin:window|is_decorated") return flag(gtk_window_get_decorated(window));
-    if (name == "plugin:window|is_visible") return flag(gtk_widget_is_visible(window_));
-    if (name == "plugin:window|is_enabled") return flag(gtk_widget_is_sensitive(window_));
-    if (name == "plugin:window|is_minimizable" || name == "plugin:window|is_closable") return flag(true);
-    if (name == "plugin:window|is_always_on_top") return flag(false);
-    if (name == "plugin:webview|internal_toggle_devtools") {
-        // Only a build whose web view has developer tools (the test build) can show them.
-        if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)))
-            return std::nullopt;
-        WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
-        if (webkit_web_inspector_get_web_view(inspector) != nullptr)
-            webkit_web_inspector_close(inspector);
-        else
-            webkit_web_inspector_show(inspector);
-        return Outcome::null();
-    }
-    if (name == "plugin:window|internal_toggle_maximize") {
-        if (gtk_window_get_resizable(window)) {
-            if (gtk_window_is_maximized(window))
-                gtk_window_unmaximize(window);
-            else
-                gtk_window_maximize(window);
-        }
-        return Outcome::null();
-    }
-    return std::nullopt;
+    WindowFacts facts;
+    facts.title = gtk_window_get_title(window);
+    facts.inner_width = gtk_widget_get_allocated_width(GTK_WIDGET(view_)) * scale;
+    facts.inner_height = gtk_widget_get_allocated_height(GTK_WIDGET(view_)) * scale;
+    facts.outer_width = frame.width * scale;
+    facts.outer_height = frame.height * scale;
+    facts.inner_x = facts.outer_x = x * scale;
+    facts.inner_y = facts.outer_y = y * scale;
+    facts.scale_factor = static_cast<double>(scale);
+    facts.focused = gtk_window_is_active(window);
+    facts.maximized = gtk_window_is_maximized(window);
+    facts.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    facts.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    facts.resizable = facts.maximizable = gtk_window_get_resizable(window);
+    facts.minimizable = facts.closable = true;
+    facts.decorated = gtk_window_get_decorated(window);
+    facts.visible = gtk_widget_is_visible(window_);
+    facts.enabled = gtk_widget_is_sensitive(window_);
+    facts.always_on_top = false;
+    return facts;
+}
+
+bool WebWindow::toggle_dev_tools() {
+    // Only a build whose web view has developer tools (the test build) can show them.
+    if (!webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_))) return false;
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+    if (webkit_web_inspector_get_web_view(inspector) != nullptr)
+        webkit_web_inspector_close(inspector);
+    else
+        webkit_web_inspector_show(inspector);
+    return true;
+}
+
+void WebWindow::toggle_maximize() {
+    GtkWindow* window = GTK_WINDOW(window_);
+    if (!gtk_window_get_resizable(window)) return;
+    if (gtk_window_is_maximized(window))
+        gtk_window_unmaximize(window);
+    else
+        gtk_window_maximize(window);
 }
 
 }  // namespace velmarinx

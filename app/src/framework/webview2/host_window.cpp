@@ -8,7 +8,6 @@
 
 #include "framework/asset_serving.hpp"
 #include "framework/bridge_message.hpp"
-#include "framework/call_routing.hpp"
 #include "framework/navigation.hpp"
 #include "framework/page_policy.hpp"
 #include "framework/page_scripts.hpp"
@@ -22,8 +21,6 @@ namespace {
 using windows::utf8_from_wide;
 using windows::wide_from_utf8;
 
-// The web view fills the window and carries the label `main` as well.
-constexpr const char* kWebviewLabel = "main";
 constexpr const wchar_t* kWindowClass = L"VelmarinXWindow";
 // The program file's icon group (its resources), which is also the window's icon.
 constexpr WORD kAppIconId = 32512;
@@ -94,12 +91,8 @@ std::string environment_failure(HRESULT result) {
 }  // namespace
 
 HostWindow::HostWindow(AppContext context, std::unique_ptr<CommandHandler> handler)
-    : context_(std::move(context)),
-      handler_(std::move(handler)),
-      commands_(
-          AppIdentity{context_.package.name, context_.package.version.text(), context_.config.identifier},
-          context_.grant, *this) {
-    events_ = std::make_shared<QueuedWindowEvents<UiQueue, HostWindow>>(queue_, *this);
+    : WindowCore(std::move(context), std::move(handler)) {
+    events_ = std::make_shared<QueuedWindowEvents<UiQueue, WindowCore>>(queue_, *this);
 #ifdef VELMARINX_TESTING
     dev_tools_ = true;
 #endif
@@ -352,13 +345,7 @@ void HostWindow::take_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
         reply->fail(*problem);
         return;
     }
-    const CallRoutes routes{context_.channel_secret,
-                            context_.grant,
-                            CallOrigin{context_.config.windows.front().label, kWebviewLabel, true},
-                            *handler_,
-                            commands_,
-                            events_};
-    route_call(std::move(std::get<BridgeCall>(numbered->call)), reply, routes);
+    route(std::move(std::get<BridgeCall>(numbered->call)), reply);
 }
 
 void HostWindow::decide_navigation(const std::string& url, bool top_frame, BOOL* cancel) {
@@ -372,17 +359,8 @@ void HostWindow::post_to_page(const std::string& message) {
     if (view_) view_->PostWebMessageAsString(wide_from_utf8(message).c_str());
 }
 
-void HostWindow::deliver(const std::string& event, const std::string& payload_json) {
-    for (const EventListeners::Listener& listener : commands_.listeners().listeners_for(event))
-        post_to_page(callback_message(listener.handler, event_message(event, listener.id, payload_json)));
-}
-
-void HostWindow::emit(std::string_view event, const Json& payload) {
-    events_->emit(event, payload);
-}
-
-std::optional<std::string> HostWindow::open_url(const std::string& url) {
-    return handler_->open_url(url);
+void HostWindow::call_listener(std::uint64_t handler, const std::string& message) {
+    post_to_page(callback_message(handler, message));
 }
 
 void HostWindow::fit_view() {
@@ -428,59 +406,55 @@ LRESULT HostWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcW(window_, message, wparam, lparam);
 }
 
-std::optional<Outcome> HostWindow::window_command(std::string_view name, const Json&) {
-    const auto flag = [](bool value) { return std::optional<Outcome>(Outcome::value(value)); };
+WindowFacts HostWindow::window_facts() {
     const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
     const LONG_PTR extended = GetWindowLongPtrW(window_, GWL_EXSTYLE);
+    std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(window_)) + 1, L'\0');
+    title.resize(
+        static_cast<std::size_t>(GetWindowTextW(window_, title.data(), static_cast<int>(title.size()))));
+    RECT client{};
+    GetClientRect(window_, &client);
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
 
-    if (name == "plugin:window|title") {
-        std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(window_)) + 1, L'\0');
-        title.resize(
-            static_cast<std::size_t>(GetWindowTextW(window_, title.data(), static_cast<int>(title.size()))));
-        return Outcome::value(utf8_from_wide(title));
-    }
-    if (name == "plugin:window|inner_size" || name == "plugin:webview|webview_size") {
-        RECT client{};
-        GetClientRect(window_, &client);
-        return Outcome::value(window_size_json(client.right - client.left, client.bottom - client.top));
-    }
-    if (name == "plugin:window|outer_size" || name == "plugin:window|outer_position") {
-        RECT frame{};
-        GetWindowRect(window_, &frame);
-        if (name == "plugin:window|outer_position")
-            return Outcome::value(window_position_json(frame.left, frame.top));
-        return Outcome::value(window_size_json(frame.right - frame.left, frame.bottom - frame.top));
-    }
-    if (name == "plugin:window|inner_position") {
-        POINT origin{0, 0};
-        ClientToScreen(window_, &origin);
-        return Outcome::value(window_position_json(origin.x, origin.y));
-    }
-    if (name == "plugin:window|scale_factor")
-        return Outcome::value(static_cast<double>(GetDpiForWindow(window_)) / 96.0);
-    if (name == "plugin:window|is_focused") return flag(GetForegroundWindow() == window_);
-    if (name == "plugin:window|is_maximized") return flag(IsZoomed(window_) != FALSE);
-    if (name == "plugin:window|is_minimized") return flag(IsIconic(window_) != FALSE);
-    if (name == "plugin:window|is_fullscreen") return flag(false);
-    if (name == "plugin:window|is_resizable") return flag((style & WS_THICKFRAME) != 0);
-    if (name == "plugin:window|is_maximizable") return flag((style & WS_MAXIMIZEBOX) != 0);
-    if (name == "plugin:window|is_minimizable") return flag((style & WS_MINIMIZEBOX) != 0);
-    if (name == "plugin:window|is_decorated") return flag((style & WS_CAPTION) != 0);
-    if (name == "plugin:window|is_visible") return flag(IsWindowVisible(window_) != FALSE);
-    if (name == "plugin:window|is_enabled") return flag(IsWindowEnabled(window_) != FALSE);
-    if (name == "plugin:window|is_closable") return flag(true);
-    if (name == "plugin:window|is_always_on_top") return flag((extended & WS_EX_TOPMOST) != 0);
-    if (name == "plugin:webview|internal_toggle_devtools") {
-        // Only a build whose web view has developer tools (the test build) can show them.
-        if (!dev_tools_ || !view_) return std::nullopt;
-        view_->OpenDevToolsWindow();
-        return Outcome::null();
-    }
-    if (name == "plugin:window|internal_toggle_maximize") {
-        if ((style & WS_MAXIMIZEBOX) != 0) ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
-        return Outcome::null();
-    }
-    return std::nullopt;
+    WindowFacts facts;
+    facts.title = utf8_from_wide(title);
+    facts.inner_width = client.right - client.left;
+    facts.inner_height = client.bottom - client.top;
+    facts.outer_width = frame.right - frame.left;
+    facts.outer_height = frame.bottom - frame.top;
+    facts.inner_x = origin.x;
+    facts.inner_y = origin.y;
+    facts.outer_x = frame.left;
+    facts.outer_y = frame.top;
+    facts.scale_factor = static_cast<double>(GetDpiForWindow(window_)) / 96.0;
+    facts.focused = GetForegroundWindow() == window_;
+    facts.maximized = IsZoomed(window_) != FALSE;
+    facts.minimized = IsIconic(window_) != FALSE;
+    facts.fullscreen = false;
+    facts.resizable = (style & WS_THICKFRAME) != 0;
+    facts.maximizable = (style & WS_MAXIMIZEBOX) != 0;
+    facts.minimizable = (style & WS_MINIMIZEBOX) != 0;
+    facts.closable = true;
+    facts.decorated = (style & WS_CAPTION) != 0;
+    facts.visible = IsWindowVisible(window_) != FALSE;
+    facts.enabled = IsWindowEnabled(window_) != FALSE;
+    facts.always_on_top = (extended & WS_EX_TOPMOST) != 0;
+    return facts;
+}
+
+bool HostWindow::toggle_dev_tools() {
+    // Only a build whose web view has developer tools (the test build) can show them.
+    if (!dev_tools_ || !view_) return false;
+    view_->OpenDevToolsWindow();
+    return true;
+}
+
+void HostWindow::toggle_maximize() {
+    const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
+    if ((style & WS_MAXIMIZEBOX) != 0) ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
 }
 
 }  // namespace velmarinx::webview2

@@ -9,11 +9,10 @@
 #include "WebView2.h"
 #include "framework/app_context.hpp"
 #include "framework/command_handler.hpp"
-#include "framework/event_sink.hpp"
-#include "framework/framework_commands.hpp"
 #include "framework/webview2/com_handler.hpp"
 #include "framework/webview2/loader.hpp"
 #include "framework/webview2/ui_queue.hpp"
+#include "framework/window_core.hpp"
 
 namespace velmarinx::webview2 {
 
@@ -21,11 +20,9 @@ namespace velmarinx::webview2 {
 // the app origin, with the page bridge over web messages, the opener, the navigation rules and
 // the event delivery. Lives until the process ends; every method runs on the thread that made
 // it, which runs the message loop.
-class HostWindow final : public FrameworkHost {
+class HostWindow final : public WindowCore {
   public:
     HostWindow(AppContext context, std::unique_ptr<CommandHandler> handler);
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
 
     // Asks the runtime for the web view's environment, then makes the window, still hidden, and
     // the web view in it; the window shows once the web view exists. The reason when start-up
@@ -35,17 +32,16 @@ class HostWindow final : public FrameworkHost {
     // Why start-up failed after start() returned, once the loop has been ended for it.
     const std::optional<std::string>& startup_failure() const { return startup_failure_; }
 
-    // Runs the delivery of one event to every page listener of its name.
-    void deliver(const std::string& event, const std::string& payload_json);
     // Posts one message to the page's bridge.
     void post_to_page(const std::string& message);
 
-    // FrameworkHost
-    std::optional<Outcome> window_command(std::string_view name, const Json& args) override;
-    void emit(std::string_view event, const Json& payload) override;
-    std::optional<std::string> open_url(const std::string& url) override;
-
   private:
+    // WindowCore
+    void call_listener(std::uint64_t handler, const std::string& message) override;
+    WindowFacts window_facts() override;
+    bool toggle_dev_tools() override;
+    void toggle_maximize() override;
+
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -59,11 +55,7 @@ class HostWindow final : public FrameworkHost {
     void decide_navigation(const std::string& url, bool top_frame, BOOL* cancel);
     void fit_view();
 
-    AppContext context_;
-    std::unique_ptr<CommandHandler> handler_;
     std::shared_ptr<UiQueue> queue_ = std::make_shared<UiQueue>();
-    std::shared_ptr<EventSink> events_;
-    FrameworkCommands commands_;
     HWND window_ = nullptr;
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;

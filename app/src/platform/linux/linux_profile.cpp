@@ -64,7 +64,6 @@ class LinuxProfile final : public PlatformProfile {
     ChildCommand tool_child(const std::string& program) const override {
         ChildCommand command;
         command.program = program;
-        command.creation_flags = kCreateNoWindow;
         return command;
     }
 

@@ -11,7 +11,6 @@ Result<void> XdgOpenBrowser::open(const std::string& url) const {
     ChildCommand command;
     command.program = "xdg-open";
     command.arguments = {url};
-    command.creation_flags = kCreateNoWindow;
     command.stdout_setting = StreamSetting::Null;
     command.stderr_setting = StreamSetting::Null;
     try {

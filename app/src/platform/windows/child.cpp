@@ -310,7 +310,7 @@ Child start_child(const ChildCommand& command, const Environment& base, HANDLE e
     startup.lpAttributeList = inherited.get();
 
     // Suspended until it is in its job, so that nothing it starts can escape the job.
-    const DWORD flags = command.creation_flags | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
                         EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(application.c_str(), wide_line.data(), nullptr, nullptr, TRUE, flags, block.data(),

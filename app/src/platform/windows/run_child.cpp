@@ -4,24 +4,13 @@
 #include <system_error>
 
 #include "platform/output_lines.hpp"
-#include "platform/run_pumped.hpp"
+#include "platform/pumped_child.hpp"
 #include "platform/windows/child.hpp"
 
 namespace velmarinx {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 using windows::UniqueHandle;
-
-// How often an ended child is noticed while its pipes are quiet.
-constexpr std::chrono::milliseconds kTick{20};
-// After the child has ended, a pipe that some descendant still holds open is given up on once
-// it has been silent this long: the child's own output is already in the pipe by then.
-constexpr std::chrono::milliseconds kQuietAfterExit{250};
-
-StreamSetting piped_unless_set(StreamSetting setting) {
-    return setting == StreamSetting::Default ? StreamSetting::Pipe : setting;
-}
 
 // One output pipe read with overlapped reads, so one thread can wait on both pipes and the
 // child at once. A read in flight is cancelled and awaited before the buffer goes away.
@@ -96,83 +85,56 @@ class PipeReader {
     std::array<char, 65536> buffer_{};
 };
 
-struct Pumped {
-    RunResult result;
-    bool left_running = false;  // past its limit with OnTimeout::LeaveRunning
-};
+// The child's output pipes with a read in flight on each, waited on together with the child's
+// own handle. While the run lasts, the child's job ends with this process, however it ends.
+class OverlappedChild final : public PumpedChild {
+  public:
+    explicit OverlappedChild(Child child)
+        : child_(std::move(child)),
+          readers_{PipeReader(std::move(child_.stdout_pipe()), OutputStream::Out),
+                   PipeReader(std::move(child_.stderr_pipe()), OutputStream::Err)} {
+        // These runs give the child no input: a piped stdin reads end-of-file at once.
+        child_.stdin_pipe().reset();
+    }
 
-// Reads the child's outputs until it has ended and its pipes are done with, ending its tree at
-// the limit (the same rules as on every system).
-Pumped pump_until_done(Child& child, const RunOptions& options, const ChunkSink& sink) {
-    std::optional<SteadyClock::time_point> deadline;
-    if (options.time_limit) deadline = SteadyClock::now() + *options.time_limit;
+    bool has_ended() override { return child_.has_ended(); }
+    void end_tree() override { child_.kill_tree(); }
+    void await_end() override { child_.await_end(); }
+    ExitStatus wait() override { return child_.wait(); }
 
-    std::array<PipeReader, 2> readers{PipeReader(std::move(child.stdout_pipe()), OutputStream::Out),
-                                      PipeReader(std::move(child.stderr_pipe()), OutputStream::Err)};
-    Pumped pumped;
-    RunResult& result = pumped.result;
-    SteadyClock::time_point last_activity = SteadyClock::now();
-    std::optional<SteadyClock::time_point> ended_at;
+    bool pipes_open() const override { return readers_[0].open() || readers_[1].open(); }
 
-    while (true) {
-        if (!ended_at && child.has_ended()) {
-            ended_at = SteadyClock::now();
-            if (options.end_group_on_exit) child.kill_tree();
-        }
-        const bool ended = ended_at.has_value();
-        for (auto& reader : readers) {
+    PipeWait wait_for_output(std::chrono::milliseconds tick, bool watch_child,
+                             const ChunkSink& sink) override {
+        PipeWait waited = PipeWait::Quiet;
+        for (auto& reader : readers_) {
             while (reader.start(sink))
-                last_activity = SteadyClock::now();
+                waited = PipeWait::Delivered;
         }
         std::array<HANDLE, 3> waits{};
         DWORD count = 0;
-        for (auto& reader : readers) {
+        for (auto& reader : readers_) {
             if (reader.open()) waits[count++] = reader.event();
         }
-        if (ended &&
-            (count == 0 || SteadyClock::now() - std::max(last_activity, *ended_at) >= kQuietAfterExit))
-            break;
-        if (ended && deadline && SteadyClock::now() - *deadline >= kQuietAfterExit) {
-            result.timed_out = true;
-            break;
+        if (watch_child) waits[count++] = child_.process();
+        if (count > 0) WaitForMultipleObjects(count, waits.data(), FALSE, static_cast<DWORD>(tick.count()));
+        for (auto& reader : readers_) {
+            if (reader.collect(sink)) waited = PipeWait::Delivered;
         }
-        if (!ended && deadline && SteadyClock::now() >= *deadline) {
-            result.timed_out = true;
-            if (options.on_timeout == OnTimeout::LeaveRunning) {
-                pumped.left_running = true;
-                return pumped;
-            }
-            child.kill_tree();
-            child.await_end();
-            ended_at = SteadyClock::now();
-            continue;  // read what the ended tree left in the pipes
-        }
-        if (!ended) waits[count++] = child.process();
-        WaitForMultipleObjects(count, waits.data(), FALSE, static_cast<DWORD>(kTick.count()));
-        for (auto& reader : readers) {
-            if (reader.collect(sink)) last_activity = SteadyClock::now();
-        }
+        return waited;
     }
-    return pumped;
-}
+
+  private:
+    // Declared first, so it goes last: the readers cancel their reads in flight before the
+    // child, and its job, are let go.
+    Child child_;
+    std::array<PipeReader, 2> readers_;
+};
 
 }  // namespace
 
-RunResult run_pumped(const ChildCommand& description, const Environment& base, const RunOptions& options,
-                     const ChunkSink& sink) {
-    ChildCommand command = description;
-    command.stdout_setting = piped_unless_set(command.stdout_setting);
-    command.stderr_setting = piped_unless_set(command.stderr_setting);
-    Child child = start_child(command, base);
-    // These runs give the child no input: a piped stdin reads end-of-file at once.
-    child.stdin_pipe().reset();
-
-    // While the run lasts, the child's job ends with this process, however it ends.
-    Pumped pumped = pump_until_done(child, options, sink);
-    // Let go of on purpose: our pipe ends are closed, and the child runs on outside our care.
-    if (pumped.left_running) return pumped.result;
-    pumped.result.status = child.wait();
-    return pumped.result;
+std::unique_ptr<PumpedChild> start_pumped_child(const ChildCommand& command, const Environment& base) {
+    return std::make_unique<OverlappedChild>(start_child(command, base));
 }
 
 }  // namespace velmarinx

@@ -82,7 +82,6 @@ class WindowsProfile final : public PlatformProfile {
     ChildCommand tool_child(const std::string& program) const override {
         ChildCommand command;
         command.program = program;
-        command.creation_flags = kCreateNoWindow;
         return command;
     }
 
@@ -92,7 +91,6 @@ class WindowsProfile final : public PlatformProfile {
     ChildCommand unpack_child(const fs::path& archive, const fs::path& folder) const override {
         ChildCommand tar;
         tar.program = "tar";
-        tar.creation_flags = kCreateNoWindow;
         tar.args({"-xf", utf8_from_path(archive), "-C", utf8_from_path(folder), "--strip-components=1"});
         return tar;
     }
@@ -113,7 +111,6 @@ class WindowsProfile final : public PlatformProfile {
              {std::string("powershell.exe"), system_root + "\\WindowsPowerShell\\v1.0\\powershell.exe"}) {
             ChildCommand powershell;
             powershell.program = std::move(program);
-            powershell.creation_flags = kCreateNoWindow;
             powershell.args({"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script});
             children.push_back(std::move(powershell));
         }

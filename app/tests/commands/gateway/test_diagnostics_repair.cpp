@@ -24,7 +24,7 @@ TEST_P(Doctor, RepliesTheReportWhateverTheExitCode) {
     fake.on("doctor", GetParam().behaviour);
     Outcome outcome = run(velmarin_doctor);
     ASSERT_EQ(outcome.ok(), GetParam().ok);
-    EXPECT_EQ(outcome.ok() ? outcome.json().get<std::string>() : outcome.error_text(), GetParam().expected);
+    EXPECT_EQ(outcome.ok() ? outcome.value().get<std::string>() : outcome.error(), GetParam().expected);
     EXPECT_EQ(fake.velmarin_commands(), std::vector<std::string>{"doctor"});
 }
 
@@ -46,7 +46,7 @@ TEST_P(Health, RepliesTheOutputUnparsedOrFails) {
     fake.on("health", GetParam().behaviour);
     Outcome outcome = run(velmarin_health);
     ASSERT_EQ(outcome.ok(), GetParam().ok);
-    EXPECT_EQ(outcome.ok() ? outcome.json().get<std::string>() : outcome.error_text(), GetParam().expected);
+    EXPECT_EQ(outcome.ok() ? outcome.value().get<std::string>() : outcome.error(), GetParam().expected);
     EXPECT_EQ(fake.velmarin_commands(), std::vector<std::string>{"health --json"});
 }
 
@@ -83,8 +83,8 @@ TEST_F(Dashboard, OpensTheAddressWhetherOrNotTheGatewayRuns) {
         std::filesystem::remove(config_file());
         if (c.config) testing::write_file(config_file(), *c.config);
         Outcome outcome = run(velmarin_dashboard);
-        ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-        EXPECT_EQ(outcome.json(), base_url() + c.suffix);
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
+        EXPECT_EQ(outcome.value(), base_url() + c.suffix);
         expected.push_back(base_url() + c.suffix);
     }
     EXPECT_EQ(opened_urls(), expected);
@@ -96,7 +96,7 @@ TEST_F(Dashboard, FailsWithTheBrowsersTextAndRepliesNothing) {
     ctx.os.browser = std::make_shared<RecordingBrowser>(root.path() / "no-such-folder" / "urls.txt");
     Outcome outcome = run(velmarin_dashboard);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Failed to open browser: No such file or directory");
+    EXPECT_EQ(outcome.error(), "Failed to open browser: No such file or directory");
 }
 
 struct RepairCase {
@@ -114,8 +114,8 @@ TEST_P(Repair, RunsEveryStepAndReportsEachOnItsLine) {
         fake.on(key, behaviour);
     if (GetParam().data_folder) std::filesystem::create_directories(root.path() / "home/.velmarin");
     Outcome outcome = run(repair_velmarin);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json(), GetParam().expected);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), GetParam().expected);
     EXPECT_EQ(fake.velmarin_commands(),
               (std::vector<std::string>{"config set gateway.mode local", "gateway stop", "gateway uninstall",
                                         "gateway install"}));
@@ -177,7 +177,7 @@ TEST_F(Repair, WithoutAHomeFolderFailsAfterTheFourSteps) {
     ctx.os.folders = std::make_shared<testing::NoHomeFolders>();
     Outcome outcome = run(repair_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Cannot determine home directory");
+    EXPECT_EQ(outcome.error(), "Cannot determine home directory");
     EXPECT_EQ(fake.velmarin_calls().size(), 4u);
 }
 

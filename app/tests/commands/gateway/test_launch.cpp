@@ -43,7 +43,7 @@ TEST_F(Launch, WithoutVelmarinFailsBeforeAnyProbeOrChild) {
     std::size_t before = fake.velmarin_calls().size();
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "velmarin is not installed or not in PATH");
+    EXPECT_EQ(outcome.error(), "velmarin is not installed or not in PATH");
     EXPECT_EQ(fake.velmarin_calls().size(), before);
     EXPECT_TRUE(opened_urls().empty());
 }
@@ -56,8 +56,8 @@ TEST_F(Launch, AGatewayAlreadyUpIsOnlyOpened) {
     std::size_t before = fake.velmarin_calls().size();
 
     Outcome outcome = run(launch_velmarin);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json(), base_url() + "/#token=tok");
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url() + "/#token=tok");
     EXPECT_EQ(opened_urls(), std::vector<std::string>{base_url() + "/#token=tok"});
     EXPECT_EQ(fake.velmarin_calls().size(), before);
 }
@@ -69,15 +69,15 @@ TEST_F(Launch, AGatewayUpButNoBrowserFailsWithTheBrowsersText) {
     ASSERT_TRUE(eventually([&] { return testing::port_listening(port); }));
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Failed to open browser: No such file or directory");
+    EXPECT_EQ(outcome.error(), "Failed to open browser: No such file or directory");
 }
 
 TEST_F(Launch, TheServiceAnsweringAtTheThirdProbeEndsTheLadder) {
     context(0.5);  // pauses of 0.5 s
     fake.on("gateway start", {{"gateway", {{"listenAfterMs", 1200}}}});
     Outcome outcome = run(launch_velmarin);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json(), base_url());
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url());
     EXPECT_EQ(opened_urls(), std::vector<std::string>{base_url()});
     EXPECT_EQ(fake.velmarin_commands(), kPreparing);
     EXPECT_EQ(fake.stored_config(), (Json{{"gateway.mode", "local"}}));
@@ -90,8 +90,8 @@ TEST_F(Launch, AServiceThatNeverAnswersIsStoppedAndTheForegroundGatewayRunsOn) {
     fake.on("gateway start", {{"gateway", {{"listen", "none"}}}});
     auto start = std::chrono::steady_clock::now();
     Outcome outcome = run(launch_velmarin);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json(), base_url());
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url());
     // Ten probe passes of at least 0.2 s came before the stop.
     EXPECT_GE(elapsed_seconds(start), 2.0);
     EXPECT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway()}));
@@ -110,7 +110,7 @@ TEST_F(Launch, AFailedServiceStartGoesStraightToTheStop) {
     context(0.5);
     fake.on("gateway start", {{"exit", 1}, {"stderr", "service manager unavailable\n"}});
     Outcome outcome = run(launch_velmarin);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     auto calls = fake.velmarin_calls();
     ASSERT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway()}));
     // No probe passes between the start's end and the stop: well under ten pauses of 0.5 s.
@@ -121,7 +121,7 @@ TEST_F(Launch, AServiceStartPastItsLimitHasItsTreeEnded) {
     context(0.3);  // the start's limit: 1.5 s
     fake.on("gateway start", {{"hang", true}, {"grandchildMs", 60000}});
     Outcome outcome = run(launch_velmarin);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     auto calls = fake.velmarin_calls();
     ASSERT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway()}));
     EXPECT_TRUE(testing::process_ended(calls[1].pid));
@@ -142,7 +142,7 @@ TEST_F(Launch, AForegroundGatewayExitingAtOnceFailsWithItsLog) {
           {{"exitAfterMs", 0}, {"exitCode", 1}, {"exitStderr", "\n  config invalid: gateway.port\n\n"}}}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(),
+    EXPECT_EQ(outcome.error(),
               "velmarin gateway exited immediately (exit code: 1).\nconfig invalid: gateway.port");
     EXPECT_EQ(testing::read_file(error_log()), "\n  config invalid: gateway.port\n\n");
 }
@@ -154,9 +154,9 @@ TEST_F(Launch, APortHeldByAnotherProgramEndsInTheGatewaysOwnError) {
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
     EXPECT_TRUE(
-        outcome.error_text().starts_with("velmarin gateway exited immediately (exit code: 1).\n"
-                                         "Gateway failed to start: listen EADDRINUSE"))
-        << outcome.error_text();
+        outcome.error().starts_with("velmarin gateway exited immediately (exit code: 1).\n"
+                                    "Gateway failed to start: listen EADDRINUSE"))
+        << outcome.error();
 }
 
 TEST_F(Launch, WithoutALogsFolderTheLogPartIsEmpty) {
@@ -166,7 +166,7 @@ TEST_F(Launch, WithoutALogsFolderTheLogPartIsEmpty) {
     fake.on("gateway run", {{"gateway", {{"exitAfterMs", 0}, {"exitCode", 3}, {"exitStderr", "lost\n"}}}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "velmarin gateway exited immediately (exit code: 3).\n");
+    EXPECT_EQ(outcome.error(), "velmarin gateway exited immediately (exit code: 3).\n");
 }
 
 TEST_F(Launch, AGatewayExitingLaterEndsTheWaitAtTheNextProbe) {
@@ -177,7 +177,7 @@ TEST_F(Launch, AGatewayExitingLaterEndsTheWaitAtTheNextProbe) {
     fake.on("doctor", {{"stdout", "doctor report\n"}, {"stderr", "warning: no service\n"}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(),
+    EXPECT_EQ(outcome.error(),
               "Gateway did not respond within 30s.\n\n--- Doctor ---\ndoctor report\n\nwarning: no service\n"
               "--- Error Log ---\ncrashed");
     EXPECT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway(), "doctor"}));
@@ -203,11 +203,11 @@ TEST_F(Launch, ATokenQuotedByTheLogOrTheDoctorIsMasked) {
     fake.on("doctor", {{"stdout", "token: " + kQuotedToken + "\n"}, {"stderr", kQuotedToken}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(),
+    EXPECT_EQ(outcome.error(),
               "Gateway did not respond within 30s.\n\n--- Doctor ---\ntoken: ********\n\n"
               "********\n--- Error Log ---\n*****" +
                   filler);
-    EXPECT_EQ(outcome.error_text().find("z9q7x"), std::string::npos);
+    EXPECT_EQ(outcome.error().find("z9q7x"), std::string::npos);
 }
 
 TEST_F(Launch, ATokenQuotedByAGatewayExitingAtOnceIsMasked) {
@@ -219,8 +219,7 @@ TEST_F(Launch, ATokenQuotedByAGatewayExitingAtOnceIsMasked) {
               {{"exitAfterMs", 0}, {"exitCode", 1}, {"exitStderr", "bad token " + kQuotedToken + "\n"}}}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(),
-              "velmarin gateway exited immediately (exit code: 1).\nbad token ********");
+    EXPECT_EQ(outcome.error(), "velmarin gateway exited immediately (exit code: 1).\nbad token ********");
     // Only what is shown is masked: the gateway's own log keeps what it wrote.
     EXPECT_EQ(testing::read_file(error_log()), "bad token " + kQuotedToken + "\n");
 }
@@ -230,7 +229,7 @@ TEST_F(Launch, AGatewayAnsweringLateInTheWaitIsOpenedAndKeptRunning) {
     fake.on("gateway start", {{"exit", 1}});
     fake.on("gateway run", {{"gateway", {{"listenAfterMs", 3000}}}});
     Outcome outcome = run(launch_velmarin);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(opened_urls(), std::vector<std::string>{base_url()});
     EXPECT_EQ(servers_in_mode("foreground").size(), 1u);
     EXPECT_TRUE(testing::port_listening(port));
@@ -243,7 +242,7 @@ TEST_F(Launch, AGatewayThatNeverAnswersIsEndedAndReported) {
     fake.on("doctor", {{"stdout", "  only output\n"}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(),
+    EXPECT_EQ(outcome.error(),
               "Gateway did not respond within 30s.\n\n--- Doctor ---\nonly output\n--- Error Log ---\n");
     // The gateway's whole tree was ended: nothing of the fake is left running.
     EXPECT_TRUE(eventually([&] { return fake.running_processes().empty(); }));
@@ -257,7 +256,7 @@ TEST_F(Launch, HangingDiagnosticsLeaveTheirPartEmptyAndRunOn) {
     fake.on("doctor", {{"hang", true}, {"stdout", "partial"}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(),
+    EXPECT_EQ(outcome.error(),
               "Gateway did not respond within 30s.\n\n--- Doctor ---\n\n--- Error Log ---\n");
     auto calls = fake.velmarin_calls();
     ASSERT_EQ(calls.back().argv, std::vector<std::string>{"doctor"});

@@ -27,8 +27,8 @@ TEST_P(Stop, AnswersVelmarinsOutputOrItsFailure) {
     context(0.5);
     fake.on("gateway stop", GetParam().behaviour);
     Outcome outcome = run(stop_velmarin_gateway);
-    ASSERT_EQ(outcome.ok(), GetParam().ok) << (outcome.ok() ? outcome.json().dump() : outcome.error_text());
-    EXPECT_EQ(outcome.ok() ? outcome.json().get<std::string>() : outcome.error_text(), GetParam().expected);
+    ASSERT_EQ(outcome.ok(), GetParam().ok) << (outcome.ok() ? outcome.value().dump() : outcome.error());
+    EXPECT_EQ(outcome.ok() ? outcome.value().get<std::string>() : outcome.error(), GetParam().expected);
     EXPECT_EQ(fake.velmarin_commands(), std::vector<std::string>{"gateway stop"});
 }
 
@@ -69,7 +69,7 @@ TEST_F(Stop, EndsARunningGateway) {
     ASSERT_EQ(velmarin({"gateway", "start"}), 0);
     ASSERT_TRUE(eventually([&] { return testing::port_listening(port); }));
     Outcome outcome = run(stop_velmarin_gateway);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_TRUE(eventually([&] { return !testing::port_listening(port); }));
 }
 
@@ -80,7 +80,7 @@ TEST_P(Restart, FailsWithTheRestartStepsOwnText) {
     fake.on("gateway restart", GetParam().behaviour);
     Outcome outcome = run(restart_velmarin_gateway);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), GetParam().expected);
+    EXPECT_EQ(outcome.error(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,8 +108,8 @@ TEST_F(Restart, PreparesTheServiceThenRestartsAndRepliesTheDashboard) {
     fake.on("gateway uninstall", {{"delayMs", 2500}});
     fake.on("gateway restart", {{"gateway", {{"listen", "ipv6"}, {"listenAfterMs", 1000}}}});
     Outcome outcome = run(restart_velmarin_gateway);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json(), base_url() + "/#token=tk");
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url() + "/#token=tk");
 
     auto calls = fake.velmarin_calls();
     ASSERT_EQ(calls.size(), 4u);
@@ -132,8 +132,8 @@ TEST_F(Restart, PreparingStepsThatFailOrHangDoNotStopIt) {
     fake.on("gateway install", {{"hang", true}});
     auto start = std::chrono::steady_clock::now();
     Outcome outcome = run(restart_velmarin_gateway);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json(), base_url());
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url());
     // Not held by the hanging steps, which would run for a minute.
     EXPECT_LT(testing::elapsed_seconds(start), 30.0);
     EXPECT_EQ(fake.velmarin_commands().back(), "gateway restart");
@@ -150,7 +150,7 @@ TEST(GatewayCommands, WithoutVelmarinFailAndStartNothing) {
         CommandContext context = testing::sandbox_context(root.path(), fake.bin_dir().string());
         Outcome outcome = testing::call_body(body, context);
         ASSERT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.error_text(), "velmarin is not installed or not in PATH");
+        EXPECT_EQ(outcome.error(), "velmarin is not installed or not in PATH");
         EXPECT_TRUE(fake.velmarin_calls().empty());
         EXPECT_FALSE(std::filesystem::exists(root.path() / "opened-urls.txt"));
     }

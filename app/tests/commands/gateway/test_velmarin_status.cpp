@@ -40,8 +40,8 @@ TEST_P(VelmarinStatus, AnswersTheRecordInItsOrder) {
         ASSERT_TRUE(eventually([&] { return testing::port_listening(port); }));
     }
     Outcome outcome = run(check_velmarin_status);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json().dump(), with_url(GetParam().expected, base_url()));
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value().dump(), with_url(GetParam().expected, base_url()));
 }
 
 Json npm_list(const std::string& version) {
@@ -159,7 +159,7 @@ TEST_F(VelmarinStatus, CarriesTheTokenAndLeavesTheConfigurationAlone) {
     testing::write_file(config_file(), stored);
     Outcome outcome = run(check_velmarin_status);
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(outcome.json()["gateway_url"], base_url() + "/#token=t&k");
+    EXPECT_EQ(outcome.value()["gateway_url"], base_url() + "/#token=t&k");
     EXPECT_EQ(testing::read_file(config_file()), stored);
 }
 
@@ -193,8 +193,8 @@ TEST_F(VelmarinStatus, GivesUpAQueryPastItsLimitWithoutEndingIt) {
     auto start = std::chrono::steady_clock::now();
     Outcome outcome = run(check_velmarin_status);
     ASSERT_TRUE(outcome.ok());
-    EXPECT_TRUE(outcome.json()["latest_version"].is_null());
-    EXPECT_FALSE(outcome.json()["needs_update"].get<bool>());
+    EXPECT_TRUE(outcome.value()["latest_version"].is_null());
+    EXPECT_FALSE(outcome.value()["needs_update"].get<bool>());
     EXPECT_LT(testing::elapsed_seconds(start), 4.0);
     // Not ended by the command: once it has started, it is still there.
     auto view = [&]() -> std::optional<testing::FakeCall> {
@@ -208,11 +208,11 @@ TEST_F(VelmarinStatus, GivesUpAQueryPastItsLimitWithoutEndingIt) {
 
 TEST_F(VelmarinStatus, TwoCallsAtOnceEachRunTheirOwnQueries) {
     context(1.0);
-    Outcome first = Outcome::null(), second = Outcome::null();
+    Outcome first = Outcome::success(nullptr), second = Outcome::success(nullptr);
     std::thread other([&] { first = run(check_velmarin_status); });
     second = run(check_velmarin_status);
     other.join();
-    EXPECT_EQ(first.json(), second.json());
+    EXPECT_EQ(first.value(), second.value());
     int views = 0;
     for (const auto& call : fake.calls())
         views += call.argv.front() == "view";

@@ -46,7 +46,7 @@ class RetryCleanup : public ::testing::Test {
         auto calls = processes_->calls();
         ASSERT_EQ(calls.size(), count);
         for (const auto& call : calls)
-            EXPECT_EQ(*call.command.env_override("PATH"), "/npm/path");
+            EXPECT_EQ(*testing::env_override(call.command, "PATH"), "/npm/path");
         EXPECT_EQ(calls.back().command.arguments, (std::vector<std::string>{"cache", "clean", "--force"}));
     }
 

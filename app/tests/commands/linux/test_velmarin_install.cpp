@@ -158,8 +158,8 @@ std::vector<std::string> closing_lines() {
 TEST_F(VelmarinInstallTest, GitPresentAndGithubReachableInstallsFromTheRegistry) {
     const std::string registry = servers_->registry("good");
     Outcome outcome = install(registry + "//");
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text() << "\n" << joined(lines_);
-    EXPECT_EQ(outcome.json(), Json({{"version", "1.4.2"}}));
+    ASSERT_TRUE(outcome.ok()) << outcome.error() << "\n" << joined(lines_);
+    EXPECT_EQ(outcome.value(), Json({{"version", "1.4.2"}}));
 
     std::vector<std::string> expected = {"progress 0 Starting Velmarin installation...",
                                          "log Git detected.",
@@ -213,7 +213,7 @@ TEST_F(VelmarinInstallTest, GitPresentAndGithubReachableInstallsFromTheRegistry)
 TEST_F(VelmarinInstallTest, GitMissingInstallsPortableGitFirst) {
     path_ = (root_ / "sysbin").string();
     Outcome outcome = install(servers_->registry("good"));
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text() << "\n" << joined(lines_);
+    ASSERT_TRUE(outcome.ok()) << outcome.error() << "\n" << joined(lines_);
 
     const fs::path git_folder = root_ / "home/.local/share/Programs/MinGit";
     EXPECT_EQ(missing_in_order(
@@ -227,7 +227,7 @@ TEST_F(VelmarinInstallTest, GitMissingInstallsPortableGitFirst) {
         << joined(lines_);
     EXPECT_TRUE(fs::exists(git_folder / "cmd" / "git"));
     EXPECT_TRUE(context_->os.environment->path().starts_with((git_folder / "cmd").string() + ":"));
-    EXPECT_EQ(outcome.json(), Json({{"version", "1.4.2"}}));
+    EXPECT_EQ(outcome.value(), Json({{"version", "1.4.2"}}));
 }
 
 TEST_F(VelmarinInstallTest, GithubUnreachableTakesTheFirstProxyThatAnswers) {
@@ -236,7 +236,7 @@ TEST_F(VelmarinInstallTest, GithubUnreachableTakesTheFirstProxyThatAnswers) {
            {servers_->closed("/https://github.com/"), servers_->hanging("/https://github.com/"), third,
             servers_->answering(200, "/https://github.com/")});
     Outcome outcome = install(servers_->registry("good"));
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text() << "\n" << joined(lines_);
+    ASSERT_TRUE(outcome.ok()) << outcome.error() << "\n" << joined(lines_);
 
     EXPECT_EQ(missing_in_order(
                   lines_, {"log GitHub unreachable, configuring mirror proxy...",
@@ -259,7 +259,7 @@ TEST_F(VelmarinInstallTest, GithubUnreachableTakesTheFirstProxyThatAnswers) {
 TEST_F(VelmarinInstallTest, NoProxyAnsweringStillInstallsWithoutOptionalDependencies) {
     github(servers_->hanging(), {servers_->closed("/a/"), servers_->hanging("/b/")});
     Outcome outcome = install(servers_->registry("good"));
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(
         missing_in_order(
             lines_,
@@ -284,7 +284,7 @@ TEST_F(VelmarinInstallTest, TwoFailedAttemptsGiveHintsCleanUpAndPausesThenTheThi
     testing::write_file(prefix() / "lib/node_modules/.velmarin/kept", "");
 
     Outcome outcome = install(servers_->registry("good"));
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text() << "\n" << joined(lines_);
+    ASSERT_TRUE(outcome.ok()) << outcome.error() << "\n" << joined(lines_);
 
     auto failed = [&](int attempt) {
         auto it = std::find_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
@@ -329,7 +329,7 @@ TEST_F(VelmarinInstallTest, TwoFailedAttemptsGiveHintsCleanUpAndPausesThenTheThi
     auto pauses = clock_->pauses();
     EXPECT_EQ(std::count(pauses.begin(), pauses.end(), 300ms), 2);
     EXPECT_EQ(seen().size(), 3u);
-    EXPECT_EQ(outcome.json(), Json({{"version", "1.4.2"}}));
+    EXPECT_EQ(outcome.value(), Json({{"version", "1.4.2"}}));
 }
 
 TEST_F(VelmarinInstallTest, EveryAttemptFailingButVelmarinRunningGoesOn) {
@@ -338,7 +338,7 @@ TEST_F(VelmarinInstallTest, EveryAttemptFailingButVelmarinRunningGoesOn) {
     path_ += ":" + (root_ / "oldbin").string();
 
     Outcome outcome = install(servers_->registry("fail-99"));
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text() << "\n" << joined(lines_);
+    ASSERT_TRUE(outcome.ok()) << outcome.error() << "\n" << joined(lines_);
     auto third = std::find_if(lines_.begin(), lines_.end(), [](const std::string& line) {
         return line.starts_with(
             "log Install attempt 3 failed: Process exited with status: exit code: 1. Output: ");
@@ -354,16 +354,16 @@ TEST_F(VelmarinInstallTest, EveryAttemptFailingButVelmarinRunningGoesOn) {
     EXPECT_EQ(std::count(lines_.begin(), lines_.end(), "log Cleaning up before retry..."), 2);
     EXPECT_EQ(std::count(third, lines_.end(), "log Cleaning up before retry..."), 0);
     // npm lists no velmarin of its own.
-    EXPECT_EQ(outcome.json(), Json({{"version", "unknown"}}));
+    EXPECT_EQ(outcome.value(), Json({{"version", "unknown"}}));
 }
 
 TEST_F(VelmarinInstallTest, EveryAttemptFailingEndsWithTheLastError) {
     Outcome outcome = install(servers_->registry("missing"));
     ASSERT_FALSE(outcome.ok());
-    EXPECT_TRUE(outcome.error_text().starts_with(
+    EXPECT_TRUE(outcome.error().starts_with(
         "Failed to install velmarin after 3 attempts: Process exited with status: exit code: 1. Output: "))
-        << outcome.error_text();
-    EXPECT_NE(outcome.error_text().find("404"), std::string::npos) << outcome.error_text();
+        << outcome.error();
+    EXPECT_NE(outcome.error().find("404"), std::string::npos) << outcome.error();
     EXPECT_EQ(lines_.back(), "log Checking if velmarin is usable despite npm errors...") << joined(lines_);
     EXPECT_EQ(std::count(lines_.begin(), lines_.end(), "log Cleaning up before retry..."), 2);
     for (const auto& line : lines_)
@@ -375,7 +375,7 @@ TEST_F(VelmarinInstallTest, NpmMissingEndsAfterTheGitCheck) {
     path_ = (root_ / "gitbin").string();
     Outcome outcome = install(servers_->registry("good"));
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(),
+    EXPECT_EQ(outcome.error(),
               "npm is not available. Please install Node.js first and ensure it is in your PATH.");
     EXPECT_EQ(lines_, (std::vector<std::string>{"progress 0 Starting Velmarin installation...",
                                                 "log Git detected."}));
@@ -394,7 +394,7 @@ TEST_P(VelmarinInstallMirror, IsRefusedBeforeAnythingRuns) {
     Outcome outcome = install(GetParam().mirror);
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(
-        outcome.error_text(),
+        outcome.error(),
         "Invalid npm registry mirror: expected an http:// or https:// address without spaces or control "
         "characters.");
     EXPECT_TRUE(lines_.empty()) << joined(lines_);

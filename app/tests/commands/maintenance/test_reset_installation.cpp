@@ -37,9 +37,9 @@ TEST_P(Reset, RemovesThePackageAndTheDataFolderOrFailsOnTheFirstStep) {
         fake.on("npm uninstall", c.npm_uninstall);
 
     Outcome outcome = run(reset_installation);
-    EXPECT_EQ(outcome.ok() ? "" : outcome.error_text(), c.error);
+    EXPECT_EQ(outcome.ok() ? "" : outcome.error(), c.error);
     if (outcome.ok()) {
-        EXPECT_TRUE(outcome.json().is_null());
+        EXPECT_TRUE(outcome.value().is_null());
     }
     EXPECT_EQ(commands(), c.npm_uninstall.is_null() ? std::vector<std::string>{}
                                                     : std::vector<std::string>{"npm uninstall -g velmarin"});
@@ -80,7 +80,7 @@ TEST_F(Reset, FailsWithoutAHomeFolderAfterRemovingThePackage) {
     context(0.1).os.folders = std::make_shared<testing::NoHomeFolders>();
     fake.on("npm uninstall", {{"exit", 0}});
     Outcome outcome = run(reset_installation);
-    EXPECT_EQ(outcome.ok() ? "" : outcome.error_text(), "Cannot determine home directory");
+    EXPECT_EQ(outcome.ok() ? "" : outcome.error(), "Cannot determine home directory");
     EXPECT_EQ(commands(), std::vector<std::string>{"npm uninstall -g velmarin"});
 }
 

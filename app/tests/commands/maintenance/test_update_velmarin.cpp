@@ -37,8 +37,8 @@ TEST_P(Update, TriesVelmarinThenNpmAndReadsTheVersion) {
     if (!c.version.is_null()) fake.on("--version", c.version);
 
     Outcome outcome = run(update_velmarin);
-    ASSERT_EQ(outcome.ok(), c.ok) << (outcome.ok() ? outcome.json().dump() : outcome.error_text());
-    EXPECT_EQ(outcome.ok() ? outcome.json().get<std::string>() : outcome.error_text(), c.answer);
+    ASSERT_EQ(outcome.ok(), c.ok) << (outcome.ok() ? outcome.value().dump() : outcome.error());
+    EXPECT_EQ(outcome.ok() ? outcome.value().get<std::string>() : outcome.error(), c.answer);
     EXPECT_EQ(commands(), c.commands);
     for (const auto& call : fake.calls())
         EXPECT_TRUE(testing::wait_until_ended(call.pid));
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Update, WithoutVelmarinNothingRuns) {
     fake.remove("velmarin");
     Outcome outcome = run(update_velmarin);
-    EXPECT_EQ(outcome.ok() ? "" : outcome.error_text(), "velmarin is not installed or not in PATH");
+    EXPECT_EQ(outcome.ok() ? "" : outcome.error(), "velmarin is not installed or not in PATH");
     EXPECT_TRUE(commands().empty());
 }
 

@@ -58,9 +58,8 @@ TEST_F(Tools, ShellCommandRunsTheToolDirectlyOnTheAugmentedPath) {
     });
     auto command = shell_command(context, "npm");
     EXPECT_EQ(command.program, "npm");
-    EXPECT_EQ(command.creation_flags, kCreateNoWindow);
-    ASSERT_NE(command.env_override("PATH"), nullptr);
-    EXPECT_EQ(*command.env_override("PATH"), augmented_path(context));
+    ASSERT_NE(testing::env_override(command, "PATH"), nullptr);
+    EXPECT_EQ(*testing::env_override(command, "PATH"), augmented_path(context));
     command.args({"install", "-g", "velmarin", "--registry", "https://m.test/?a=1&b=|x;$(id)"});
     auto ran = context.os.processes->capture(command);
     ASSERT_TRUE(ran.ok()) << ran.error().text;

@@ -59,8 +59,8 @@ TEST_F(ApiConnection, SendsTheExactRequestAndRepliesTheModelThatAnswered) {
     for (bool secure : {false, true}) {
         const std::string base = secure ? server->https_url("/chat/model") : server->http_url("/chat/model");
         Outcome outcome = test(base + "///");
-        ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-        EXPECT_EQ(outcome.json(), "glm-5");
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
+        EXPECT_EQ(outcome.value(), "glm-5");
         auto requests = received();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0]["method"], "POST");
@@ -84,8 +84,8 @@ class ApiAnswers : public ApiConnection, public ::testing::WithParamInterface<Ap
 
 TEST_P(ApiAnswers, ReadAsTheirStatusAndBodySay) {
     Outcome outcome = test(server->http_url("/chat/" + GetParam().endpoint));
-    ASSERT_EQ(outcome.ok(), GetParam().ok) << (outcome.ok() ? outcome.json().dump() : outcome.error_text());
-    EXPECT_EQ(outcome.ok() ? outcome.json().get<std::string>() : outcome.error_text(), GetParam().text);
+    ASSERT_EQ(outcome.ok(), GetParam().ok) << (outcome.ok() ? outcome.value().dump() : outcome.error());
+    EXPECT_EQ(outcome.ok() ? outcome.value().get<std::string>() : outcome.error(), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,17 +107,17 @@ TEST_F(ApiConnection, StallsEndAtTheLimitWithTheirOwnTexts) {
     auto start = std::chrono::steady_clock::now();
     Outcome head = test(server->http_url("/chat/stall-head"));
     ASSERT_FALSE(head.ok());
-    EXPECT_EQ(head.error_text().rfind("Request failed: ", 0), 0u) << head.error_text();
+    EXPECT_EQ(head.error().rfind("Request failed: ", 0), 0u) << head.error();
     Outcome body = test(server->https_url("/chat/stall-body"));
     ASSERT_FALSE(body.ok());
-    EXPECT_EQ(body.error_text().rfind("Failed to read response: ", 0), 0u) << body.error_text();
+    EXPECT_EQ(body.error().rfind("Failed to read response: ", 0), 0u) << body.error();
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
 }
 
 TEST_F(ApiConnection, TheKeyNeverFollowsARedirectToAnotherOrigin) {
     Outcome outcome = test(server->http_url("/chat/to-other-port/model"));
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json(), "glm-5");
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), "glm-5");
     auto requests = received();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(header(requests[0], "Authorization"), std::string("Bearer ") + kKey);
@@ -137,7 +137,7 @@ TEST_F(ApiConnection, TheKeyNeverFollowsARedirectToAnotherOrigin) {
 TEST_F(ApiConnection, WhatAsksOverHttpsIsNeverAnsweredOverHttp) {
     Outcome outcome = test(server->https_url("/chat/to-other-port/model"));
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Request failed: refused a redirect away from https");
+    EXPECT_EQ(outcome.error(), "Request failed: refused a redirect away from https");
     EXPECT_EQ(received().size(), 1u);
 }
 
@@ -151,16 +151,16 @@ TEST_F(ApiConnection, RequestsThatCannotGoOutFailBeforeAnythingIsSent) {
                           Case{base, std::string("sk-nul\0x", 8)}}) {
         Outcome outcome = test(c.base, c.key);
         ASSERT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.error_text().rfind("Request failed: ", 0), 0u) << outcome.error_text();
-        EXPECT_EQ(outcome.error_text().find("sk-"), std::string::npos) << outcome.error_text();
+        EXPECT_EQ(outcome.error().rfind("Request failed: ", 0), 0u) << outcome.error();
+        EXPECT_EQ(outcome.error().find("sk-"), std::string::npos) << outcome.error();
         EXPECT_TRUE(received().empty());
     }
 }
 
 TEST_F(ApiConnection, AnEmptyKeyAndModelAreSentAsTheyAre) {
     Outcome outcome = test(server->http_url("/chat/model"), "", "");
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json(), "");
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), "");
     auto requests = received();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["body"],

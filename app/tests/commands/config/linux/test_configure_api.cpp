@@ -35,8 +35,8 @@ class ConfigureApi : public testing::ConfigFixture {
 
 TEST_F(ConfigureApi, NamedProviderIsOnboardedThenGetsItsDefaultModel) {
     Outcome outcome = configure("zai", testing::kHostileKey, "https://not.passed/", "glm-5");
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_TRUE(outcome.json().is_null());
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_TRUE(outcome.value().is_null());
     EXPECT_EQ(velmarin_argv(),
               (std::vector<std::vector<std::string>>{
                   onboard({"--auth-choice", "zai-api-key", "--zai-api-key", testing::kHostileKey}),
@@ -49,7 +49,7 @@ TEST_F(ConfigureApi, CustomProviderGetsItsValuesAsSingleArgumentsAndNoDefaultMod
     const std::string base = "https://h.example/v1?a=1&b=\"2\" |x ^%y% $(z)\n";
     const std::string model = "org/m \"1\" & <2>";
     Outcome outcome = configure("deepseek", testing::kHostileKey, base, model);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(velmarin_argv(),
               (std::vector<std::vector<std::string>>{
                   onboard({"--auth-choice", "custom-api-key", "--custom-api-key", testing::kHostileKey,
@@ -59,7 +59,7 @@ TEST_F(ConfigureApi, CustomProviderGetsItsValuesAsSingleArgumentsAndNoDefaultMod
 TEST_F(ConfigureApi, DefaultModelFailureIsOnlyAWarning) {
     fake.on("config set", {{"exit", 1}, {"stderr", "unknown model\n"}});
     Outcome outcome = configure("openai", "k", "", "openai/gpt-4o");
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(fake.velmarin_commands().back(), "config set agents.defaults.model.primary openai/gpt-4o");
     EXPECT_EQ(standard_error, "Warning: velmarin config set failed: unknown model\n\n");
 }
@@ -72,7 +72,7 @@ TEST_F(ConfigureApi, NoModelNoDefaultModelStep) {
 TEST_F(ConfigureApi, BailianGoesStraightIntoTheFile) {
     Outcome outcome = configure("bailian", "sk-bailian-0123456789",
                                 "https://dashscope.example/compatible-mode/v1/", "qwen-max");
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_TRUE(fake.velmarin_calls().empty());
     EXPECT_EQ(testing::read_file(config_file()), expected_file("missing.after.json"));
     EXPECT_EQ(standard_error, "");
@@ -84,7 +84,7 @@ TEST_F(ConfigureApi, WithoutVelmarinNothingIsWrittenEvenForBailian) {
         Outcome outcome = configure(provider, "k", "", "");
         ASSERT_FALSE(outcome.ok());
         EXPECT_EQ(
-            outcome.error_text(),
+            outcome.error(),
             "velmarin is not found in PATH. If you just installed it, please restart the application and try "
             "again.");
     }
@@ -94,7 +94,7 @@ TEST_F(ConfigureApi, WithoutVelmarinNothingIsWrittenEvenForBailian) {
 TEST_F(ConfigureApi, FailedOnboardingFallsBackToTheFileUnderTheGivenId) {
     fake.on("onboard", {{"exit", 1}, {"stderr", "onboarding refused sk-deep-0123456789\n"}});
     Outcome outcome = configure("deepseek", "sk-deep-0123456789", "https://api.deepseek.example/v1", "");
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(standard_error,
               "Warning: velmarin onboard failed, falling back to direct config: exit code: 1\n");
     auto config = Json::parse(testing::read_file(config_file()));
@@ -109,7 +109,7 @@ TEST_F(ConfigureApi, FallbackReportsTheFilesError) {
     fake.on("onboard", {{"exit", 2}});
     Outcome outcome = configure("zai", "k", "", "glm-5");
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error_text(), "Config is not an object");
+    EXPECT_EQ(outcome.error(), "Config is not an object");
     EXPECT_EQ(testing::read_file(config_file()), "[]");
 }
 
@@ -123,7 +123,7 @@ TEST_F(ConfigureApi, HangingOnboardingIsEndedWithEverythingItStartedBeforeTheFil
     const auto start = std::chrono::steady_clock::now();
     Outcome outcome = configure("custom", "sk-custom-0123456789", "https://c.example", "m");
     const double took = testing::elapsed_seconds(start);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_GE(took, 1.1);
     EXPECT_LT(took, 2.4);
     EXPECT_EQ(standard_error,

@@ -18,8 +18,8 @@ class Feishu : public testing::ConfigFixture {
 TEST_F(Feishu, IdAndSecretReachVelmarinUnchangedOneAfterTheOther) {
     const std::string id = "cli_a1 & \"b\" %c%";
     Outcome outcome = configure_app(id, testing::kHostileSecret);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_TRUE(outcome.json().is_null());
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_TRUE(outcome.value().is_null());
     std::vector<std::vector<std::string>> argv;
     for (const auto& c : fake.velmarin_calls())
         argv.push_back(c.argv);
@@ -34,7 +34,7 @@ TEST_F(Feishu, AFailedStepNamesItselfAndNeverVelmarinsOutput) {
     fake.on("config set", {{"exit", 1}, {"stderr", "rejected secret\n"}});
     Outcome first = configure_app("id", "secret-1");
     ASSERT_FALSE(first.ok());
-    EXPECT_EQ(first.error_text(), "Failed to set Feishu appId");
+    EXPECT_EQ(first.error(), "Failed to set Feishu appId");
     EXPECT_EQ(fake.velmarin_calls().size(), 1u);
 
     // The fake counts calls across the test: the first one above, then this command's two.
@@ -42,7 +42,7 @@ TEST_F(Feishu, AFailedStepNamesItselfAndNeverVelmarinsOutput) {
             Json::array({Json::object(), Json::object(), {{"exit", 1}, {"stdout", "secret-2 refused"}}}));
     Outcome second = configure_app("id", "secret-2");
     ASSERT_FALSE(second.ok());
-    EXPECT_EQ(second.error_text(), "Failed to set Feishu appSecret");
+    EXPECT_EQ(second.error(), "Failed to set Feishu appSecret");
 }
 
 TEST_F(Feishu, VelmarinIsLookedForOnThePathTheProgramHasForConfiguringOnly) {
@@ -54,10 +54,10 @@ TEST_F(Feishu, VelmarinIsLookedForOnThePathTheProgramHasForConfiguringOnly) {
                         "PATH=" + fake.bin_dir().string() + ":${PATH}\n");
     Outcome configured = configure_app("id", "s");
     ASSERT_FALSE(configured.ok());
-    EXPECT_EQ(configured.error_text(), "velmarin is not installed or not in PATH");
+    EXPECT_EQ(configured.error(), "velmarin is not installed or not in PATH");
     Outcome checked = call(check_feishu_plugin);
-    ASSERT_TRUE(checked.ok()) << checked.error_text();
-    EXPECT_EQ(checked.json(), false);
+    ASSERT_TRUE(checked.ok()) << checked.error();
+    EXPECT_EQ(checked.value(), false);
 }
 
 struct ListCase {
@@ -71,8 +71,8 @@ class FeishuList : public testing::ConfigFixture, public ::testing::WithParamInt
 TEST_P(FeishuList, InstalledWhenTheListNamesThePackageExactly) {
     fake.on("plugins list", GetParam().behaviour);
     Outcome outcome = call(check_feishu_plugin);
-    ASSERT_TRUE(outcome.ok()) << outcome.error_text();
-    EXPECT_EQ(outcome.json(), GetParam().installed);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), GetParam().installed);
     EXPECT_EQ(fake.velmarin_commands(), std::vector<std::string>{"plugins list"});
 }
 
@@ -101,7 +101,7 @@ TEST_P(FeishuInstall, RepliesTheOutputOrTheFailure) {
     fake.on("plugins install", GetParam().behaviour);
     Outcome outcome = call(install_feishu_plugin);
     ASSERT_EQ(outcome.ok(), GetParam().ok);
-    EXPECT_EQ(outcome.ok() ? outcome.json().get<std::string>() : outcome.error_text(), GetParam().text);
+    EXPECT_EQ(outcome.ok() ? outcome.value().get<std::string>() : outcome.error(), GetParam().text);
     EXPECT_EQ(fake.velmarin_commands(), std::vector<std::string>{"plugins install @velmarin/feishu"});
 }
 
@@ -126,9 +126,9 @@ TEST_F(Feishu, WithoutVelmarinEveryCommandSaysSo) {
     for (auto body : {check_feishu_plugin, install_feishu_plugin}) {
         Outcome outcome = call(body);
         ASSERT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.error_text(), "velmarin is not installed or not in PATH");
+        EXPECT_EQ(outcome.error(), "velmarin is not installed or not in PATH");
     }
-    EXPECT_EQ(configure_app("a", "b").error_text(), "velmarin is not installed or not in PATH");
+    EXPECT_EQ(configure_app("a", "b").error(), "velmarin is not installed or not in PATH");
 }
 
 }  // namespace

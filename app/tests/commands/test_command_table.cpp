@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 
 namespace velmarinx {
 namespace {
@@ -75,25 +75,13 @@ bool is_camel_case(std::string_view key) {
            });
 }
 
-bool comes_from_the_call(ArgKind kind) {
-    return kind == ArgKind::AppHandle || kind == ArgKind::CallingWindow;
-}
-
 // The page sends camelCase keys; a key read twice would make one of its readings meaningless.
-// The application and the calling window come from the call itself, so they have no key, and a
-// command takes each at most once.
-TEST(CommandTable, ReadsEachCamelCaseKeyOnceAndTakesTheCallsOwnPartsWithoutAKey) {
+TEST(CommandTable, ReadsEachCamelCaseKeyOnce) {
     for (const auto& spec : command_table()) {
         std::set<std::string_view> keys;
-        std::set<ArgKind> from_the_call;
         for (const auto& arg : spec.args) {
-            if (comes_from_the_call(arg.kind)) {
-                EXPECT_TRUE(arg.key.empty()) << spec.name << " " << arg.key;
-                EXPECT_TRUE(from_the_call.insert(arg.kind).second) << spec.name << " takes it twice";
-            } else {
-                EXPECT_TRUE(is_camel_case(arg.key)) << spec.name << " \"" << arg.key << '"';
-                EXPECT_TRUE(keys.insert(arg.key).second) << spec.name << " reads " << arg.key << " twice";
-            }
+            EXPECT_TRUE(is_camel_case(arg.key)) << spec.name << " \"" << arg.key << '"';
+            EXPECT_TRUE(keys.insert(arg.key).second) << spec.name << " reads " << arg.key << " twice";
         }
     }
 }

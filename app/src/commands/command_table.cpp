@@ -1,6 +1,5 @@
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "commands/app_update.hpp"
@@ -29,12 +28,6 @@ constexpr ArgSpec flag(std::string_view key) {
 constexpr ArgSpec texts(std::string_view key) {
     return {key, ArgKind::TextList};
 }
-constexpr ArgSpec app_handle() {
-    return {{}, ArgKind::AppHandle};
-}
-constexpr ArgSpec calling_window() {
-    return {{}, ArgKind::CallingWindow};
-}
 
 std::vector<CommandSpec> build_table() {
     return {
@@ -44,9 +37,9 @@ std::vector<CommandSpec> build_table() {
         {"fetch_mirror_config", {}, fetch_mirror_config},
         {"test_mirror_latency", {text("url")}, test_mirror_latency},
         {"test_mirrors", {}, test_mirrors},
-        {"check_app_update", {app_handle()}, check_app_update},
-        {"install_node", {text("mirror"), text("method"), app_handle(), calling_window()}, install_node},
-        {"install_velmarin", {text("mirror"), app_handle(), calling_window()}, install_velmarin},
+        {"check_app_update", {}, check_app_update},
+        {"install_node", {text("mirror"), text("method")}, install_node},
+        {"install_velmarin", {text("mirror")}, install_velmarin},
         {"verify_node_npm", {}, verify_node_npm},
         {"update_velmarin", {}, update_velmarin},
         {"uninstall_components",
@@ -74,13 +67,6 @@ std::vector<CommandSpec> build_table() {
 std::span<const CommandSpec> command_table() {
     static const std::vector<CommandSpec> table = build_table();
     return table;
-}
-
-const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name) {
-    if (name.size() < kMinCommandNameLength || name.size() > kMaxCommandNameLength) return nullptr;
-    auto it =
-        std::find_if(table.begin(), table.end(), [&](const CommandSpec& spec) { return spec.name == name; });
-    return it == table.end() ? nullptr : &*it;
 }
 
 }  // namespace velmarinx

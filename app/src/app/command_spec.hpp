@@ -7,8 +7,8 @@
 
 #include "app/command_args.hpp"
 #include "app/context.hpp"
-#include "app/event_sink.hpp"
-#include "app/outcome.hpp"
+#include "framework/event_sink.hpp"
+#include "framework/outcome.hpp"
 
 namespace velmarinx {
 
@@ -31,9 +31,6 @@ struct CommandSpec {
 // Command names are matched only within these lengths.
 inline constexpr std::size_t kMinCommandNameLength = 8;
 inline constexpr std::size_t kMaxCommandNameLength = 24;
-
-// The program's own commands, as the page may call them.
-std::span<const CommandSpec> command_table();
 
 // The row whose name equals `name` byte for byte, or nullptr.
 const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name);

@@ -90,8 +90,18 @@ describe("status re-read", () => {
   });
 
   it.each([
-    { label: "a running gateway", answer: () => statusReply(true), after: "running", told: [[{ running: true }]] },
-    { label: "a stopped gateway", answer: () => statusReply(false), after: "stopped", told: [[{ running: false }]] },
+    {
+      label: "a running gateway",
+      answer: () => statusReply(true),
+      after: "running",
+      told: [[{ running: true, gateway_url: ADDRESS }]],
+    },
+    {
+      label: "a stopped gateway",
+      answer: () => statusReply(false),
+      after: "stopped",
+      told: [[{ running: false, gateway_url: ADDRESS }]],
+    },
     {
       label: "a failed read",
       answer: () => {
@@ -150,6 +160,25 @@ describe("the gateway address", () => {
     expect(document.documentElement.outerHTML).not.toContain(TOKEN);
     expect(window.location.href).not.toContain(TOKEN);
     for (const spy of [warn, log, error]) expect(JSON.stringify(spy.mock.calls)).not.toContain(TOKEN);
+  });
+
+  // The shell's address, read while no gateway of this user's answered, has no token; the one the
+  // launch opened has, and it is what the banner opens from then on.
+  it("opens the address the launch gave once the gateway runs", async () => {
+    const bare = "http://127.0.0.1:18789";
+    const { opened } = answering({
+      check_velmarin_status: () => ({ ...statusReply(false), gateway_url: bare }),
+      launch_velmarin: () => ADDRESS,
+    });
+    const view = show({ running: false, gatewayUrl: bare });
+    await settle();
+    fireEvent.click(button("Start Gateway"));
+    await settle();
+    fireEvent.click(document.querySelector(".dashboard-running-hint")!);
+    await settle();
+    expect(opened()).toEqual([ADDRESS]);
+    expect(vi.mocked(view.props.onStatusChange!).mock.calls).toContainEqual([{ running: true, gateway_url: ADDRESS }]);
+    expect(document.documentElement.outerHTML).not.toContain(TOKEN);
   });
 
   it.each([
@@ -228,7 +257,7 @@ const ACTIONS: ActionCase[] = [
     idle: "Start Gateway",
     busy: "Starting...",
     reply: ADDRESS,
-    reported: { running: true },
+    reported: { running: true, gateway_url: ADDRESS },
     success: () => {
       expect(banner()).toBe("running");
       expect(queryButton("Start Gateway")).toBeNull();
@@ -246,7 +275,7 @@ const ACTIONS: ActionCase[] = [
     idle: "Restart Gateway",
     busy: "Restarting...",
     reply: ADDRESS,
-    reported: { running: true },
+    reported: { running: true, gateway_url: ADDRESS },
     success: () => {
       expect(banner()).toBe("running");
       expect(feedback()).toEqual([["dashboard-feedback-success", "Gateway restarted"]]);

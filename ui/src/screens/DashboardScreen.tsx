@@ -73,9 +73,10 @@ export function DashboardScreen({
 }: DashboardProps) {
   const { t } = useTranslation();
   const [running, setRunningShown] = useState(runningAtShow);
-  const setRunning = (value: boolean) => {
+  // With the address the native side gave alongside, when it gave one.
+  const setRunning = (value: boolean, url = "") => {
     setRunningShown(value);
-    onStatusChange?.({ running: value });
+    onStatusChange?.(url === "" ? { running: value } : { running: value, gateway_url: url });
   };
   const [checkingStatus, setCheckingStatus] = useState(!runningAtShow);
   const statusReread = useRef(false);
@@ -101,6 +102,14 @@ export function DashboardScreen({
     if (token) tokens.current.add(token);
   };
   learnTokens(gatewayUrl);
+  // The newest address the native side gave: it carries the token only once a gateway of this
+  // user's answers, so an address read while the gateway was down has none.
+  const [address, setAddress] = useState(gatewayUrl);
+  const learnAddress = (url: string) => {
+    if (url === "") return;
+    learnTokens(url);
+    setAddress(url);
+  };
   // Texts of the native side are shown as they came, less any token.
   const shown = (message: Message | null) =>
     message === null ? null : "key" in message ? t(message.key, message.values) : withoutTokens(message.text, tokens.current);
@@ -112,8 +121,8 @@ export function DashboardScreen({
     statusReread.current = true;
     invoke("check_velmarin_status").then(
       (status) => {
-        learnTokens(status.gateway_url);
-        setRunning(status.running);
+        learnAddress(status.gateway_url);
+        setRunning(status.running, status.gateway_url);
         setCheckingStatus(false);
       },
       () => setCheckingStatus(false),
@@ -121,24 +130,24 @@ export function DashboardScreen({
     // Only the showing matters, not later property values.
   }, []);
 
-  const openWebUI = () => openQuietly(gatewayUrl);
+  const openWebUI = () => openQuietly(address);
 
   const startLaunch = () =>
     launch.run(
       () => invoke("launch_velmarin"),
-      (address) => {
-        learnTokens(address);
-        setRunning(true);
+      (opened) => {
+        learnAddress(opened);
+        setRunning(true, opened);
         // The reply is the address the browser was given; only its presence is shown.
-        return address === "" ? { phase: "success", message: null } : said("dashboard.launchSuccess");
+        return opened === "" ? { phase: "success", message: null } : said("dashboard.launchSuccess");
       },
     );
   const startRestart = () =>
     restart.run(
       () => invoke("restart_velmarin_gateway"),
-      (address) => {
-        learnTokens(address);
-        setRunning(true);
+      (opened) => {
+        learnAddress(opened);
+        setRunning(true, opened);
         return said("dashboard.restartSuccess");
       },
       failedQuietly,
@@ -239,7 +248,7 @@ export function DashboardScreen({
               <Globe size={18} />
               <span>{t("dashboard.openWebUI")}</span>
             </button>
-            <span className="dashboard-running-url">{shownAddress(gatewayUrl)}</span>
+            <span className="dashboard-running-url">{shownAddress(address)}</span>
           </div>
         ) : (
           <div className="dashboard-stopped-banner">

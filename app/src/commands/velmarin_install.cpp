@@ -137,9 +137,14 @@ class VelmarinInstall : InstallSteps {
     ChildCommand install_child(const std::string& registry, const std::string& npm_path, bool omit_optional,
                                const std::vector<GitRewritePair>& pairs, const GitConfigFile& config) const {
         ChildCommand npm = shell_command(context_, "npm");
-        npm.args({"install", "-g", std::string(kPackage), "--registry", registry});
+        npm.args({"install", "-g", std::string(kPackage)});
         if (omit_optional) npm.arg("--omit=optional");
         npm.arg("--foreground-scripts");
+        // The registry, with any credentials in it, goes through npm's environment, which only this
+        // user can read: every local user can read a command line while npm runs. A setting of the
+        // user's own under npm's other spelling would be read beside ours, so it is left out.
+        npm.unset_env("NPM_CONFIG_REGISTRY");
+        npm.env("npm_config_registry", registry);
         npm.env("PATH", npm_path);
         npm.env("SHARP_IGNORE_GLOBAL_LIBVIPS", "1");
         npm.env("NODE_LLAMA_CPP_SKIP_DOWNLOAD", "true");

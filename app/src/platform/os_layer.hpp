@@ -9,6 +9,7 @@
 #include "platform/known_folders.hpp"
 #include "platform/path_store.hpp"
 #include "platform/platform_profile.hpp"
+#include "platform/port_holder.hpp"
 #include "platform/process.hpp"
 #include "platform/system_info.hpp"
 #include "support/http_client.hpp"
@@ -25,6 +26,9 @@ struct OsLayer {
     // Starts every child a command runs, with `environment`'s variables.
     std::shared_ptr<const ProcessRunner> processes;
     std::shared_ptr<const PlatformProfile> profile = system_platform_profile();
+    // Who holds a loopback port: the system's own table, read-only, unless a test stands in
+    // another user's listener.
+    std::shared_ptr<const PortOwnership> ports = make_system_port_ownership();
 };
 
 // The real layer of this machine, over the process's environment.

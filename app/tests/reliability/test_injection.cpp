@@ -52,7 +52,8 @@ const std::string kInvalidMirror =
 // Where a value must arrive.
 enum class Arrival {
     VelmarinWord,   // the word after `flag` in one of the fake's velmarin calls
-    RegistryWord,   // the word after `flag` in the fake npm's install, unless refused as an address
+    RegistryWord,   // the registry of the fake npm's install, through its environment alone, unless
+                    // refused as an address
     ProviderEntry,  // a provider of that name in the configuration file
     BrowserWord,    // the browser's one argument
     DownloadLine,   // the installer's download address, in its log line
@@ -94,6 +95,18 @@ class InjectionCorpus : public testing::InvokeSandbox, public ::testing::WithPar
         return words;
     }
 
+    // Whether the fake npm's install was given `registry` in its environment, and no registry on
+    // its command line, where every local user could read it.
+    bool fake_npm_install_got_registry(const std::string& registry) const {
+        for (const auto& call : fake.calls()) {
+            if (call.name != "npm" || call.argv.empty() || call.argv.front() != "install") continue;
+            for (const auto& word : call.argv)
+                if (word == "--registry" || word.starts_with("--registry=")) return false;
+            if (call.registry == registry) return true;
+        }
+        return false;
+    }
+
     // The fake's record of its calls as it stands, for a failure's message.
     std::string calls_text() const { return testing::read_file(fake.state_dir() / "calls.jsonl"); }
 
@@ -131,7 +144,7 @@ TEST_P(InjectionCorpus, ArrivesUnchangedAsOneArgumentAndRunsNothing) {
                     break;
                 }
                 EXPECT_EQ(testing::answer_line(run), R"(ok {"version":"2026.3.1"})") << run.out << run.err;
-                EXPECT_TRUE(fake_got("npm", route.flag, mirror)) << run.out << run.err << calls_text();
+                EXPECT_TRUE(fake_npm_install_got_registry(mirror)) << run.out << run.err << calls_text();
                 auto events = testing::event_lines(run);
                 const std::string shown =
                     "event velmarin-install-log " + Json("Using npm registry: " + mirror).dump();
@@ -210,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
               [](const std::string& v, const std::string& base) {
                   return Json{{"mirror", base + "/" + v}};
               },
-              Arrival::RegistryWord, "--registry"},
+              Arrival::RegistryWord, ""},
         Route{"latency_url", "test_mirror_latency",
               [](const std::string& v, const std::string& base) {
                   return Json{{"url", "https" + base.substr(4) + "/" + v}};

@@ -23,6 +23,7 @@ struct LeakCase {
     Json behaviours;                 // the fake's behaviour per subcommand
     std::string config = {};         // Velmarin's file; empty for one that holds the token and a key
     bool answer_is_address = false;  // the dashboard's address, which carries the token to the browser
+    bool gateway_up = false;         // the fake's gateway serves on the port, as ours, before the call
 };
 
 // Every call below runs where the key, the app secret and the gateway token are about: in the
@@ -54,6 +55,11 @@ TEST_P(LeakScan, NoSecretInAnyOutput) {
                                                  .dump()
                                            : c.config);
     if (c.command == "install_velmarin") prepare_velmarin_install();
+    // The token goes only to a gateway of this user's that answers.
+    if (c.gateway_up) {
+        ASSERT_EQ(velmarin({"gateway", "start"}), 0);
+        ASSERT_TRUE(testing::eventually([&] { return testing::port_listening(port); }));
+    }
     for (const auto& [key, behaviour] : c.behaviours.items())
         fake.on(key, behaviour);
 
@@ -170,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"gateway run",
                    {{"gateway", {{"exitAfterMs", 0}, {"exitCode", 1}, {"exitStderr", "no port\n"}}}}},
                   {"doctor", {{"stdout", "checked\n"}}}}},
-        LeakCase{"status", "check_velmarin_status", Json::object(), Json::object(), "", true},
-        LeakCase{"dashboard", "velmarin_dashboard", Json::object(), Json::object(), "", true},
+        LeakCase{"status", "check_velmarin_status", Json::object(), Json::object(), "", true, true},
+        LeakCase{"dashboard", "velmarin_dashboard", Json::object(), Json::object(), "", true, true},
         LeakCase{"restart_fails",
                  "restart_velmarin_gateway",
                  Json::object(),

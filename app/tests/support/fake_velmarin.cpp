@@ -139,6 +139,8 @@ std::vector<FakeCall> FakeVelmarin::calls() const {
             call.argv = record.value("argv", std::vector<std::string>{});
             call.pid = record.value("pid", 0);
             call.start_ms = record.value("time", 0.0);
+            if (record.contains("registry") && record["registry"].is_string())
+                call.registry = record["registry"].get<std::string>();
             by_id[id] = calls.size();
             calls.push_back(std::move(call));
         } else if (auto found = by_id.find(id); found != by_id.end()) {

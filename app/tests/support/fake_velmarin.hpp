@@ -18,6 +18,8 @@ struct FakeCall {
     double start_ms = 0;           // wall clock, ms
     std::optional<double> end_ms;  // none while it runs, or when it was ended from outside
     std::optional<int> exit_code;
+    // npm only: the registry its environment named (npm_config_registry), if any.
+    std::optional<std::string> registry;
 };
 
 // The fake Velmarin command line of tests/fixtures/fake_velmarin: the programs "velmarin" and

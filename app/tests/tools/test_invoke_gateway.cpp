@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "support/gateway_fixture.hpp"
+#include "support/linux/other_users_listener.hpp"
 #include "support/process_state.hpp"
 #include "support/run_program.hpp"
 
@@ -48,6 +51,29 @@ TEST_F(InvokeGateway, TheLaunchedGatewayOutlivesTheProgramUntilVelmarinStopsIt) 
     EXPECT_EQ(stopped.out, "ok \"Gateway stopped.\\n\"\n");
     EXPECT_TRUE(testing::wait_until_ended(servers.front()));
     EXPECT_TRUE(eventually([&] { return !testing::port_listening(port); }));
+}
+
+// Another local user's program on the gateway's port, run for real as uid nobody: it must learn
+// nothing of the token, whichever command finds it there.
+TEST_F(InvokeGateway, AnotherUsersListenerOnThePortIsHandedNoToken) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run a listener as another user";
+    testing::write_file(root / "etc/environment", "");
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"abc-secret"}}})");
+    testing::OtherUsersListener other(port, root / "socket-table");
+    ASSERT_TRUE(other.real());
+
+    auto status = invoke("check_velmarin_status");
+    EXPECT_EQ(status.out, R"(ok {"installed":true,"running":false,"current_version":"2026.3.1",)"
+                          R"("latest_version":"2026.3.1","needs_update":false,"gateway_url":")" +
+                              base_url() + "\"}\n");
+    const std::string refused =
+        "error \"Another program holds the gateway's port " + std::to_string(port) + ": ";
+    auto dashboard = invoke("velmarin_dashboard");
+    EXPECT_TRUE(dashboard.out.starts_with(refused)) << dashboard.out;
+    auto launched = invoke("launch_velmarin");
+    EXPECT_TRUE(launched.out.starts_with(refused)) << launched.out;
+    EXPECT_TRUE(opened_urls().empty());
+    EXPECT_TRUE(fake.velmarin_calls().empty());
 }
 
 TEST_F(InvokeGateway, FailuresArriveAsTheirTexts) {

@@ -162,6 +162,25 @@ describe("the gateway address", () => {
     for (const spy of [warn, log, error]) expect(JSON.stringify(spy.mock.calls)).not.toContain(TOKEN);
   });
 
+  // The shell's address, read while no gateway of this user's answered, has no token; the one the
+  // launch opened has, and it is what the banner opens from then on.
+  it("opens the address the launch gave once the gateway runs", async () => {
+    const bare = "http://127.0.0.1:18789";
+    const { opened } = answering({
+      check_velmarin_status: () => ({ ...statusReply(false), gateway_url: bare }),
+      launch_velmarin: () => ADDRESS,
+    });
+    const view = show({ running: false, gatewayUrl: bare });
+    await settle();
+    fireEvent.click(button("Start Gateway"));
+    await settle();
+    fireEvent.click(document.querySelector(".dashboard-running-hint")!);
+    await settle();
+    expect(opened()).toEqual([ADDRESS]);
+    expect(vi.mocked(view.props.onStatusChange!).mock.calls).toContainEqual([{ running: true, gateway_url: ADDRESS }]);
+    expect(document.documentElement.outerHTML).not.toContain(TOKEN);
+  });
+
   it.each([
     { action: "launch", command: "launch_velmarin", button: "Start Gateway", running: false },
     { action: "restart", command: "restart_velmarin_gateway", button: "Restart Gateway", running: true },

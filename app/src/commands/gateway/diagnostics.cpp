@@ -9,7 +9,10 @@ Outcome velmarin_dashboard(const CommandCall& call) {
     const CommandContext& context = call.context;
     // Without Velmarin's program there is no dashboard to open.
     if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
-    std::string url = dashboard_url(context);
+    // Opened whether or not the gateway runs, but never toward another user's program.
+    const PortHolder holder = gateway_port_holder(context);
+    if (holder == PortHolder::Others) return Outcome::failure(port_held_by_another_text(context));
+    std::string url = dashboard_url(context, holder);
     if (auto opened = open_in_browser(context, url); !opened) return Outcome::failure(opened.error());
     return Outcome::success(url);
 }

@@ -57,11 +57,28 @@ std::string dashboard_url_for(const std::string& base_url, const std::optional<s
     return token ? base_url + "/#token=" + *token : base_url;
 }
 
-std::string dashboard_url(const CommandContext& context) {
+PortHolder gateway_port_holder(const CommandContext& context) {
+    // Without a table to ask, nothing on the port can be taken for ours.
+    if (!context.os.ports) return PortHolder::Others;
+    return context.os.ports->holder(context.gateway_port);
+}
+
+std::string dashboard_url(const CommandContext& context, PortHolder holder) {
     const std::string base = gateway_base_url(context);
+    if (holder != PortHolder::Us) return base;
     auto home = velmarin_home_dir(context);
     if (!home) return base;
     return dashboard_url_for(base, read_whole_file(home.value() / "velmarin.json"));
+}
+
+std::string dashboard_url(const CommandContext& context) {
+    return dashboard_url(context, gateway_port_holder(context));
+}
+
+std::string port_held_by_another_text(const CommandContext& context) {
+    return "Another program holds the gateway's port " + std::to_string(context.gateway_port) +
+           ": it is not this user's Velmarin gateway, so its dashboard was not opened. Close that program "
+           "and try again.";
 }
 
 bool probe_gateway(const CommandContext& context) {

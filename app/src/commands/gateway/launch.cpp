@@ -52,8 +52,12 @@ bool wait_for_gateway(const CommandContext& context, int passes) {
     return false;
 }
 
+// Only a gateway of ours is handed the token; whatever else answers on the port ends the launch,
+// since no gateway of ours can listen there while it does.
 Outcome open_dashboard(const CommandContext& context) {
-    std::string url = dashboard_url(context);
+    const PortHolder holder = gateway_port_holder(context);
+    if (holder != PortHolder::Us) return Outcome::failure(port_held_by_another_text(context));
+    std::string url = dashboard_url(context, holder);
     if (auto opened = open_in_browser(context, url); !opened) return Outcome::failure(opened.error());
     return Outcome::success(url);
 }

@@ -47,8 +47,11 @@ Outcome check_velmarin_status(const CommandCall& call) {
     const CommandContext& context = call.context;
     refresh_path_from_registry(context);
     const bool installed = find_tool(context, "velmarin").ok();
-    // Only the IPv4 address: the dashboard is opened there.
-    const bool running = answers_http(context, gateway_base_url(context));
+    // Only the IPv4 address: the dashboard is opened there. An answer counts only from a gateway
+    // of ours: another user's program on the port is not Velmarin's gateway, and gets no token.
+    const bool answered = answers_http(context, gateway_base_url(context));
+    const PortHolder holder = gateway_port_holder(context);
+    const bool running = answered && holder == PortHolder::Us;
 
     // The two npm queries run side by side; both are awaited.
     Json current = nullptr;
@@ -70,7 +73,7 @@ Outcome check_velmarin_status(const CommandCall& call) {
     status["current_version"] = current;
     status["latest_version"] = latest;
     status["needs_update"] = current.is_string() && latest.is_string() && current != latest;
-    status["gateway_url"] = dashboard_url(context);
+    status["gateway_url"] = dashboard_url(context, holder);
     return Outcome::success(std::move(status));
 }
 

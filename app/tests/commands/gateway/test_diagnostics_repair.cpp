@@ -5,6 +5,7 @@
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/repair_report.hpp"
 #include "support/gateway_fixture.hpp"
+#include "support/linux/other_users_listener.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {
@@ -66,8 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Dashboard : public testing::GatewayFixture {};
 
-TEST_F(Dashboard, OpensTheAddressWhetherOrNotTheGatewayRuns) {
+TEST_F(Dashboard, OpensOurRunningGatewaysAddressWithItsToken) {
     context();
+    ASSERT_EQ(velmarin({"gateway", "start"}), 0);
+    ASSERT_TRUE(testing::eventually([&] { return testing::port_listening(port); }));
     struct Case {
         std::optional<std::string> config;
         std::string suffix;
@@ -88,7 +91,29 @@ TEST_F(Dashboard, OpensTheAddressWhetherOrNotTheGatewayRuns) {
         expected.push_back(base_url() + c.suffix);
     }
     EXPECT_EQ(opened_urls(), expected);
-    EXPECT_TRUE(fake.velmarin_calls().empty());
+    EXPECT_EQ(fake.velmarin_commands(), std::vector<std::string>{"gateway start"});
+}
+
+// No gateway of ours to hand the token to: the bare address is opened all the same.
+TEST_F(Dashboard, OpensTheBareAddressWhenNothingListens) {
+    context();
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"tok"}}})");
+    Outcome outcome = run(velmarin_dashboard);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url());
+    EXPECT_EQ(opened_urls(), std::vector<std::string>{base_url()});
+}
+
+TEST_F(Dashboard, RefusesAnotherUsersListenerOnThePort) {
+    auto& ctx = context();
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"tok"}}})");
+    testing::OtherUsersListener other(port, root / "socket-table");
+    ctx.os.ports = other.ports();
+    Outcome outcome = run(velmarin_dashboard);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.error().starts_with("Another program holds the gateway's port "))
+        << outcome.error();
+    EXPECT_TRUE(opened_urls().empty());
 }
 
 TEST_F(Dashboard, FailsWithTheBrowsersTextAndRepliesNothing) {

@@ -3,6 +3,7 @@
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/launch_report.hpp"
 #include "support/gateway_fixture.hpp"
+#include "support/linux/other_users_listener.hpp"
 #include "support/param_label.hpp"
 #include "support/process_state.hpp"
 
@@ -60,6 +61,21 @@ TEST_F(Launch, AGatewayAlreadyUpIsOnlyOpened) {
     EXPECT_EQ(outcome.value(), base_url() + "/#token=tok");
     EXPECT_EQ(opened_urls(), std::vector<std::string>{base_url() + "/#token=tok"});
     EXPECT_EQ(fake.velmarin_calls().size(), before);
+}
+
+TEST_F(Launch, AnotherUsersListenerOnThePortEndsItWithoutOpeningAnything) {
+    auto& ctx = context();
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"tok"}}})");
+    testing::OtherUsersListener other(port, root / "socket-table");
+    ctx.os.ports = other.ports();
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(),
+              "Another program holds the gateway's port " + std::to_string(port) +
+                  ": it is not this user's Velmarin gateway, so its dashboard was not opened. Close that "
+                  "program and try again.");
+    EXPECT_TRUE(opened_urls().empty());
+    EXPECT_TRUE(fake.velmarin_calls().empty());
 }
 
 TEST_F(Launch, AGatewayUpButNoBrowserFailsWithTheBrowsersText) {

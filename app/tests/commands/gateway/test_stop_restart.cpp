@@ -5,6 +5,7 @@
 #include "commands/gateway/gateway_commands.hpp"
 #include "support/command_call.hpp"
 #include "support/gateway_fixture.hpp"
+#include "support/linux/other_users_listener.hpp"
 #include "support/param_label.hpp"
 #include "support/process_state.hpp"
 #include "support/sandbox_context.hpp"
@@ -123,6 +124,18 @@ TEST_F(Restart, PreparesTheServiceThenRestartsAndRepliesTheDashboard) {
     EXPECT_EQ(fake.velmarin_commands()[3], "gateway restart");
     EXPECT_GE(calls[3].start_ms, *calls[2].end_ms);
     EXPECT_TRUE(opened_urls().empty());
+}
+
+TEST_F(Restart, AnotherUsersListenerAnsweringOnThePortGetsNoToken) {
+    auto& ctx = context(0.5);
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"tk"}}})");
+    testing::OtherUsersListener other(port, root / "socket-table");
+    ctx.os.ports = other.ports();
+    Outcome outcome = run(restart_velmarin_gateway);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.error().starts_with("Another program holds the gateway's port "))
+        << outcome.error();
+    EXPECT_EQ(outcome.error().find("tk"), std::string::npos);
 }
 
 TEST_F(Restart, PreparingStepsThatFailOrHangDoNotStopIt) {

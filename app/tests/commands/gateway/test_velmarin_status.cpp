@@ -5,6 +5,7 @@
 
 #include "commands/gateway/gateway_commands.hpp"
 #include "support/gateway_fixture.hpp"
+#include "support/linux/other_users_listener.hpp"
 #include "support/param_label.hpp"
 #include "support/process_state.hpp"
 
@@ -153,14 +154,33 @@ INSTANTIATE_TEST_SUITE_P(
             R"("needs_update":false,"gateway_url":"URL"})"}),
     testing::ParamLabel());
 
-TEST_F(VelmarinStatus, CarriesTheTokenAndLeavesTheConfigurationAlone) {
+TEST_F(VelmarinStatus, CarriesTheTokenForOurGatewayAndLeavesTheConfigurationAlone) {
     context(0.5);
     const std::string stored = R"({"gateway":{"auth":{"token":"t&k"}}})";
     testing::write_file(config_file(), stored);
+    // Nothing on the port yet: no gateway of ours to hand the token to.
+    Outcome stopped = run(check_velmarin_status);
+    ASSERT_TRUE(stopped.ok());
+    EXPECT_EQ(stopped.value()["gateway_url"], base_url());
+
+    ASSERT_EQ(velmarin({"gateway", "start"}), 0);
+    ASSERT_TRUE(eventually([&] { return testing::port_listening(port); }));
     Outcome outcome = run(check_velmarin_status);
     ASSERT_TRUE(outcome.ok());
+    EXPECT_TRUE(outcome.value()["running"].get<bool>());
     EXPECT_EQ(outcome.value()["gateway_url"], base_url() + "/#token=t&k");
     EXPECT_EQ(testing::read_file(config_file()), stored);
+}
+
+TEST_F(VelmarinStatus, AnotherUsersListenerOnThePortIsNotRunningAndGetsNoToken) {
+    auto& ctx = context(0.5);
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"secret-token"}}})");
+    testing::OtherUsersListener other(port, root / "socket-table");
+    ctx.os.ports = other.ports();
+    Outcome outcome = run(check_velmarin_status);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_FALSE(outcome.value()["running"].get<bool>());
+    EXPECT_EQ(outcome.value()["gateway_url"], base_url());
 }
 
 TEST_F(VelmarinStatus, RunsOnlyTheViewQueryWhenNotInstalledAndBothAtOnceOtherwise) {

@@ -4,7 +4,10 @@
 #include <map>
 #include <thread>
 
+#include "platform/linux/hand_off_page.hpp"
+#include "platform/linux/xdg_folders.hpp"
 #include "platform/linux/xdg_open_browser.hpp"
+#include "support/gateway_fixture.hpp"
 #include "support/process_state.hpp"
 #include "support/result_text.hpp"
 #include "support/temp_dir.hpp"
@@ -23,6 +26,18 @@ class XdgOpen : public ::testing::Test {
     std::filesystem::path tools = root / "tools";
     std::shared_ptr<Environment> environment =
         testing::sandbox_environment(root.path(), tools.string() + ":/usr/bin:/bin");
+    std::shared_ptr<XdgFolders> folders = std::make_shared<XdgFolders>(environment);
+
+    // An opener that copies its arguments, and the page its one argument names, into `record`.
+    std::filesystem::path recording_opener() {
+        auto record = root / "xdg-open.record";
+        testing::write_tool(tools, "xdg-open",
+                            "{ printf '%s\\n' \"$@\"; page=\"${1#file://}\"; [ -f \"$page\" ] && "
+                            "stat -c '%a' \"$page\" && cat \"$page\"; } > '" +
+                                record.string() + ".tmp'\nmv '" + record.string() + ".tmp' '" +
+                                record.string() + "'\n");
+        return record;
+    }
 };
 
 TEST_F(XdgOpen, GetsTheAddressAsOneArgumentAndIsReaped) {
@@ -31,7 +46,7 @@ TEST_F(XdgOpen, GetsTheAddressAsOneArgumentAndIsReaped) {
                         R"(for a in "$@"; do printf '%s\n' "$a"; done > ')" + record.string() +
                             ".tmp'\nmv '" + record.string() + ".tmp' '" + record.string() +
                             "'\necho $$ >> '" + record.string() + "'");
-    XdgOpenBrowser browser(environment);
+    XdgOpenBrowser browser(environment, folders);
     const std::string url = "https://x.test/a?b=1&c=2|d;e$(f)\"g\"%h%^i<j>k l";
     EXPECT_EQ(testing::failure_of(browser.open(url)), std::nullopt);
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
@@ -54,9 +69,55 @@ TEST_F(XdgOpen, GetsTheAddressAsOneArgumentAndIsReaped) {
     EXPECT_TRUE(reaped);
 }
 
+// The dashboard's token would stand on xdg-open's command line, then on the browser's, for every
+// local user to read.
+TEST_F(XdgOpen, AnAddressWithATokenGoesThroughAPrivatePageThatIsRemovedLater) {
+    auto record = recording_opener();
+    const auto private_folder = folders->private_temp_dir();
+    ASSERT_TRUE(private_folder.ok());
+    // A page an earlier run left behind.
+    const auto stale = private_folder.value() / "open-0123456789abcdef01234567.html";
+    testing::write_file(stale, "old");
+    std::filesystem::last_write_time(stale,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+
+    XdgOpenBrowser browser(environment, folders, std::chrono::milliseconds(1000));
+    const std::string url = "http://127.0.0.1:18789/#token=Sekr1t&\"<x>";
+    EXPECT_EQ(testing::failure_of(browser.open(url)), std::nullopt);
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(record); }));
+    const std::string seen = read_file(record);
+    auto lines = split(seen, '\n');
+    ASSERT_GE(lines.size(), 3u) << seen;
+    // The one argument names the page; only the page, which the opener could read, holds the token.
+    EXPECT_EQ(lines[0].find("Sekr1t"), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[0].starts_with("file://" + private_folder.value().string() + "/open-")) << lines[0];
+    EXPECT_EQ(lines[1], "600");
+    EXPECT_NE(seen.find("content=\"0;url=http://127.0.0.1:18789/#token=Sekr1t&amp;&quot;&lt;x&gt;\""),
+              std::string::npos)
+        << seen;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+
+    const std::filesystem::path page = lines[0].substr(std::string("file://").size());
+    EXPECT_TRUE(testing::eventually([&] { return !std::filesystem::exists(page); }));
+}
+
+TEST_F(XdgOpen, AnAddressWithoutAFragmentIsHandedOverAsItIs) {
+    auto record = recording_opener();
+    XdgOpenBrowser browser(environment, folders);
+    EXPECT_EQ(testing::failure_of(browser.open("https://x.test/a?b=1")), std::nullopt);
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(record); }));
+    EXPECT_EQ(read_file(record), "https://x.test/a?b=1\n");
+}
+
+TEST(HandOffPage, FileUrlsEscapeWhatIsNotPlain) {
+    EXPECT_EQ(file_url("/tmp/velmarinx-0/open-ab.html"), "file:///tmp/velmarinx-0/open-ab.html");
+    EXPECT_EQ(file_url("/a b/%/#/\xE4\xB8\xAD"), "file:///a%20b/%25/%23/%E4%B8%AD");
+}
+
 TEST_F(XdgOpen, ThatCannotStartIsReported) {
     XdgOpenBrowser browser(
-        std::make_shared<SnapshotEnvironment>(std::map<std::string, std::string>{{"PATH", tools.string()}}));
+        std::make_shared<SnapshotEnvironment>(std::map<std::string, std::string>{{"PATH", tools.string()}}),
+        folders);
     EXPECT_EQ(testing::failure_of(browser.open("https://x.test/")), "program not found");
 }
 

@@ -11,11 +11,11 @@ namespace {
 
 using Address = std::array<std::uint8_t, 16>;
 
-Address v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+Address ipv4_address(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
     return mapped_ipv4({a, b, c, d});
 }
 
-Address v6(std::initializer_list<std::uint8_t> tail) {
+Address ipv6_address(std::initializer_list<std::uint8_t> tail) {
     Address address{};
     std::copy(tail.begin(), tail.end(), address.end() - static_cast<std::ptrdiff_t>(tail.size()));
     return address;
@@ -35,15 +35,17 @@ TEST_P(LoopbackListenerAddress, TakesLoopbackConnectionsOrNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoopbackListenerAddress,
-    ::testing::Values(AddressCase{"ipv4_loopback", v4(127, 0, 0, 1), true},
-                      AddressCase{"ipv4_other_loopback", v4(127, 5, 6, 7), true},
-                      AddressCase{"ipv4_any", v4(0, 0, 0, 0), true},
-                      AddressCase{"ipv4_lan_address", v4(192, 168, 1, 5), false},
-                      AddressCase{"ipv4_zero_first_byte_only", v4(0, 0, 0, 1), false},
-                      AddressCase{"ipv6_loopback", v6({1}), true}, AddressCase{"ipv6_any", v6({}), true},
-                      AddressCase{"ipv6_other", v6({0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
+    ::testing::Values(AddressCase{"ipv4_loopback", ipv4_address(127, 0, 0, 1), true},
+                      AddressCase{"ipv4_other_loopback", ipv4_address(127, 5, 6, 7), true},
+                      AddressCase{"ipv4_any", ipv4_address(0, 0, 0, 0), true},
+                      AddressCase{"ipv4_lan_address", ipv4_address(192, 168, 1, 5), false},
+                      AddressCase{"ipv4_zero_first_byte_only", ipv4_address(0, 0, 0, 1), false},
+                      AddressCase{"ipv6_loopback", ipv6_address({1}), true},
+                      AddressCase{"ipv6_any", ipv6_address({}), true},
+                      AddressCase{"ipv6_other",
+                                  ipv6_address({0x20, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
                                   false},
-                      AddressCase{"ipv6_two", v6({2}), false}),
+                      AddressCase{"ipv6_two", ipv6_address({2}), false}),
     testing::ParamLabel());
 
 struct HolderCase {
@@ -64,18 +66,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PortHolderAmong,
     ::testing::Values(
         HolderCase{"nothing", {}, PortHolder::Nobody},
-        HolderCase{"ours_on_ipv4", {{v4(127, 0, 0, 1), kPort, true}}, PortHolder::Us},
-        HolderCase{"another_users_on_ipv4", {{v4(127, 0, 0, 1), kPort, false}}, PortHolder::Others},
-        HolderCase{"another_users_on_any", {{v4(0, 0, 0, 0), kPort, false}}, PortHolder::Others},
+        HolderCase{"ours_on_ipv4", {{ipv4_address(127, 0, 0, 1), kPort, true}}, PortHolder::Us},
+        HolderCase{"another_users_on_ipv4", {{ipv4_address(127, 0, 0, 1), kPort, false}}, PortHolder::Others},
+        HolderCase{"another_users_on_any", {{ipv4_address(0, 0, 0, 0), kPort, false}}, PortHolder::Others},
         // Our gateway on ::1 does not make the IPv4 address, where the browser goes, ours.
         HolderCase{"ours_on_ipv6_another_users_on_ipv4",
-                   {{v6({1}), kPort, true}, {v4(127, 0, 0, 1), kPort, false}},
+                   {{ipv6_address({1}), kPort, true}, {ipv4_address(127, 0, 0, 1), kPort, false}},
                    PortHolder::Others},
-        HolderCase{"ours_on_both", {{v6({1}), kPort, true}, {v4(127, 0, 0, 1), kPort, true}}, PortHolder::Us},
-        HolderCase{
-            "another_users_on_another_port", {{v4(127, 0, 0, 1), kPort + 1, false}}, PortHolder::Nobody},
+        HolderCase{"ours_on_both",
+                   {{ipv6_address({1}), kPort, true}, {ipv4_address(127, 0, 0, 1), kPort, true}},
+                   PortHolder::Us},
+        HolderCase{"another_users_on_another_port",
+                   {{ipv4_address(127, 0, 0, 1), kPort + 1, false}},
+                   PortHolder::Nobody},
         HolderCase{"another_users_on_a_lan_address_only",
-                   {{v4(192, 168, 1, 5), kPort, false}, {v4(127, 0, 0, 1), kPort, true}},
+                   {{ipv4_address(192, 168, 1, 5), kPort, false}, {ipv4_address(127, 0, 0, 1), kPort, true}},
                    PortHolder::Us}),
     testing::ParamLabel());
 

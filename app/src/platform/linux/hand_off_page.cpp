@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPrefix = "open-";
+constexpr std::string_view kPagePrefix = "open-";
 constexpr std::string_view kSuffix = ".html";
 
 std::string html_attribute(std::string_view text) {
@@ -43,7 +43,7 @@ std::string html_attribute(std::string_view text) {
 
 bool is_hand_off_page(const fs::path& file) {
     const std::string name = file.filename().string();
-    return name.starts_with(kPrefix) && name.ends_with(kSuffix);
+    return name.starts_with(kPagePrefix) && name.ends_with(kSuffix);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ std::string file_url(const fs::path& file) {
 Result<fs::path> write_hand_off_page(const fs::path& folder, std::string_view url) {
     std::array<std::uint8_t, 12> random{};
     if (auto filled = fill_secure_random(random); !filled) return Failure{filled.error()};
-    std::string name(kPrefix);
+    std::string name(kPagePrefix);
     for (auto byte : random) {
         char hex[3];
         std::snprintf(hex, sizeof hex, "%02x", byte);

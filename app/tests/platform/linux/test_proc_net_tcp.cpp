@@ -40,7 +40,7 @@ struct TableCase {
     std::vector<std::string> listeners;
 };
 
-std::string describe(const ListeningSocket& socket) {
+std::string describe_socket(const ListeningSocket& socket) {
     std::string text;
     char byte[3];
     for (auto b : socket.address) {
@@ -55,7 +55,7 @@ class ProcNetTable : public ::testing::TestWithParam<TableCase> {};
 TEST_P(ProcNetTable, GivesTheListenersWithTheirOwners) {
     std::vector<std::string> seen;
     for (const auto& socket : listening_sockets_in(GetParam().table, GetParam().ipv6, 1000))
-        seen.push_back(describe(socket));
+        seen.push_back(describe_socket(socket));
     EXPECT_EQ(seen, GetParam().listeners);
 }
 

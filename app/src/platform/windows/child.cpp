@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/windows/portable/batch_file.hpp"
 #include "platform/windows/portable/command_line.hpp"
 #include "platform/windows/portable/executable_finder.hpp"
 #include "platform/windows/portable/node_shim.hpp"
@@ -77,12 +78,6 @@ std::wstring environment_block(const Variables& variables) {
 bool is_file(const std::string& path) {
     DWORD attributes = GetFileAttributesW(wide_from_utf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool ends_with_ci(const std::string& text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 // node and the script a Node.js command's batch shim would run (see node_shim.hpp): node.exe
@@ -261,13 +256,15 @@ Child start_child(const ChildCommand& command, const Environment& base, HANDLE e
     auto resolved = windows::find_executable(command.program, variable(variables, L"PATH", ""),
                                              variable(variables, L"PATHEXT", kDefaultPathext), is_file);
     if (!resolved) throw ProcessError("program not found");
+    // Named as the file that runs: "velmarin.CMD." starts velmarin.CMD, under cmd.exe.
+    resolved = windows::as_opened(*resolved);
     // A batch file runs under cmd.exe, which reads its command line by rules of its own: no
     // quoting keeps an argument from being taken as a command there. A Node.js command's shim
     // (npm, velmarin) is run as node with the shim's script instead; any other batch file is
     // started without arguments only. Only our own tools' fixed lines may go through cmd, and
     // those name cmd itself.
     std::vector<std::string> arguments = command.arguments;
-    if (ends_with_ci(*resolved, ".cmd") || ends_with_ci(*resolved, ".bat")) {
+    if (windows::is_batch_file(*resolved)) {
         if (auto node = node_for_shim(*resolved, variables)) {
             // Built in order rather than by inserting at the front, which GCC 12 at -O3 takes
             // for a null dereference inside std::string's copy.

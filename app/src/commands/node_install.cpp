@@ -20,7 +20,9 @@
 #include "platform/executable_search.hpp"
 #include "platform/files.hpp"
 #include "platform/folder_removal.hpp"
+#include "platform/npm_folders.hpp"
 #include "platform/process.hpp"
+#include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -140,8 +142,11 @@ class NodeInstall : InstallSteps {
         std::optional<fs::path> programs = portable_programs_dir(context_);
         if (!programs || programs->empty() || programs->is_relative()) return std::nullopt;
         const fs::path node = *programs / "nodejs";
+        // Joined only when there is a bin folder: "nodejs" / "" would end in a separator, and
+        // the user's Path would hold the same folder twice, once with a final backslash.
+        const std::string& bin = distribution().bin_folder;
         return NodeFolders{node, *programs / ".nodejs-staging", *programs / ".nodejs-retired",
-                           node / path_from_utf8(distribution().bin_folder)};
+                           bin.empty() ? node : node / path_from_utf8(bin)};
     }
 
     // Puts in order what an earlier install that was cut short left behind (see NodeFolders):
@@ -255,11 +260,23 @@ class NodeInstall : InstallSteps {
             log("Warning: could not fully remove old nodejs dir; proceeding anyway.");
     }
 
+    // Node.js's folder and npm's folder for the commands of global packages (on Windows its own
+    // folder in the roaming application data, made here so npm finds it) go in front of PATH,
+    // npm's first, and into the user's Path, Node.js's first.
     void put_on_paths(const std::string& bin) {
-        prepend_to_path(environment(), {bin}, profile().path_list_separator());
+        std::vector<std::string> folders{bin};
+        if (auto npm = npm_user_folders(environment(), *context_.os.folders).global_commands) {
+            const std::string npm_folder = utf8_from_path(*npm);
+            if (npm_folder != bin) {
+                std::error_code ignored;  // npm makes it itself when it must
+                fs::create_directories(*npm, ignored);
+                folders.push_back(npm_folder);
+            }
+        }
+        prepend_to_path(environment(), {folders.rbegin(), folders.rend()}, profile().path_list_separator());
         // Not a failure: this process and what it starts find Node.js on the PATH all the same.
-        if (auto stored = add_to_user_path(context_, {bin}); !stored)
-            log("Warning: could not add " + bin + " to the user Path (" + stored.error() +
+        if (auto stored = add_to_user_path(context_, folders); !stored)
+            log("Warning: could not add " + join(folders, ", ") + " to the user Path (" + stored.error() +
                 "); a new login will not find Node.js.");
     }
 };

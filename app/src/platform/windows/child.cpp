@@ -13,6 +13,7 @@
 #include "platform/windows/portable/executable_finder.hpp"
 #include "platform/windows/portable/node_shim.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -73,6 +74,29 @@ std::wstring environment_block(const Variables& variables) {
     }
     block += L'\0';
     return block;
+}
+
+std::string system_folder(UINT(WINAPI* get)(LPWSTR, UINT)) {
+    wchar_t buffer[MAX_PATH + 1];
+    UINT length = get(buffer, MAX_PATH + 1);
+    return length == 0 || length > MAX_PATH ? std::string()
+                                            : windows::utf8_from_wide(std::wstring_view(buffer, length));
+}
+
+std::string own_folder() {
+    std::wstring buffer(32768, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) return {};
+    buffer.resize(length);
+    return utf8_from_path(std::filesystem::path(buffer).parent_path());
+}
+
+// Where a bare program name is looked for, as CreateProcess would after the child's own PATH:
+// this program's folder, the system folder, the Windows folder, then our own PATH.
+std::string program_search_path(const std::string& child_path, const Environment& base) {
+    return join({child_path, own_folder(), system_folder(GetSystemDirectoryW),
+                 system_folder(GetWindowsDirectoryW), base.path()},
+                ";");
 }
 
 bool is_file(const std::string& path) {
@@ -252,9 +276,10 @@ Child start_child(const ChildCommand& command, const Environment& base, HANDLE e
         if (has_nul(argument)) throw ProcessError("nul byte found in provided data");
     const Variables variables = child_variables(command, base);
 
-    // The program is looked up on the PATH the child will have, not on ours.
-    auto resolved = windows::find_executable(command.program, variable(variables, L"PATH", ""),
-                                             variable(variables, L"PATHEXT", kDefaultPathext), is_file);
+    // The program is looked up on the PATH the child will have before ours.
+    auto resolved =
+        windows::find_executable(command.program, program_search_path(variable(variables, L"PATH", ""), base),
+                                 variable(variables, L"PATHEXT", kDefaultPathext), is_file);
     if (!resolved) throw ProcessError("program not found");
     // Named as the file that runs: "velmarin.CMD." starts velmarin.CMD, under cmd.exe.
     resolved = windows::as_opened(*resolved);

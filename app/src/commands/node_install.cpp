@@ -17,6 +17,7 @@
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/stored_paths.hpp"
+#include "commands/unpack_archive.hpp"
 #include "platform/executable_search.hpp"
 #include "platform/files.hpp"
 #include "platform/folder_removal.hpp"
@@ -175,19 +176,10 @@ class NodeInstall : InstallSteps {
         std::error_code ignored;
         fs::create_directories(folders.staging, ignored);
 
-        if (auto unpacked = profile().unpack_in_process(archive, folders.staging)) {
-            if (!*unpacked) return Failure{"Failed to extract Node.js: " + unpacked->error()};
-        } else {
-            const ChildCommand unpack = profile().unpack_child(archive, folders.staging);
-            auto ran =
-                run_child_with_timeout(*context_.os.processes, unpack, window_, kStage, context_.limits);
-            if (!ran) {
-                if (ran.error().kind == LongStepFailure::Kind::NotStarted)
-                    return Failure{"Failed to extract Node.js: " + unpack.program +
-                                   " could not be started: " + ran.error().text};
-                return Failure{ran.error().text};
-            }
-        }
+        if (auto unpacked = unpack_archive(context_, window_, kStage, archive, folders.staging,
+                                           TopFolder::Drop, "Node.js");
+            !unpacked)
+            return unpacked;
 
         const std::string& program = distribution().program;
         const fs::path node = folders.staging / path_from_utf8(program);

@@ -43,17 +43,9 @@ class PercentReferencesProfile final : public PlatformProfile {
         return base_->tool_folders(sources);
     }
     ChildCommand tool_child(const std::string& program) const override { return base_->tool_child(program); }
-    ChildCommand unpack_child(const std::filesystem::path& archive,
-                              const std::filesystem::path& folder) const override {
-        return base_->unpack_child(archive, folder);
-    }
-    ChildCommand unpack_as_is_child(const std::filesystem::path& archive,
-                                    const std::filesystem::path& folder) const override {
-        return base_->unpack_as_is_child(archive, folder);
-    }
-    std::vector<ChildCommand> powershell_children(const Environment& environment,
-                                                  const std::string& script) const override {
-        return base_->powershell_children(environment, script);
+    Unpacking unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                     TopFolder top) const override {
+        return base_->unpack(archive, folder, top);
     }
 
   private:

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/linux/xdg_open_browser.hpp"
-#include "support/process_state.hpp"
+#include "support/linux/process_state.hpp"
 #include "support/result_text.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text.hpp"

@@ -71,9 +71,11 @@ void put_dword(std::vector<BYTE>& blob, DWORD value) {
 class UserProxySetting {
   public:
     explicit UserProxySetting(const std::string& server) {
-        RegCreateKeyExW(HKEY_CURRENT_USER, kInternetSettings, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+        RegCreateKeyExW(HKEY_CURRENT_USER, kInternetSettings, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                        nullptr);
         const DWORD enable = 1;
-        RegSetValueExW(key_, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable), sizeof enable);
+        RegSetValueExW(key_, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable),
+                       sizeof enable);
         const std::wstring wide(server.begin(), server.end());
         RegSetValueExW(key_, L"ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
                        static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
@@ -92,7 +94,8 @@ class UserProxySetting {
     }
     ~UserProxySetting() {
         const DWORD disable = 0;
-        RegSetValueExW(key_, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disable), sizeof disable);
+        RegSetValueExW(key_, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disable),
+                       sizeof disable);
         RegDeleteValueW(key_, L"ProxyServer");
         RegDeleteValueW(connections_, L"DefaultConnectionSettings");
         RegCloseKey(connections_);
@@ -109,12 +112,15 @@ class UserProxySetting {
 TEST(WinHttpUserProxy, RequestsGoThroughTheUsersProxy) {
     AnsweringProxy proxy;
     UserProxySetting setting("127.0.0.1:" + std::to_string(proxy.port()));
-    MadeClient made = make_winhttp_client_factory("")->create(ClientOptions().with_timeout(std::chrono::seconds(20)));
+    MadeClient made =
+        make_winhttp_client_factory("")->create(ClientOptions().with_timeout(std::chrono::seconds(20)));
     ASSERT_TRUE(made.client) << made.error;
-    WholeResponse response = fetch_whole(*made.client, HttpRequest::get("http://mirror.velmarinx.test/dist/"));
+    WholeResponse response =
+        fetch_whole(*made.client, HttpRequest::get("http://mirror.velmarinx.test/dist/"));
     ASSERT_TRUE(response.result.ok()) << (response.result.error ? response.result.error->text : "");
     EXPECT_EQ(response.body, "proxied");
-    EXPECT_EQ(proxy.request().substr(0, proxy.request().find("\r\n")), "GET http://mirror.velmarinx.test/dist/ HTTP/1.1");
+    EXPECT_EQ(proxy.request().substr(0, proxy.request().find("\r\n")),
+              "GET http://mirror.velmarinx.test/dist/ HTTP/1.1");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/platform_profile.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"

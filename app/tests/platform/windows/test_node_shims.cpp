@@ -92,10 +92,11 @@ TEST_P(NodeShims, AnyOtherBatchFileIsNeverHandedArguments) {
         EXPECT_THROW((void)run(name, {"a&b"}), ProcessError) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pathext, NodeShims, ::testing::Values(kWindowsPathext, kWinePathext),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             return info.param == kWindowsPathext ? "Windows" : "Wine";
-                         });
+std::string pathext_label(const ::testing::TestParamInfo<std::string>& param) {
+    return param.param == kWindowsPathext ? "Windows" : "Wine";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pathext, NodeShims, ::testing::Values(kWindowsPathext, kWinePathext), pathext_label);
 
 }  // namespace
 }  // namespace velmarinx

@@ -27,7 +27,9 @@ TEST(InvokeArgumentsWindows, NonAsciiArgumentsArriveUnchanged) {
         invoke.env("USERPROFILE", utf8_from_path(root.path()));
         RunResult run = run_and_capture(invoke, SnapshotEnvironment(read_process_environment()));
         ASSERT_TRUE(run.success()) << run.err;
-        if (name == unknown) EXPECT_NE(run.out.find(unknown), std::string::npos) << run.out;
+        if (name == unknown) {
+            EXPECT_NE(run.out.find(unknown), std::string::npos) << run.out;
+        }
     }
     EXPECT_EQ(testing::read_file(opened), url + "\n");
 }

@@ -83,7 +83,9 @@ class InvokeInstallNodeWindows : public ::testing::Test {
         EXPECT_TRUE(run.success()) << run.err;
         auto out = lines(run.out);
         EXPECT_FALSE(out.empty());
-        if (!out.empty()) EXPECT_EQ(out.back(), "ok null") << run.out;
+        if (!out.empty()) {
+            EXPECT_EQ(out.back(), "ok null") << run.out;
+        }
         return out;
     }
 

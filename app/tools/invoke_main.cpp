@@ -14,6 +14,7 @@
 #include "app/context_builder.hpp"
 #include "app/dispatch.hpp"
 #include "commands/command_table.hpp"
+#include "platform/program_arguments.hpp"
 
 namespace {
 
@@ -62,13 +63,14 @@ class PrintedReply final : public velmarinx::ReplyChannel {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
+    const std::vector<std::string> arguments = velmarinx::program_arguments(argc, argv);
+    if (arguments.size() < 2 || arguments.size() > 3) {
         std::cerr << "usage: velmarinx-invoke NAME [ARGS_JSON]\n";
         return 2;
     }
     Json args = Json::object();
-    if (argc == 3) {
-        args = Json::parse(argv[2], nullptr, /*allow_exceptions=*/false);
+    if (arguments.size() == 3) {
+        args = Json::parse(arguments[2], nullptr, /*allow_exceptions=*/false);
         if (args.is_discarded()) {
             std::cerr << "velmarinx-invoke: ARGS_JSON is not valid JSON\n";
             return 2;
@@ -86,8 +88,8 @@ int main(int argc, char** argv) {
     auto reply = std::make_shared<PrintedReply>();
     auto answered = reply->answered();
     velmarinx::Dispatcher dispatcher(context, velmarinx::command_table());
-    velmarinx::CommandRequest request{argv[1], std::move(args), std::make_shared<PrintingSink>(), reply};
-    if (!dispatcher.dispatch(std::move(request))) reply->fail(velmarinx::command_not_found(argv[1]));
+    velmarinx::CommandRequest request{arguments[1], std::move(args), std::make_shared<PrintingSink>(), reply};
+    if (!dispatcher.dispatch(std::move(request))) reply->fail(velmarinx::command_not_found(arguments[1]));
     answered.wait();
     exit_now(0);
 }

@@ -17,10 +17,13 @@
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/stored_paths.hpp"
+#include "commands/unpack_archive.hpp"
 #include "platform/executable_search.hpp"
 #include "platform/files.hpp"
 #include "platform/folder_removal.hpp"
+#include "platform/npm_folders.hpp"
 #include "platform/process.hpp"
+#include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -140,8 +143,11 @@ class NodeInstall : InstallSteps {
         std::optional<fs::path> programs = portable_programs_dir(context_);
         if (!programs || programs->empty() || programs->is_relative()) return std::nullopt;
         const fs::path node = *programs / "nodejs";
+        // Joined only when there is a bin folder: "nodejs" / "" would end in a separator, and
+        // the user's Path would hold the same folder twice, once with a final backslash.
+        const std::string& bin = distribution().bin_folder;
         return NodeFolders{node, *programs / ".nodejs-staging", *programs / ".nodejs-retired",
-                           node / path_from_utf8(distribution().bin_folder)};
+                           bin.empty() ? node : node / path_from_utf8(bin)};
     }
 
     // Puts in order what an earlier install that was cut short left behind (see NodeFolders):
@@ -170,19 +176,10 @@ class NodeInstall : InstallSteps {
         std::error_code ignored;
         fs::create_directories(folders.staging, ignored);
 
-        if (auto unpacked = profile().unpack_in_process(archive, folders.staging)) {
-            if (!*unpacked) return Failure{"Failed to extract Node.js: " + unpacked->error()};
-        } else {
-            const ChildCommand unpack = profile().unpack_child(archive, folders.staging);
-            auto ran =
-                run_child_with_timeout(*context_.os.processes, unpack, window_, kStage, context_.limits);
-            if (!ran) {
-                if (ran.error().kind == LongStepFailure::Kind::NotStarted)
-                    return Failure{"Failed to extract Node.js: " + unpack.program +
-                                   " could not be started: " + ran.error().text};
-                return Failure{ran.error().text};
-            }
-        }
+        if (auto unpacked = unpack_archive(context_, window_, kStage, archive, folders.staging,
+                                           TopFolder::Drop, "Node.js");
+            !unpacked)
+            return unpacked;
 
         const std::string& program = distribution().program;
         const fs::path node = folders.staging / path_from_utf8(program);
@@ -255,11 +252,24 @@ class NodeInstall : InstallSteps {
             log("Warning: could not fully remove old nodejs dir; proceeding anyway.");
     }
 
+    // Node.js's folder and npm's folder for the commands of global packages (on Windows its own
+    // folder in the roaming application data, made here so npm finds it) go in front of PATH,
+    // npm's first, and into the user's Path, Node.js's first.
     void put_on_paths(const std::string& bin) {
-        prepend_to_path(environment(), {bin}, profile().path_list_separator());
+        std::vector<std::string> folders{bin};
+        if (auto npm = npm_user_folders(environment(), *context_.os.folders).global_commands) {
+            const std::string npm_folder = utf8_from_path(*npm);
+            if (npm_folder != bin) {
+                std::error_code ignored;  // npm makes it itself when it must
+                fs::create_directories(*npm, ignored);
+                folders.push_back(npm_folder);
+            }
+        }
+        prepend_to_path(environment(), std::vector<std::string>(folders.rbegin(), folders.rend()),
+                        profile().path_list_separator());
         // Not a failure: this process and what it starts find Node.js on the PATH all the same.
-        if (auto stored = add_to_user_path(context_, {bin}); !stored)
-            log("Warning: could not add " + bin + " to the user Path (" + stored.error() +
+        if (auto stored = add_to_user_path(context_, folders); !stored)
+            log("Warning: could not add " + join(folders, ", ") + " to the user Path (" + stored.error() +
                 "); a new login will not find Node.js.");
     }
 };

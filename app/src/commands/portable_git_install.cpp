@@ -12,9 +12,9 @@
 #include "commands/install_steps.hpp"
 #include "commands/long_step.hpp"
 #include "commands/node_release.hpp"
-#include "commands/powershell_scripts.hpp"
 #include "commands/tool_version.hpp"
 #include "commands/toolkit/augmented_path.hpp"
+#include "commands/unpack_archive.hpp"
 #include "platform/files.hpp"
 #include "platform/folder_removal.hpp"
 #include "support/utf8_path.hpp"
@@ -127,8 +127,8 @@ class PortableGitInstall : InstallSteps {
         return text;
     }
 
-    // Unpacks into the staging folder (emptied first) with tar, or PowerShell where tar cannot be
-    // started, and waits for git to show up there.
+    // Unpacks into the staging folder (emptied first) as the system does, and waits for git to
+    // show up there.
     Result<void> extract(const PortableGitRelease& release, const fs::path& archive,
                          const GitFolders& folders) {
         if (auto removed = remove_folder_tree(folders.staging); !removed)
@@ -136,24 +136,10 @@ class PortableGitInstall : InstallSteps {
         std::error_code ignored;
         fs::create_directories(folders.staging, ignored);
 
-        const ProcessRunner& processes = *context_.os.processes;
-        auto ran = run_child_with_timeout(processes,
-                                          context_.os.profile->unpack_as_is_child(archive, folders.staging),
-                                          window_, stage_, context_.limits);
-        if (!ran && ran.error().kind == LongStepFailure::Kind::NotStarted) {
-            log("tar not available, trying PowerShell...");
-            const std::string script =
-                archive_extraction_script(utf8_from_path(archive), utf8_from_path(folders.staging));
-            ran = Failure<LongStepFailure>{{LongStepFailure::Kind::NotStarted, ""}};
-            for (const ChildCommand& powershell :
-                 context_.os.profile->powershell_children(*context_.os.environment, script)) {
-                ran = run_child_with_timeout(processes, powershell, window_, stage_, context_.limits);
-                if (ran || ran.error().kind != LongStepFailure::Kind::NotStarted) break;
-            }
-            if (!ran && ran.error().kind == LongStepFailure::Kind::NotStarted)
-                return Failure{"Failed to extract MinGit: neither tar nor PowerShell found"};
-        }
-        if (!ran) return Failure{ran.error().text};
+        if (auto unpacked = unpack_archive(context_, window_, stage_, archive, folders.staging,
+                                           TopFolder::Keep, "MinGit");
+            !unpacked)
+            return unpacked;
 
         const fs::path program = folders.staging / path_from_utf8(release.program);
         for (int look = 1; !exists_no_follow(program); ++look) {

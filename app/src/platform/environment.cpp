@@ -6,8 +6,21 @@
 
 namespace velmarinx {
 
-SnapshotEnvironment::SnapshotEnvironment(std::map<std::string, std::string> variables)
-    : variables_(variables.begin(), variables.end()) {}
+bool EnvironmentNameLess::operator()(std::string_view a, std::string_view b) const {
+    if (!ignore_case) return a < b;
+    auto fold = [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A')
+                                    : static_cast<unsigned char>(c);
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return fold(x) < fold(y); });
+}
+
+SnapshotEnvironment::SnapshotEnvironment(std::map<std::string, std::string> variables, bool names_ignore_case)
+    : variables_(EnvironmentNameLess{names_ignore_case}) {
+    for (auto& [name, value] : variables)
+        variables_.emplace(name, std::move(value));
+}
 
 std::optional<std::string> SnapshotEnvironment::get(std::string_view name) const {
     std::lock_guard lock(mutex_);

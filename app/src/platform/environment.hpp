@@ -41,11 +41,25 @@ class Environment {
     mutable std::mutex path_edit_mutex_;
 };
 
+// Whether this system compares variable names without regard to case, as Windows does ("Path",
+// "SystemRoot" and "PATH", "SYSTEMROOT" name the same variables there).
+bool environment_names_ignore_case();
+
+// Orders variable names as the system compares them; ASCII letters only are folded, which covers
+// every name the system and this program use.
+struct EnvironmentNameLess {
+    using is_transparent = void;
+    bool ignore_case = false;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
 // An environment held in memory: the process's own (taken once from `environ`) or, in tests, any
-// set of variables.
+// set of variables. Names compare as the system compares them, unless a test asks otherwise;
+// when two names are the same variable, the first in `variables`' order is kept.
 class SnapshotEnvironment final : public Environment {
   public:
-    explicit SnapshotEnvironment(std::map<std::string, std::string> variables);
+    explicit SnapshotEnvironment(std::map<std::string, std::string> variables,
+                                 bool names_ignore_case = environment_names_ignore_case());
 
     std::optional<std::string> get(std::string_view name) const override;
     std::string path() const override;
@@ -54,7 +68,7 @@ class SnapshotEnvironment final : public Environment {
 
   private:
     mutable std::mutex mutex_;
-    std::map<std::string, std::string, std::less<>> variables_;
+    std::map<std::string, std::string, EnvironmentNameLess> variables_;
 };
 
 // The variables of this process as they were when first asked for.

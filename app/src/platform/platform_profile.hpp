@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/environment.hpp"
@@ -35,6 +36,13 @@ struct PortableGitRelease {
     // Where an npm registry mirror keeps the archive among its release files, below its address.
     std::string release_mirror_path;
 };
+
+// Whether unpacking drops the archive's one top folder (as Node.js's release archives wrap their
+// content in "node-v22.22.0-...") or puts every entry where the archive does.
+enum class TopFolder { Drop, Keep };
+
+// A child to run, or the result of work already done.
+using Unpacking = std::variant<ChildCommand, Result<void>>;
 
 // What the candidate tool folders are made from.
 struct ToolFolderSources {
@@ -79,29 +87,14 @@ class PlatformProfile {
     // path); the caller adds the arguments and the PATH. The tool's arguments reach it unchanged.
     virtual ChildCommand tool_child(const std::string& program) const = 0;
 
-    // The child that unpacks `archive` into `folder` (made beforehand), the archive's top folder
-    // dropped so that the program lands at `folder`/NodeDistribution::program. It refuses entries
-    // that would leave `folder`, makes what it unpacks the user's own (not the owners and modes
-    // the archive names) and reads none of the user's settings for the unpacker.
-    virtual ChildCommand unpack_child(const std::filesystem::path& archive,
-                                      const std::filesystem::path& folder) const = 0;
-
-    // The same, with every entry unpacked where the archive puts it (no top folder dropped).
-    virtual ChildCommand unpack_as_is_child(const std::filesystem::path& archive,
-                                            const std::filesystem::path& folder) const = 0;
-
-    // The PowerShell programs that could run `script` (hidden, no profile, the script one
-    // argument), in the order to try them; none where the system has no PowerShell.
-    virtual std::vector<ChildCommand> powershell_children(const Environment& environment,
-                                                          const std::string& script) const = 0;
-
-    // Where the system has no unpacker to start (Windows: none reads a zip archive there), the
-    // archive is unpacked in this process instead, under unpack_child's contract: the result, with
-    // the reason when it failed. None where unpack_child's child does the work.
-    virtual std::optional<Result<void>> unpack_in_process(const std::filesystem::path& /*archive*/,
-                                                          const std::filesystem::path& /*folder*/) const {
-        return std::nullopt;
-    }
+    // How `archive` is unpacked into `folder` (made beforehand), with the archive's one top folder
+    // dropped or kept: the child that does it, for the caller to run as a long install step, or,
+    // where the system has no unpacker to start (Windows: none reads a zip archive there), the
+    // result of unpacking it in this process, with the reason when it failed. Either way entries
+    // that would leave `folder` are refused, what is unpacked becomes the user's own (not the
+    // owners and modes the archive names), and none of the user's settings for the unpacker is read.
+    virtual Unpacking unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                             TopFolder top) const = 0;
 };
 
 // The profile of the system this program was built for.

@@ -72,24 +72,15 @@ class LinuxProfile final : public PlatformProfile {
     // the node we run later. The user's settings for tar and xz are left out, since they can
     // change what is unpacked and where (TAR_OPTIONS="--absolute-names" would let an entry
     // leave the folder, which tar refuses by default).
-    ChildCommand unpack_child(const fs::path& archive, const fs::path& folder) const override {
+    Unpacking unpack(const fs::path& archive, const fs::path& folder, TopFolder top) const override {
         ChildCommand tar;
         tar.program = "tar";
-        tar.args({"-xf", utf8_from_path(archive), "-C", utf8_from_path(folder), "--strip-components=1",
-                  "--no-same-owner", "--no-same-permissions"});
+        tar.args({"-xf", utf8_from_path(archive), "-C", utf8_from_path(folder)});
+        if (top == TopFolder::Drop) tar.arg("--strip-components=1");
+        tar.args({"--no-same-owner", "--no-same-permissions"});
         for (const char* setting : {"TAR_OPTIONS", "XZ_OPT", "XZ_DEFAULTS"})
             tar.unset_env(setting);
         return tar;
-    }
-
-    ChildCommand unpack_as_is_child(const fs::path& archive, const fs::path& folder) const override {
-        ChildCommand tar = unpack_child(archive, folder);
-        std::erase(tar.arguments, "--strip-components=1");
-        return tar;
-    }
-
-    std::vector<ChildCommand> powershell_children(const Environment&, const std::string&) const override {
-        return {};
     }
 };
 

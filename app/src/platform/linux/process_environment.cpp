@@ -16,4 +16,8 @@ std::map<std::string, std::string> read_process_environment() {
     return variables;
 }
 
+bool environment_names_ignore_case() {
+    return false;
+}
+
 }  // namespace velmarinx

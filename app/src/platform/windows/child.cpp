@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "platform/windows/portable/batch_file.hpp"
 #include "platform/windows/portable/command_line.hpp"
 #include "platform/windows/portable/executable_finder.hpp"
 #include "platform/windows/portable/node_shim.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -74,15 +76,32 @@ std::wstring environment_block(const Variables& variables) {
     return block;
 }
 
+std::string system_folder(UINT(WINAPI* get)(LPWSTR, UINT)) {
+    wchar_t buffer[MAX_PATH + 1];
+    UINT length = get(buffer, MAX_PATH + 1);
+    return length == 0 || length > MAX_PATH ? std::string()
+                                            : windows::utf8_from_wide(std::wstring_view(buffer, length));
+}
+
+std::string own_folder() {
+    std::wstring buffer(32768, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) return {};
+    buffer.resize(length);
+    return utf8_from_path(std::filesystem::path(buffer).parent_path());
+}
+
+// Where a bare program name is looked for, as CreateProcess would after the child's own PATH:
+// this program's folder, the system folder, the Windows folder, then our own PATH.
+std::string program_search_path(const std::string& child_path, const Environment& base) {
+    return join({child_path, own_folder(), system_folder(GetSystemDirectoryW),
+                 system_folder(GetWindowsDirectoryW), base.path()},
+                ";");
+}
+
 bool is_file(const std::string& path) {
     DWORD attributes = GetFileAttributesW(wide_from_utf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool ends_with_ci(const std::string& text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 // node and the script a Node.js command's batch shim would run (see node_shim.hpp): node.exe
@@ -257,17 +276,20 @@ Child start_child(const ChildCommand& command, const Environment& base, HANDLE e
         if (contains_nul(argument)) throw ProcessError("nul byte found in provided data");
     const Variables variables = child_variables(command, base);
 
-    // The program is looked up on the PATH the child will have, not on ours.
-    auto resolved = windows::find_executable(command.program, variable(variables, L"PATH", ""),
-                                             variable(variables, L"PATHEXT", kDefaultPathext), is_file);
+    // The program is looked up on the PATH the child will have before ours.
+    auto resolved =
+        windows::find_executable(command.program, program_search_path(variable(variables, L"PATH", ""), base),
+                                 variable(variables, L"PATHEXT", kDefaultPathext), is_file);
     if (!resolved) throw ProcessError("program not found");
+    // Named as the file that runs: "velmarin.CMD." starts velmarin.CMD, under cmd.exe.
+    resolved = windows::as_opened(*resolved);
     // A batch file runs under cmd.exe, which reads its command line by rules of its own: no
     // quoting keeps an argument from being taken as a command there. A Node.js command's shim
     // (npm, velmarin) is run as node with the shim's script instead; any other batch file is
     // started without arguments only. Only our own tools' fixed lines may go through cmd, and
     // those name cmd itself.
     std::vector<std::string> arguments = command.arguments;
-    if (ends_with_ci(*resolved, ".cmd") || ends_with_ci(*resolved, ".bat")) {
+    if (windows::is_batch_file(*resolved)) {
         if (auto node = node_for_shim(*resolved, variables)) {
             // Built in order rather than by inserting at the front, which GCC 12 at -O3 takes
             // for a null dereference inside std::string's copy.

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/environment.hpp"
 #include "platform/executable_search.hpp"
 #include "platform/windows/portable/executable_finder.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -9,7 +10,12 @@ namespace velmarinx {
 namespace {
 
 // The programs a name may stand for when the environment names no list of its own.
-constexpr std::string_view kPathext = ".COM;.EXE;.BAT;.CMD";
+constexpr std::string_view kDefaultPathext = ".COM;.EXE;.BAT;.CMD";
+
+std::string program_pathext() {
+    auto pathext = process_environment()->get("PATHEXT");
+    return pathext && !pathext->empty() ? *pathext : std::string(kDefaultPathext);
+}
 
 }  // namespace
 
@@ -20,9 +26,9 @@ bool is_executable_file(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> find_executable(std::string_view name, std::string_view path_text) {
-    auto found = windows::find_executable(name, path_text, kPathext, [](const std::string& candidate) {
-        return is_executable_file(path_from_utf8(candidate));
-    });
+    auto found = windows::find_executable(
+        name, path_text, program_pathext(),
+        [](const std::string& candidate) { return is_executable_file(path_from_utf8(candidate)); });
     if (!found) return std::nullopt;
     return path_from_utf8(*found);
 }

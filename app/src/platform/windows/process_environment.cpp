@@ -14,14 +14,17 @@ std::map<std::string, std::string> read_process_environment() {
         // Entries such as "=C:=C:\folder" are the shell's current folders per drive, not variables.
         auto eq = text.find(L'=');
         if (eq == std::wstring_view::npos || eq == 0) continue;
-        // Windows names compare without regard to case, and the program asks for them in upper
-        // case ("PATH", "LOCALAPPDATA"), so they are kept that way; a child sees the same values.
-        std::wstring name(text.substr(0, eq));
-        CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
-        variables.emplace(windows::utf8_from_wide(name), windows::utf8_from_wide(text.substr(eq + 1)));
+        // Kept in their own spelling ("Path", "SystemRoot"): the environment compares names
+        // without regard to case, and a child gets them as the system gave them.
+        variables.emplace(windows::utf8_from_wide(text.substr(0, eq)),
+                          windows::utf8_from_wide(text.substr(eq + 1)));
     }
     FreeEnvironmentStringsW(block);
     return variables;
+}
+
+bool environment_names_ignore_case() {
+    return true;
 }
 
 }  // namespace velmarinx

@@ -86,41 +86,10 @@ class WindowsProfile final : public PlatformProfile {
     }
 
     // Windows 10's own tar (bsdtar) reads zip archives, but older systems and Wine have none, and
-    // PowerShell's Expand-Archive is slow and absent under Wine: the archive is read here instead
-    // (unpack_in_process), and this child is what a caller without that path would run.
-    ChildCommand unpack_child(const fs::path& archive, const fs::path& folder) const override {
-        ChildCommand tar;
-        tar.program = "tar";
-        tar.args({"-xf", utf8_from_path(archive), "-C", utf8_from_path(folder), "--strip-components=1"});
-        return tar;
-    }
-
-    ChildCommand unpack_as_is_child(const fs::path& archive, const fs::path& folder) const override {
-        ChildCommand tar = unpack_child(archive, folder);
-        std::erase(tar.arguments, "--strip-components=1");
-        return tar;
-    }
-
-    // Windows PowerShell by name first, then at its fixed place under the system folder.
-    std::vector<ChildCommand> powershell_children(const Environment& environment,
-                                                  const std::string& script) const override {
-        std::string system_root = environment.get("SystemRoot").value_or("");
-        if (system_root.empty()) system_root = "C:\\Windows";
-        std::vector<ChildCommand> children;
-        for (std::string program :
-             {std::string("powershell.exe"), system_root + "\\WindowsPowerShell\\v1.0\\powershell.exe"}) {
-            ChildCommand powershell;
-            powershell.program = std::move(program);
-            powershell.args({"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script});
-            children.push_back(std::move(powershell));
-        }
-        return children;
-    }
-
-    // The archive's top folder (node-v22.22.0-win-x64) is dropped, as unpack_child's tar does.
-    std::optional<Result<void>> unpack_in_process(const fs::path& archive,
-                                                  const fs::path& folder) const override {
-        return windows::extract_zip(archive, folder, 1);
+    // PowerShell's Expand-Archive is slow, absent under Wine, and would need the paths in its
+    // script's text: the archive is read here instead.
+    Unpacking unpack(const fs::path& archive, const fs::path& folder, TopFolder top) const override {
+        return windows::extract_zip(archive, folder, top == TopFolder::Drop ? 1 : 0);
     }
 };
 

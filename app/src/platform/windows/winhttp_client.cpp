@@ -34,6 +34,14 @@ struct InternetHandleCloser {
 };
 using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
 
+// The proxy the user's system settings name (or find by auto-detection or a PAC script), as
+// browsers use it, rather than the machine-wide WinHTTP setting alone.
+constexpr DWORD kUsersProxy = WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY;
+
+HINTERNET open_session(DWORD access) {
+    return WinHttpOpen(nullptr, access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+}
+
 HttpResult failed(HttpErrorKind kind, std::string text) {
     HttpResult result;
     result.error = HttpError{kind, std::move(text)};
@@ -317,9 +325,10 @@ class WinHttpClient final : public HttpClient {
             return nullptr;
         }
         const bool loopback = is_loopback_host(windows::utf8_from_wide(target->host));
-        InternetHandle session(
-            WinHttpOpen(nullptr, loopback ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+        InternetHandle session(open_session(loopback ? WINHTTP_ACCESS_TYPE_NO_PROXY : kUsersProxy));
+        // Windows before 8.1 knows no automatic proxy: there only the machine-wide setting is read.
+        if (!session && !loopback && GetLastError() == ERROR_INVALID_PARAMETER)
+            session.reset(open_session(WINHTTP_ACCESS_TYPE_DEFAULT_PROXY));
         if (!session) {
             result = failed(HttpErrorKind::Other,
                             "could not set up the HTTP transfer: " + windows::last_error_text());

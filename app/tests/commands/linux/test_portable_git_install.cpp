@@ -8,7 +8,7 @@
 
 #include "commands/portable_git_install.hpp"
 #include "support/install_event_lines.hpp"
-#include "support/install_fixtures.hpp"
+#include "support/linux/install_fixtures.hpp"
 #include "support/recording_clock.hpp"
 #include "support/recording_sink.hpp"
 #include "support/sandbox_context.hpp"
@@ -141,12 +141,12 @@ TEST_F(PortableGitTest, AnArchiveWithoutGitFailsAfterFiveLooksAndKeepsTheOldGit)
     EXPECT_FALSE(fs::exists(git_folder().parent_path() / ".mingit-staging"));
 }
 
-TEST_F(PortableGitTest, WithoutTarNorPowershellNothingIsExtracted) {
+TEST_F(PortableGitTest, WithoutTarNothingIsExtracted) {
     fs::remove(root_ / "sysbin" / "tar");
     auto installed = install();
     ASSERT_FALSE(installed.ok());
-    EXPECT_EQ(installed.error(), "Failed to extract MinGit: neither tar nor PowerShell found");
-    EXPECT_EQ(lines_.back(), "log tar not available, trying PowerShell...");
+    EXPECT_EQ(installed.error(), "Failed to extract MinGit: tar could not be started: program not found");
+    EXPECT_FALSE(fs::exists(git_folder() / "cmd"));
 }
 
 TEST_F(PortableGitTest, ASystemWithoutPortableGitAsksForAManualInstall) {

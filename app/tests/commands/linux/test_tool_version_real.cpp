@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "commands/tool_version.hpp"
+#include "support/linux/process_state.hpp"
 #include "support/param_label.hpp"
-#include "support/process_state.hpp"
 #include "support/sandbox_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text.hpp"

@@ -15,7 +15,7 @@
 #include "commands/velmarin_install.hpp"
 #include "platform/os_layer.hpp"
 #include "support/install_event_lines.hpp"
-#include "support/install_fixtures.hpp"
+#include "support/linux/install_fixtures.hpp"
 #include "support/param_label.hpp"
 #include "support/recording_clock.hpp"
 #include "support/recording_sink.hpp"

@@ -12,7 +12,7 @@
 #include "platform/linux/child.hpp"
 #include "platform/process_exit.hpp"
 #include "platform/system_process_runner.hpp"
-#include "support/process_state.hpp"
+#include "support/linux/process_state.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "platform/linux/environment_file_path_store.hpp"
 #include "platform/linux/xdg_folders.hpp"
+#include "support/linux/run_program.hpp"
 #include "support/param_label.hpp"
-#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text.hpp"
 

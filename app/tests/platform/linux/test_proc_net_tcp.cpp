@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/linux/proc_net_tcp.hpp"
-#include "support/fake_velmarin.hpp"
+#include "support/linux/fake_velmarin.hpp"
 #include "support/linux/other_users_listener.hpp"
 #include "support/loopback_socket.hpp"
 #include "support/param_label.hpp"

@@ -13,8 +13,8 @@
 
 #include "platform/linux/child.hpp"
 #include "platform/system_process_runner.hpp"
+#include "support/linux/process_state.hpp"
 #include "support/param_label.hpp"
-#include "support/process_state.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text.hpp"
 

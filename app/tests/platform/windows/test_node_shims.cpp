@@ -21,9 +21,15 @@ std::vector<std::string> shim_output_lines(const std::string& text) {
     return result;
 }
 
+// Windows' own extension list, upper case as the finder then spells what it finds, and the lower
+// case one Wine starts its programs with.
+const std::string kWindowsPathext = ".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC";
+const std::string kWinePathext = ".com;.exe;.bat;.cmd;.vbs;.js;.msc";
+
 // A Node.js folder as the portable install leaves it, with node.exe the fake tool (which, named
-// so, prints its script and arguments) and batch shims that would print "cmd ran" if run.
-class NodeShims : public ::testing::Test {
+// so, prints its script and arguments) and batch shims that would print "cmd ran" if run. Each
+// case runs under each extension list.
+class NodeShims : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         fs::create_directories(folder());
@@ -43,13 +49,14 @@ class NodeShims : public ::testing::Test {
         command.program = name;
         command.args(arguments);
         command.env("PATH", utf8_from_path(folder()));
+        command.env("PATHEXT", GetParam());
         return run_and_capture(command, SnapshotEnvironment(read_process_environment()));
     }
 
     testing::TempDir dir_;
 };
 
-TEST_F(NodeShims, NpmAndPackageCommandsRunAsNodeWithTheirScriptAndArgumentsUnchanged) {
+TEST_P(NodeShims, NpmAndPackageCommandsRunAsNodeWithTheirScriptAndArgumentsUnchanged) {
     const std::vector<std::string> user_values{"install", "a&b", "%PATH%", "\"quoted\"", "x | y", "^"};
     for (const auto& [name, script] :
          {std::pair<std::string, fs::path>{"npm", fs::path("node_modules") / "npm" / "bin" / "npm-cli.js"},
@@ -62,15 +69,34 @@ TEST_F(NodeShims, NpmAndPackageCommandsRunAsNodeWithTheirScriptAndArgumentsUncha
     }
 }
 
-TEST_F(NodeShims, NpmAnswersItsVersionThroughNode) {
+TEST_P(NodeShims, NpmAnswersItsVersionThroughNode) {
     RunResult result = run("npm", {"--version"});
     ASSERT_TRUE(result.success()) << result.err;
     EXPECT_EQ(result.out, "10.9.4\n");
 }
 
-TEST_F(NodeShims, AnyOtherBatchFileIsNeverHandedArguments) {
-    EXPECT_THROW((void)run("plain", {"a&b"}), ProcessError);
+// Windows opens "velmarin.cmd." and "velmarin.cmd " as velmarin.cmd.
+TEST_P(NodeShims, ShimNamedWithTrailingDotsOrSpacesStillRunsAsNode) {
+    for (const std::string name : {"velmarin.cmd.", "velmarin.CMD . "}) {
+        RunResult result = run(name, {"a&echo INJECTED"});
+        ASSERT_TRUE(result.success()) << name << ": " << result.err;
+        EXPECT_EQ(lines(result.out), (std::vector<std::string>{utf8_from_path(folder() / "node_modules" /
+                                                                              "velmarin" / "bin" / "cli.mjs"),
+                                                               "a&echo INJECTED"}))
+            << name;
+    }
 }
+
+TEST_P(NodeShims, AnyOtherBatchFileIsNeverHandedArguments) {
+    for (const std::string name : {"plain", "plain.CMD", "plain.cmd. "})
+        EXPECT_THROW((void)run(name, {"a&b"}), ProcessError) << name;
+}
+
+std::string pathext_label(const ::testing::TestParamInfo<std::string>& param) {
+    return param.param == kWindowsPathext ? "Windows" : "Wine";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pathext, NodeShims, ::testing::Values(kWindowsPathext, kWinePathext), pathext_label);
 
 }  // namespace
 }  // namespace velmarinx

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "platform/linux/proc_net_tcp.hpp"
-#include "support/fake_velmarin.hpp"
-#include "support/gateway_fixture.hpp"
+#include "support/linux/fake_velmarin.hpp"
+#include "support/linux/gateway_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmarinx::testing {

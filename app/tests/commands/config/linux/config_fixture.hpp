@@ -7,7 +7,7 @@
 
 #include "commands/config/config_commands.hpp"
 #include "support/command_call.hpp"
-#include "support/gateway_fixture.hpp"
+#include "support/linux/gateway_fixture.hpp"
 
 namespace velmarinx::testing {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "commands/config/velmarin_config.hpp"
-#include "support/gateway_fixture.hpp"
+#include "support/linux/gateway_fixture.hpp"
 #include "support/param_label.hpp"
 #include "support/sandbox_context.hpp"
 #include "support/temp_dir.hpp"

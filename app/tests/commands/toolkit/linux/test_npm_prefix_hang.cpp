@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/toolkit/npm_prefix.hpp"
-#include "support/process_state.hpp"
+#include "support/linux/process_state.hpp"
 #include "support/sandbox_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text.hpp"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "commands/toolkit/stored_paths.hpp"
-#include "support/run_program.hpp"
+#include "support/linux/run_program.hpp"
 #include "support/sandbox_context.hpp"
 #include "support/temp_dir.hpp"
 #include "support/text.hpp"

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include "commands/gateway/gateway_commands.hpp"
+#include "commands/gateway/launch_report.hpp"
+#include "support/linux/gateway_fixture.hpp"
+#include "support/linux/other_users_listener.hpp"
+#include "support/linux/process_state.hpp"
+#include "support/param_label.hpp"
+
+namespace velmarinx {
+namespace {
+
+using testing::elapsed_seconds;
+using testing::eventually;
+
+const std::vector<std::string> kPreparing = {"config set gateway.mode local", "gateway start"};
+
+std::vector<std::string> plus(std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+class Launch : public testing::GatewayFixture {
+  protected:
+    std::string run_gateway() const { return "gateway run --port " + std::to_string(port); }
+    std::filesystem::path error_log() const { return root.path() / "home/.velmarin/logs/gateway.err.log"; }
+    std::vector<int> servers_in_mode(const std::string& mode) const {
+        std::vector<int> found;
+        for (int pid : fake.server_pids()) {
+            Json server = Json::parse(testing::read_file(fake.state_dir() / "servers" / std::to_string(pid)),
+                                      nullptr, false);
+            if (server.is_object() && server.value("mode", "") == mode) found.push_back(pid);
+        }
+        return found;
+    }
+};
+
+TEST_F(Launch, WithoutVelmarinFailsBeforeAnyProbeOrChild) {
+    context();
+    // A gateway that answers would be opened if the probe came first.
+    ASSERT_EQ(velmarin({"gateway", "start"}), 0);
+    ASSERT_TRUE(eventually([&] { return testing::port_listening(port); }));
+    fake.remove("velmarin");
+    std::size_t before = fake.velmarin_calls().size();
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(), "velmarin is not installed or not in PATH");
+    EXPECT_EQ(fake.velmarin_calls().size(), before);
+    EXPECT_TRUE(opened_urls().empty());
+}
+
+TEST_F(Launch, AGatewayAlreadyUpIsOnlyOpened) {
+    context();
+    ASSERT_EQ(velmarin({"gateway", "start"}), 0);
+    ASSERT_TRUE(eventually([&] { return testing::port_listening(port); }));
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"tok"}}})");
+    std::size_t before = fake.velmarin_calls().size();
+
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url() + "/#token=tok");
+    EXPECT_EQ(opened_urls(), std::vector<std::string>{base_url() + "/#token=tok"});
+    EXPECT_EQ(fake.velmarin_calls().size(), before);
+}
+
+TEST_F(Launch, AnotherUsersListenerOnThePortEndsItWithoutOpeningAnything) {
+    auto& ctx = context();
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"tok"}}})");
+    testing::OtherUsersListener other(port, root / "socket-table");
+    ctx.os.ports = other.ports();
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(),
+              "Another program holds the gateway's port " + std::to_string(port) +
+                  ": it is not this user's Velmarin gateway, so its dashboard was not opened. Close that "
+                  "program and try again.");
+    EXPECT_TRUE(opened_urls().empty());
+    EXPECT_TRUE(fake.velmarin_calls().empty());
+}
+
+TEST_F(Launch, AGatewayUpButNoBrowserFailsWithTheBrowsersText) {
+    auto& ctx = context();
+    ctx.os.browser = std::make_shared<RecordingBrowser>(root.path() / "no-such-folder" / "urls.txt");
+    ASSERT_EQ(velmarin({"gateway", "start"}), 0);
+    ASSERT_TRUE(eventually([&] { return testing::port_listening(port); }));
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(), "Failed to open browser: No such file or directory");
+}
+
+TEST_F(Launch, TheServiceAnsweringAtTheThirdProbeEndsTheLadder) {
+    context(0.5);  // pauses of 0.5 s
+    fake.on("gateway start", {{"gateway", {{"listenAfterMs", 1200}}}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url());
+    EXPECT_EQ(opened_urls(), std::vector<std::string>{base_url()});
+    EXPECT_EQ(fake.velmarin_commands(), kPreparing);
+    EXPECT_EQ(fake.stored_config(), (Json{{"gateway.mode", "local"}}));
+    EXPECT_FALSE(std::filesystem::exists(error_log()));
+    EXPECT_EQ(servers_in_mode("service").size(), 1u);
+}
+
+TEST_F(Launch, AServiceThatNeverAnswersIsStoppedAndTheForegroundGatewayRunsOn) {
+    context(0.2);
+    fake.on("gateway start", {{"gateway", {{"listen", "none"}}}});
+    auto start = std::chrono::steady_clock::now();
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url());
+    // Ten probe passes of at least 0.2 s came before the stop.
+    EXPECT_GE(elapsed_seconds(start), 2.0);
+    EXPECT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway()}));
+
+    // Released: it serves after the reply, and Velmarin's own stop ends it.
+    auto foreground = servers_in_mode("foreground");
+    ASSERT_EQ(foreground.size(), 1u);
+    EXPECT_TRUE(testing::port_listening(port));
+    EXPECT_TRUE(std::filesystem::exists(error_log()));
+    EXPECT_EQ(velmarin({"gateway", "stop"}), 0);
+    EXPECT_TRUE(testing::wait_until_ended(foreground.front()));
+    EXPECT_TRUE(eventually([&] { return !testing::port_listening(port); }));
+}
+
+TEST_F(Launch, AFailedServiceStartGoesStraightToTheStop) {
+    context(0.5);
+    fake.on("gateway start", {{"exit", 1}, {"stderr", "service manager unavailable\n"}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    auto calls = fake.velmarin_calls();
+    ASSERT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway()}));
+    // No probe passes between the start's end and the stop: well under ten pauses of 0.5 s.
+    EXPECT_LT(calls[2].start_ms - *calls[1].end_ms, 3000);
+}
+
+TEST_F(Launch, AServiceStartPastItsLimitHasItsTreeEnded) {
+    context(0.3);  // the start's limit: 1.5 s
+    fake.on("gateway start", {{"hang", true}, {"grandchildMs", 60000}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    auto calls = fake.velmarin_calls();
+    ASSERT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway()}));
+    EXPECT_TRUE(testing::process_ended(calls[1].pid));
+    // Its grandchild went with it: only the released gateway is left of the fake.
+    EXPECT_EQ(fake.running_processes(), servers_in_mode("foreground"));
+}
+
+// The early check comes half a second after the start, so these run at six times that: the
+// fake's Node.js must have started and ended by then, also on a busy machine.
+constexpr double kSlow = 6.0;
+
+TEST_F(Launch, AForegroundGatewayExitingAtOnceFailsWithItsLog) {
+    context(kSlow);
+    fake.on("gateway start", {{"exit", 1}});
+    fake.on(
+        "gateway run",
+        {{"gateway",
+          {{"exitAfterMs", 0}, {"exitCode", 1}, {"exitStderr", "\n  config invalid: gateway.port\n\n"}}}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(),
+              "velmarin gateway exited immediately (exit code: 1).\nconfig invalid: gateway.port");
+    EXPECT_EQ(testing::read_file(error_log()), "\n  config invalid: gateway.port\n\n");
+}
+
+TEST_F(Launch, APortHeldByAnotherProgramEndsInTheGatewaysOwnError) {
+    context(kSlow);
+    testing::SilentListener held(port);
+    fake.on("gateway start", {{"exit", 1}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_TRUE(
+        outcome.error().starts_with("velmarin gateway exited immediately (exit code: 1).\n"
+                                    "Gateway failed to start: listen EADDRINUSE"))
+        << outcome.error();
+}
+
+TEST_F(Launch, WithoutALogsFolderTheLogPartIsEmpty) {
+    context(kSlow);
+    testing::write_file(root.path() / "home/.velmarin", "a file where the data folder should be");
+    fake.on("gateway start", {{"exit", 1}});
+    fake.on("gateway run", {{"gateway", {{"exitAfterMs", 0}, {"exitCode", 3}, {"exitStderr", "lost\n"}}}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(), "velmarin gateway exited immediately (exit code: 3).\n");
+}
+
+TEST_F(Launch, AGatewayExitingLaterEndsTheWaitAtTheNextProbe) {
+    context(0.2);  // pauses of 0.2 s; thirty passes would take 6 s at least
+    fake.on("gateway start", {{"exit", 1}});
+    fake.on("gateway run",
+            {{"gateway", {{"listen", "none"}, {"exitAfterMs", 2000}, {"exitStderr", "crashed\n"}}}});
+    fake.on("doctor", {{"stdout", "doctor report\n"}, {"stderr", "warning: no service\n"}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(),
+              "Gateway did not respond within 30s.\n\n--- Doctor ---\ndoctor report\n\nwarning: no service\n"
+              "--- Error Log ---\ncrashed");
+    EXPECT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway(), "doctor"}));
+    // The doctor came well before thirty passes of 0.2 s would have ended.
+    auto calls = fake.velmarin_calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_LT(calls[4].start_ms - calls[3].start_ms, 5500);
+}
+
+// The token of Velmarin's settings, quoted by the gateway's log and the doctor: the report shows on
+// screen, so it carries the mask instead, also where the log's end is cut from a longer log.
+const std::string kQuotedToken = "tok-launch-8f3e2z9q7x";
+
+TEST_F(Launch, ATokenQuotedByTheLogOrTheDoctorIsMasked) {
+    context(0.2);
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":")" + kQuotedToken + R"("}}})");
+    fake.on("gateway start", {{"exit", 1}});
+    // The token stands where the log's last 500 bytes begin: cut there, its end would be left.
+    const std::string filler(495, '.');
+    fake.on(
+        "gateway run",
+        {{"gateway", {{"listen", "none"}, {"exitAfterMs", 2000}, {"exitStderr", kQuotedToken + filler}}}});
+    fake.on("doctor", {{"stdout", "token: " + kQuotedToken + "\n"}, {"stderr", kQuotedToken}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(),
+              "Gateway did not respond within 30s.\n\n--- Doctor ---\ntoken: ********\n\n"
+              "********\n--- Error Log ---\n*****" +
+                  filler);
+    EXPECT_EQ(outcome.error().find("z9q7x"), std::string::npos);
+}
+
+TEST_F(Launch, ATokenQuotedByAGatewayExitingAtOnceIsMasked) {
+    context(kSlow);
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":")" + kQuotedToken + R"("}}})");
+    fake.on("gateway start", {{"exit", 1}});
+    fake.on("gateway run",
+            {{"gateway",
+              {{"exitAfterMs", 0}, {"exitCode", 1}, {"exitStderr", "bad token " + kQuotedToken + "\n"}}}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(), "velmarin gateway exited immediately (exit code: 1).\nbad token ********");
+    // Only what is shown is masked: the gateway's own log keeps what it wrote.
+    EXPECT_EQ(testing::read_file(error_log()), "bad token " + kQuotedToken + "\n");
+}
+
+TEST_F(Launch, AGatewayAnsweringLateInTheWaitIsOpenedAndKeptRunning) {
+    context(0.2);
+    fake.on("gateway start", {{"exit", 1}});
+    fake.on("gateway run", {{"gateway", {{"listenAfterMs", 3000}}}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(opened_urls(), std::vector<std::string>{base_url()});
+    EXPECT_EQ(servers_in_mode("foreground").size(), 1u);
+    EXPECT_TRUE(testing::port_listening(port));
+}
+
+TEST_F(Launch, AGatewayThatNeverAnswersIsEndedAndReported) {
+    context(0.2);
+    fake.on("gateway start", {{"exit", 1}});
+    fake.on("gateway run", {{"gateway", {{"listen", "none"}}}, {"grandchildMs", 60000}});
+    fake.on("doctor", {{"stdout", "  only output\n"}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(),
+              "Gateway did not respond within 30s.\n\n--- Doctor ---\nonly output\n--- Error Log ---\n");
+    // The gateway's whole tree was ended: nothing of the fake is left running.
+    EXPECT_TRUE(eventually([&] { return fake.running_processes().empty(); }));
+    EXPECT_TRUE(eventually([&] { return !testing::port_listening(port); }));
+}
+
+TEST_F(Launch, HangingDiagnosticsLeaveTheirPartEmptyAndRunOn) {
+    context(0.1);  // the doctor's limit: 1 s
+    fake.on("gateway start", {{"exit", 1}});
+    fake.on("gateway run", {{"gateway", {{"listen", "none"}, {"exitAfterMs", 0}}}, {"delayMs", 600}});
+    fake.on("doctor", {{"hang", true}, {"stdout", "partial"}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(),
+              "Gateway did not respond within 30s.\n\n--- Doctor ---\n\n--- Error Log ---\n");
+    auto calls = fake.velmarin_calls();
+    ASSERT_EQ(calls.back().argv, std::vector<std::string>{"doctor"});
+    EXPECT_FALSE(testing::process_ended(calls.back().pid));
+}
+
+struct TailCase {
+    std::string label;
+    std::string log;
+    std::string expected;
+};
+
+class ErrorLogTail : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(ErrorLogTail, KeepsTheLastWholeCharactersOfFiveHundredBytes) {
+    EXPECT_EQ(error_log_tail(GetParam().log), GetParam().expected);
+}
+
+const std::string kHan = "\xE4\xB8\xAD";  // three bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, ErrorLogTail,
+    ::testing::Values(TailCase{"short", "error\n", "error\n"},
+                      TailCase{"exactly_500", std::string(500, 'a'), std::string(500, 'a')},
+                      TailCase{"501_drops_the_first", "b" + std::string(500, 'a'), std::string(500, 'a')},
+                      // 600 bytes: the cut at byte 100 falls on the second byte of a character.
+                      TailCase{"cut_inside_a_character", std::string(99, 'x') + kHan + std::string(498, 'y'),
+                               std::string(498, 'y')},
+                      TailCase{"cut_on_a_character_start",
+                               std::string(100, 'x') + kHan + std::string(497, 'y'),
+                               kHan + std::string(497, 'y')}),
+    testing::ParamLabel());
+
+TEST(ErrorLogText, IsEmptyWhenUnreadableOrNotUtf8) {
+    EXPECT_EQ(error_log_text(std::nullopt), "");
+    EXPECT_EQ(error_log_text(std::string("bad \xff byte")), "");
+    EXPECT_EQ(error_log_text(std::string("ok ") + kHan), "ok " + kHan);
+}
+
+TEST(LaunchTexts, MaskEveryOccurrenceOfANonEmptyToken) {
+    EXPECT_EQ(without_token("a tok b tok", std::string("tok")), "a ******** b ********");
+    EXPECT_EQ(without_token("a tok", std::nullopt), "a tok");
+    // An empty token stands nowhere; masking it would garble the whole text.
+    EXPECT_EQ(without_token("a tok", std::string()), "a tok");
+}
+
+TEST(LaunchTexts, JoinTheDoctorsOutputsAndTrimTheParts) {
+    EXPECT_EQ(diagnostics_text("out\n", ""), "out\n");
+    EXPECT_EQ(diagnostics_text("", "err"), "\nerr");
+    EXPECT_EQ(no_response_text("\n out \n", "\tlog\n"),
+              "Gateway did not respond within 30s.\n\n--- Doctor ---\nout\n--- Error Log ---\nlog");
+    EXPECT_EQ(exited_immediately_text({ExitStatus::Kind::Exited, static_cast<int>(0xC0000005u)}, "x"),
+              "velmarin gateway exited immediately (exit code: 0xc0000005).\nx");
+}
+
+}  // namespace
+}  // namespace velmarinx

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "platform/system_process_runner.hpp"
+#include "platform/windows/child.hpp"
+#include "support/json.hpp"
+#include "support/temp_dir.hpp"
+#include "support/utf8_path.hpp"
+
+namespace velmarinx {
+namespace {
+
+// velmarinx-invoke.exe hands its arguments on as they were given, characters outside the ANSI
+// code page included: the command's name and the JSON of its arguments.
+TEST(InvokeArgumentsWindows, NonAsciiArgumentsArriveUnchanged) {
+    testing::TempDir root;
+    const std::filesystem::path opened = root / "opened-urls.txt";
+    testing::write_file(root / "profile.json", Json{{"openedUrlsFile", utf8_from_path(opened)}}.dump());
+    const std::string url = "https://example.test/?user=\xE5\xBC\xA0\xE4\xB8\x89&q=\xE2\x80\x99";
+    const std::string unknown = "\xE5\x91\xBD\xE4\xBB\xA4";
+
+    for (const auto& [name, args] :
+         {std::pair<std::string, std::string>{"open_url", Json{{"url", url}}.dump()}, {unknown, "{}"}}) {
+        ChildCommand invoke;
+        invoke.program = utf8_from_path(path_from_utf8(VELMARINX_BIN_DIR) / "velmarinx-invoke.exe");
+        invoke.args({name, args});
+        invoke.env("VELMARINX_TEST_PROFILE", utf8_from_path(root / "profile.json"));
+        invoke.env("USERPROFILE", utf8_from_path(root.path()));
+        RunResult run = run_and_capture(invoke, SnapshotEnvironment(read_process_environment()));
+        ASSERT_TRUE(run.success()) << run.err;
+        if (name == unknown) {
+            EXPECT_NE(run.out.find(unknown), std::string::npos) << run.out;
+        }
+    }
+    EXPECT_EQ(testing::read_file(opened), url + "\n");
+}
+
+}  // namespace
+}  // namespace velmarinx

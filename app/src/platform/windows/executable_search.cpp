@@ -9,12 +9,9 @@
 namespace velmarinx {
 namespace {
 
-// The programs a name may stand for when the environment names no list of its own.
-constexpr std::string_view kDefaultPathext = ".COM;.EXE;.BAT;.CMD";
-
 std::string program_pathext() {
     auto pathext = process_environment()->get("PATHEXT");
-    return pathext && !pathext->empty() ? *pathext : std::string(kDefaultPathext);
+    return pathext && !pathext->empty() ? *pathext : std::string(windows::kDefaultPathext);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 namespace velmarinx::windows {
 
+// The programs a name may stand for where the environment names no extension list of its own.
+inline constexpr std::string_view kDefaultPathext = ".COM;.EXE;.BAT;.CMD";
+
 // Tells whether a path names an existing file (Windows compares names without regard to case).
 using FileTest = std::function<bool(const std::string& path)>;
 

@@ -11,6 +11,7 @@
 #include "commands/install_lock.hpp"
 #include "commands/install_steps.hpp"
 #include "commands/long_step.hpp"
+#include "commands/maintenance/bounded_tool_run.hpp"
 #include "commands/npm_failure_hints.hpp"
 #include "commands/npm_retry_cleanup.hpp"
 #include "commands/portable_git_install.hpp"
@@ -38,6 +39,8 @@ constexpr std::string_view kPackage = "velmarin@latest";
 constexpr int kMaxInstallAttempts = 3;
 constexpr std::chrono::milliseconds kRetryPause = 3s;
 constexpr std::chrono::milliseconds kDoctorLimit = 30s;
+// A query, given as long as a version probe.
+constexpr std::chrono::milliseconds kListLimit = 30s;
 constexpr std::string_view kGitConfigName = "brennoch_npm_install.gitconfig";
 
 // The Git configuration file of one install: written whole before every attempt, removed when the
@@ -203,7 +206,12 @@ class VelmarinInstall : InstallSteps {
 
     void put_npm_bin_on_user_path() {
         refresh_path_from_registry(context_);
-        const std::string prefix = npm_prefix_answer(context_, augmented_path(context_));
+        auto answer = npm_prefix_answer(context_, augmented_path(context_));
+        if (!answer) {
+            log(answer.error() + ".");
+            return;
+        }
+        const std::string& prefix = answer.value();
         // npm prints its warnings on standard output too; they are no folder.
         if (prefix.empty() || prefix.starts_with("npm")) return;
         const std::string bin = utf8_from_path(context_.os.profile->npm_bin_folder(path_from_utf8(prefix)));
@@ -219,6 +227,7 @@ class VelmarinInstall : InstallSteps {
         options.time_limit = context_.limits.scaled(kDoctorLimit);
         // Its work (a migration, say) is not cut short; the install just stops waiting for it.
         options.on_timeout = OnTimeout::LeaveRunning;
+        options.kept_output_bytes = kKeptOutputLimit;
         auto ran = context_.os.processes->capture(doctor, options);
         if (!ran) {
             log("velmarin doctor failed to run: " + ran.error().text + " (non-fatal)");
@@ -235,10 +244,10 @@ class VelmarinInstall : InstallSteps {
                                      : "velmarin doctor exited with warnings (non-fatal).");
     }
 
-    std::string installed_version() const {
-        ChildCommand list = shell_command(context_, "npm");
-        list.args({"list", "-g", "velmarin", "--depth=0", "--json"});
-        auto ran = context_.os.processes->capture(list);
+    std::string installed_version() {
+        auto ran =
+            run_tool_bounded(context_, "npm", {"list", "-g", "velmarin", "--depth=0", "--json"}, kListLimit);
+        if (ran && ran.value().timed_out) log("npm list -g velmarin " + timed_out_text(kListLimit) + ".");
         if (!ran || !ran.value().success()) return "unknown";
         Json listed = Json::parse(ran.value().out, nullptr, /*allow_exceptions=*/false);
         if (listed.is_discarded()) return "unknown";

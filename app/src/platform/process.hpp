@@ -96,6 +96,10 @@ struct RunResult {
 
 enum class OutputStream { Out, Err };
 
+// The most of each output kept of a child whose output is read whole (a query's answer, a
+// report): a child that prints without end must not fill the memory.
+inline constexpr std::size_t kKeptOutputLimit = 64 * 1024;
+
 // The longest output line handed on, in bytes: a child that writes without line feeds must not
 // make one unbounded line in memory and in the log.
 inline constexpr std::size_t kOutputLineLimit = 64 * 1024;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "support/result.hpp"
@@ -14,6 +15,14 @@ std::string chat_completions_url(const std::string& base_url);
 // The request body in compact JSON, keys in ascending order: at most five tokens of an answer
 // to "Hi" from `model`, not streamed.
 Result<std::string> chat_test_body(const std::string& model);
+
+// How much of an answer's body is kept: a provider's answer to five tokens is a few hundred bytes,
+// and an endless one must neither fill the memory nor come back as a huge error text.
+inline constexpr std::size_t kKeptAnswerBytes = 64 * 1024;
+
+// The kept body as text (invalid bytes replaced); when the body went on past it, cut back to a
+// whole character and marked " ... (cut at 64 KiB)".
+std::string kept_answer_text(const std::string& body, bool cut);
 
 // What an answer means: for a 2xx status the model that answered ("OK" when the body does not
 // name one); for any other the provider's error message, else the whole body, as the failure

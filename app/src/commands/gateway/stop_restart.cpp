@@ -20,19 +20,23 @@ constexpr int kRestartProbes = 30;
 
 const std::vector<std::string> kLocalMode = {"config", "set", "gateway.mode", "local"};
 
+// A preparing step past its limit is left to finish its work; the restart no longer waits for it.
+void run_preparing_step(const CommandContext& context, const std::vector<std::string>& words) {
+    (void)run_velmarin(context, words, kPreparingLimit, OnTimeout::LeaveRunning);
+}
+
 // The first two preparing steps side by side, then the third; their outcomes do not matter.
 void prepare_service(const CommandContext& context) {
     refresh_path_from_registry(context);
     std::future<void> local_mode;
     try {
-        local_mode =
-            std::async(std::launch::async, [&] { (void)run_velmarin(context, kLocalMode, kPreparingLimit); });
+        local_mode = std::async(std::launch::async, [&] { run_preparing_step(context, kLocalMode); });
     } catch (const std::system_error&) {
-        (void)run_velmarin(context, kLocalMode, kPreparingLimit);
+        run_preparing_step(context, kLocalMode);
     }
-    (void)run_velmarin(context, {"gateway", "uninstall"}, kPreparingLimit);
+    run_preparing_step(context, {"gateway", "uninstall"});
     if (local_mode.valid()) local_mode.get();
-    (void)run_velmarin(context, {"gateway", "install"}, kPreparingLimit);
+    run_preparing_step(context, {"gateway", "install"});
 }
 
 }  // namespace
@@ -40,8 +44,8 @@ void prepare_service(const CommandContext& context) {
 Outcome stop_velmarin_gateway(const CommandCall& call) {
     const CommandContext& context = call.context;
     if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
-    auto run = run_velmarin(context, {"gateway", "stop"}, kStopLimit);
-    if (run && run.value().timed_out) return Outcome::error("velmarin gateway stop timed out after 10s");
+    auto run = run_velmarin(context, {"gateway", "stop"}, kStopLimit, OnTimeout::LeaveRunning);
+    if (timed_out(run)) return Outcome::error(velmarin_timed_out("gateway stop", kStopLimit));
     if (!run) return Outcome::error("Failed to stop gateway: " + run.error().text);
     if (!run.value().success()) return Outcome::error("Stop failed: " + error_or_output(run.value()));
     return Outcome::value(run.value().out_text());
@@ -52,8 +56,8 @@ Outcome restart_velmarin_gateway(const CommandCall& call) {
     if (auto found = find_velmarin(context); !found) return Outcome::error(found.error());
     prepare_service(context);
 
-    auto run = run_velmarin(context, {"gateway", "restart"}, kRestartLimit);
-    if (run && run.value().timed_out) return Outcome::error("velmarin gateway restart timed out after 15s");
+    auto run = run_velmarin(context, {"gateway", "restart"}, kRestartLimit, OnTimeout::LeaveRunning);
+    if (timed_out(run)) return Outcome::error(velmarin_timed_out("gateway restart", kRestartLimit));
     if (!run) return Outcome::error("Failed to restart gateway: " + run.error().text);
     // Only the error output: Velmarin's restart reports its trouble there.
     if (!run.value().success()) return Outcome::error("Restart failed: " + run.value().err_text());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "commands/config/api_connection.hpp"
 #include "support/result_text.hpp"
 
@@ -58,6 +60,21 @@ TEST(ChatRequest, AnswersReadAsTheModelOrTheProvidersError) {
         ASSERT_EQ(reply.ok(), c.ok) << c.body;
         EXPECT_EQ(reply.ok() ? reply.value() : reply.error(), c.text) << c.body;
     }
+}
+
+TEST(ChatRequest, ACutAnswerEndsOnAWholeCharacterAndSaysSo) {
+    const std::string mark = " ... (cut at 64 KiB)";
+    const std::vector<std::tuple<std::string, bool, std::string>> cases = {
+        {"whole \xE4\xB8\xAD", false, "whole \xE4\xB8\xAD"},
+        {"bad \xFF", false, "bad \xEF\xBF\xBD"},
+        {"ends \xE4\xB8\xAD", true, "ends \xE4\xB8\xAD" + mark},
+        {"inside \xE4\xB8", true, "inside " + mark},
+        {"inside \xF0\x9F\x98", true, "inside " + mark},
+        {"lead \xE4", true, "lead " + mark},
+        {"", true, mark},
+    };
+    for (const auto& [body, cut, text] : cases)
+        EXPECT_EQ(kept_answer_text(body, cut), text) << body;
 }
 
 TEST(ChatRequest, SecretsAreBlankedOutOfTexts) {

@@ -103,6 +103,33 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"same_origin_redirect", "same-origin/model", true, "glm-5"}),
     testing::ParamLabel());
 
+struct EndlessCase {
+    std::string label;
+    std::string path;
+    bool ok;
+    std::string expected;  // the reply or the error text
+};
+
+class ApiEndlessAnswers : public ApiConnection, public ::testing::WithParamInterface<EndlessCase> {};
+
+// A body that never ends is read to its first 64 KiB and no further: neither the memory nor the
+// error text grows with it, and the answer comes without waiting for the limit.
+TEST_P(ApiEndlessAnswers, AreKeptTo64KiB) {
+    context.limits.scale = 1.0;  // the full 15 s, which a body read to its end would run into
+    const auto start = std::chrono::steady_clock::now();
+    Outcome outcome = test(server->http_url(GetParam().path));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    ASSERT_EQ(outcome.ok(), GetParam().ok);
+    EXPECT_EQ(outcome.ok() ? outcome.json().get<std::string>() : outcome.error_text(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ApiEndlessAnswers,
+                         ::testing::Values(EndlessCase{"error", "/chat/endless-500", false,
+                                                       "API error (500): " + std::string(65536, 'x') +
+                                                           " ... (cut at 64 KiB)"},
+                                           EndlessCase{"success", "/chat/endless-200", true, "OK"}),
+                         testing::ParamLabel());
+
 TEST_F(ApiConnection, StallsEndAtTheLimitWithTheirOwnTexts) {
     auto start = std::chrono::steady_clock::now();
     Outcome head = test(server->http_url("/chat/stall-head"));

@@ -265,6 +265,7 @@ Outcome install_velmarin(const CommandCall& call) {
     // One install or uninstall at a time: they share npm's folders, the temporary files and the
     // PATH. A second call waits here until the first has ended.
     auto operations = lock_install_operations(*call.context.os.folders);
+    if (!operations) return Outcome::error(operations.error());
     // Credentials in the address reach npm alone: npm and Git print the address in their output
     // and errors, which go to the page as log lines and as the error text.
     auto hide = [&address = registry.value()](std::string text) {

@@ -138,8 +138,9 @@ Result<void> write_provider_config(const CommandContext& context, const Provider
 
     // Held from the read to the rename, so that a second save merges into the first one's file
     // instead of both starting from the same old one.
-    AllCopiesLock lock =
+    auto lock =
         lock_all_copies(std::unique_lock<std::mutex>(config_writes), *context.os.folders, kLockFileName);
+    if (!lock) return Failure{lock.error()};
 
     auto text = read_config_text(file);
     if (!text) return Failure{text.error()};

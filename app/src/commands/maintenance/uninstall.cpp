@@ -147,10 +147,11 @@ class Uninstall {
 
 }  // namespace
 
-std::string do_uninstall_components(const CommandContext& context, const UninstallChoice& choice) {
+Result<std::string> do_uninstall_components(const CommandContext& context, const UninstallChoice& choice) {
     if (!choice.velmarin && !choice.node && !choice.git) return UninstallReport{}.text();
     // An install writing the same folders finishes first; nothing is removed under its feet.
     auto operations = lock_install_operations(*context.os.folders);
+    if (!operations) return Failure{operations.error()};
     Uninstall uninstall(context);
     if (choice.velmarin) uninstall.velmarin();
     if (choice.node) uninstall.node();
@@ -161,7 +162,9 @@ std::string do_uninstall_components(const CommandContext& context, const Uninsta
 Outcome uninstall_components(const CommandCall& call) {
     UninstallChoice choice{call.args.flag("uninstallVelmarin"), call.args.flag("uninstallNode"),
                            call.args.flag("uninstallGit")};
-    return Outcome::value(Json(do_uninstall_components(call.context, choice)));
+    auto report = do_uninstall_components(call.context, choice);
+    if (!report) return Outcome::error(report.error());
+    return Outcome::value(Json(report.value()));
 }
 
 }  // namespace velmarinx

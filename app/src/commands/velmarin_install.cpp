@@ -212,8 +212,10 @@ class VelmarinInstall : InstallSteps {
             return;
         }
         const std::string& prefix = answer.value();
-        // npm prints its warnings on standard output too; they are no folder.
-        if (prefix.empty() || prefix.starts_with("npm")) return;
+        // npm prints its warnings on standard output too; they are no folder. A relative answer
+        // would stand at the front of the login PATH and be read against whatever folder a
+        // search is made in.
+        if (prefix.empty() || prefix.starts_with("npm") || !path_from_utf8(prefix).is_absolute()) return;
         const std::string bin = utf8_from_path(context_.os.profile->npm_bin_folder(path_from_utf8(prefix)));
         (void)add_to_user_path(context_, {bin});
     }

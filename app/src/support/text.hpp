@@ -13,6 +13,10 @@ namespace velmarinx {
 // True when `bytes` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// True when `text` holds a control character: C0 (NUL and line breaks among them), DEL, or C1 in
+// its UTF-8 form.
+bool has_control_character(std::string_view text);
+
 // `bytes` as UTF-8 with each ill-formed sequence replaced by U+FFFD (maximal-subpart rule, as
 // browsers and most runtimes decode).
 std::string lossy_utf8(std::string_view bytes);

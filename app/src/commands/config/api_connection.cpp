@@ -7,6 +7,14 @@
 
 namespace velmarinx {
 
+Result<void> check_base_url(const std::string& base_url) {
+    const std::string start = lower_ascii(std::string_view(base_url).substr(0, 8));
+    if (!start.starts_with("http://") && !start.starts_with("https://"))
+        return Failure{"the base URL must begin with http:// or https://"};
+    if (has_control_character(base_url)) return Failure{"the base URL holds a control character"};
+    return {};
+}
+
 std::string kept_answer_text(const std::string& body, bool cut) {
     if (!cut) return lossy_utf8(body);
     // A character the cut fell inside is left out whole rather than shown as a replacement.

@@ -74,6 +74,8 @@ Outcome test_api_connection(const CommandCall& call) {
     // No text this command answers carries the key, even where a provider's message repeats it.
     auto fail = [&](const std::string& text) { return Outcome::error(without_secret(text, api_key)); };
 
+    if (auto checked = check_base_url(call.args.text("baseUrl")); !checked)
+        return fail("Request failed: " + checked.error());
     const std::string url = chat_completions_url(call.args.text("baseUrl"));
     auto body = chat_test_body(call.args.text("model"));
     const auto limit = context.limits.scaled(kRequestLimit);

@@ -5,6 +5,7 @@
 #include "commands/maintenance/bounded_tool_run.hpp"
 #include "platform/process.hpp"
 #include "support/text.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 namespace {
@@ -39,8 +40,10 @@ std::optional<std::string> ask_npm(const CommandContext& context) {
     const RunResult& result = ran.value();
     if (result.timed_out || !result.success() || !is_valid_utf8(result.out)) return std::nullopt;
     std::string prefix = trim_unicode(result.out);
-    // npm prints warnings and errors on standard output too; they are no folder.
+    // npm prints warnings and errors on standard output too; they are no folder. Nor is a relative
+    // answer one this program can name: it would be read against whatever folder a search is in.
     if (prefix.empty() || prefix.rfind("npm", 0) == 0) return std::nullopt;
+    if (!path_from_utf8(prefix).is_absolute()) return std::nullopt;
     return prefix;
 }
 

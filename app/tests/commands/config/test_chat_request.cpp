@@ -62,6 +62,34 @@ TEST(ChatRequest, AnswersReadAsTheModelOrTheProvidersError) {
     }
 }
 
+TEST(ChatRequest, OnlyAnHttpOrHttpsBaseUrlWithoutControlCharactersIsSentTo) {
+    const std::string scheme = "the base URL must begin with http:// or https://";
+    const std::string control = "the base URL holds a control character";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"https://api.example/v1", ""},
+        {"http://127.0.0.1:8080/v1", ""},
+        {"HTTPS://API.example/v1", ""},
+        {"https://api.example/ v1 ", ""},
+        {"https://api.example/\xE4\xB8\xAD", ""},
+        {"api.example:8080/v1", scheme},
+        {"127.0.0.1:8080/v1", scheme},
+        {"//api.example/v1", scheme},
+        {"ftp://api.example/v1", scheme},
+        {"file:///etc/passwd", scheme},
+        {" https://api.example/v1", scheme},
+        {"", scheme},
+        {std::string("https://api.example/v1\0.evil", 28), control},
+        {"https://api.example/v1\r\nX: 1", control},
+        {"https://api.example/v1\t", control},
+        {"https://api.example/\x7F", control},
+        {"https://api.example/\xC2\x85", control},
+    };
+    for (const auto& [base, refusal] : cases) {
+        auto checked = check_base_url(base);
+        EXPECT_EQ(checked.ok() ? "" : checked.error(), refusal) << base;
+    }
+}
+
 TEST(ChatRequest, ACutAnswerEndsOnAWholeCharacterAndSaysSo) {
     const std::string mark = " ... (cut at 64 KiB)";
     const std::vector<std::tuple<std::string, bool, std::string>> cases = {

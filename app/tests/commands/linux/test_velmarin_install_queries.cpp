@@ -95,5 +95,19 @@ INSTANTIATE_TEST_SUITE_P(Queries, VelmarinInstallHang,
                                                         "unknown"}),
                          testing::ParamLabel());
 
+// npm's global folder goes to the front of the user's Path, which a login reads: only an absolute
+// one, never one read against whatever folder a search is made in.
+TEST_F(VelmarinInstallQueries, OnlyAnAbsolutePrefixReachesTheUsersPath) {
+    for (const std::string& prefix : {std::string("npm-global"), std::string("./bin/..")}) {
+        processes_->on("npm", {"config", "get", "prefix"}, ScriptedAnswer::prints(prefix + "\n"));
+        ASSERT_TRUE(install().ok());
+        EXPECT_NE(context_.os.path_store->read_user_path().state, StoredPath::State::Present) << prefix;
+    }
+    processes_->on("npm", {"config", "get", "prefix"},
+                   ScriptedAnswer::prints((root_ / "npm").string() + "\n"));
+    ASSERT_TRUE(install().ok());
+    EXPECT_EQ(context_.os.path_store->read_user_path().value, (root_ / "npm" / "bin").string());
+}
+
 }  // namespace
 }  // namespace velmarinx

@@ -174,8 +174,12 @@ TEST_F(ApiConnection, RequestsThatCannotGoOutFailBeforeAnythingIsSent) {
         std::string base;
         std::string key;
     };
+    // Without a scheme a client would guess plain http and send the key in the clear; a NUL would
+    // cut the address short.
+    const std::string without_scheme = base.substr(base.find("://") + 3);
     for (const Case& c : {Case{"", kKey}, Case{"not a url", kKey}, Case{base, "sk-line\r\nX-Injected: 1"},
-                          Case{base, std::string("sk-nul\0x", 8)}}) {
+                          Case{base, std::string("sk-nul\0x", 8)}, Case{without_scheme, kKey},
+                          Case{base + std::string("\0/elsewhere", 11), kKey}}) {
         Outcome outcome = test(c.base, c.key);
         ASSERT_FALSE(outcome.ok());
         EXPECT_EQ(outcome.error_text().rfind("Request failed: ", 0), 0u) << outcome.error_text();

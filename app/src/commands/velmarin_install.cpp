@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/gateway/gateway_address.hpp"
+#include "commands/gateway/launch_report.hpp"
 #include "commands/github_access.hpp"
 #include "commands/install_events.hpp"
 #include "commands/install_lock.hpp"
@@ -240,8 +242,13 @@ class VelmarinInstall : InstallSteps {
             log("velmarin doctor timed out after 30s (non-fatal).");
             return;
         }
-        if (std::string out = trim_unicode(result.out_text()); !out.empty()) log("doctor: " + out);
-        if (std::string err = trim_unicode(result.err_text()); !err.empty()) log("doctor stderr: " + err);
+        // The doctor may quote Velmarin's settings, the gateway's token among them; the log shows
+        // it masked, as the launch's report does.
+        const auto token = gateway_token(context_);
+        if (std::string out = trim_unicode(result.out_text()); !out.empty())
+            log("doctor: " + without_token(out, token));
+        if (std::string err = trim_unicode(result.err_text()); !err.empty())
+            log("doctor stderr: " + without_token(err, token));
         log(result.status->success() ? "velmarin doctor completed successfully."
                                      : "velmarin doctor exited with warnings (non-fatal).");
     }

@@ -79,6 +79,9 @@ struct RunOptions {
     // Capture only: at most this many bytes of each output are kept; the rest is still read, so
     // the child never blocks on a full pipe, and dropped. None: everything is kept.
     std::optional<std::size_t> kept_output_bytes = std::nullopt;
+    // Called on the caller's thread once the child has started, before its output is read: for a
+    // caller that starts another child only after this one has, to run beside it.
+    std::function<void()> on_started = nullptr;
 };
 
 struct RunResult {

@@ -72,9 +72,7 @@ Result<std::string> chat_test_reply(int status, const std::string& body_text) {
 namespace {
 
 std::string without_exact(std::string text, std::string_view secret) {
-    constexpr std::size_t kShortest = 8;
-    if (secret.size() < kShortest) return text;
-    return replace_every(std::move(text), secret, "***");
+    return mask_secret(std::move(text), secret, "***");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <chrono>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <system_error>
 
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/velmarin_cli.hpp"
+#include "commands/maintenance/bounded_tool_run.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 
 namespace velmarinx {
@@ -21,19 +24,39 @@ constexpr int kRestartProbes = 30;
 const std::vector<std::string> kLocalMode = {"config", "set", "gateway.mode", "local"};
 
 // A preparing step past its limit is left to finish its work; the restart no longer waits for it.
-void run_preparing_step(const CommandContext& context, const std::vector<std::string>& words) {
-    (void)run_velmarin(context, words, kPreparingLimit, OnTimeout::LeaveRunning);
+void run_preparing_step(const CommandContext& context, const std::vector<std::string>& words,
+                        std::function<void()> on_started = {}) {
+    RunOptions options = bounded_run_options(context, kPreparingLimit);
+    options.on_timeout = OnTimeout::LeaveRunning;
+    options.on_started = std::move(on_started);
+    (void)context.os.processes->capture(velmarin_child(context, words), options);
 }
 
-// The first two preparing steps side by side, then the third; their outcomes do not matter.
+// The first two preparing steps side by side, the first started first, then the third; their
+// outcomes do not matter.
 void prepare_service(const CommandContext& context) {
     refresh_path_from_registry(context);
+    std::promise<void> started;
+    std::future<void> first_started = started.get_future();
+    std::once_flag once;
+    // Once the first step has started, or could not be.
+    auto release_second = [&] { std::call_once(once, [&] { started.set_value(); }); };
     std::future<void> local_mode;
     try {
-        local_mode = std::async(std::launch::async, [&] { run_preparing_step(context, kLocalMode); });
+        local_mode = std::async(std::launch::async, [&] {
+            try {
+                run_preparing_step(context, kLocalMode, release_second);
+            } catch (...) {
+                release_second();
+                throw;
+            }
+            release_second();
+        });
     } catch (const std::system_error&) {
         run_preparing_step(context, kLocalMode);
+        release_second();
     }
+    first_started.wait();
     run_preparing_step(context, {"gateway", "uninstall"});
     if (local_mode.valid()) local_mode.get();
     run_preparing_step(context, {"gateway", "install"});

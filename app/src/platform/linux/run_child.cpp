@@ -107,6 +107,7 @@ RunResult run_pumped(const ChildCommand& description, const Environment& base, c
     Child child = start_child(command, base);
     // These runs give the child no input: a piped stdin reads end-of-file at once.
     child.stdin_pipe().reset();
+    if (options.on_started) options.on_started();
 
     Pumped pumped;
     {

@@ -166,6 +166,7 @@ RunResult run_pumped(const ChildCommand& description, const Environment& base, c
     Child child = start_child(command, base);
     // These runs give the child no input: a piped stdin reads end-of-file at once.
     child.stdin_pipe().reset();
+    if (options.on_started) options.on_started();
 
     // While the run lasts, the child's job ends with this process, however it ends.
     Pumped pumped = pump_until_done(child, options, sink);

@@ -95,6 +95,22 @@ INSTANTIATE_TEST_SUITE_P(Queries, VelmarinInstallHang,
                                                         "unknown"}),
                          testing::ParamLabel());
 
+// The doctor may quote the gateway's token; the install log shows it masked, as the launch does.
+TEST_F(VelmarinInstallQueries, TheDoctorsLinesShowTheGatewayTokenMasked) {
+    const std::string token = "tok-install-5b7c9d1e";
+    testing::write_file(root_ / "home/.velmarin/velmarin.json",
+                        R"({"gateway":{"auth":{"token":")" + token + R"("}}})");
+    processes_->on(
+        "velmarin", {"doctor", "--non-interactive"},
+        ScriptedAnswer{ScriptedAnswer::Behaviour::Exit, 0, "token: " + token + "\n", token + " in use\n"});
+    ASSERT_TRUE(install().ok());
+    auto events = lines();
+    EXPECT_NE(std::find(events.begin(), events.end(), "log doctor: token: ********"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "log doctor stderr: ******** in use"), events.end());
+    for (const auto& line : events)
+        EXPECT_EQ(line.find(token), std::string::npos) << line;
+}
+
 // npm's global folder goes to the front of the user's Path, which a login reads: only an absolute
 // one, never one read against whatever folder a search is made in.
 TEST_F(VelmarinInstallQueries, OnlyAnAbsolutePrefixReachesTheUsersPath) {

@@ -6,6 +6,7 @@
 
 #include "platform/file_lock.hpp"
 #include "platform/known_folders.hpp"
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -24,10 +25,15 @@ class AllCopiesLock {
     std::optional<FileLock> across_copies_;
 };
 
-// Adds the lock on `file_name` in `folders`' private temporary folder to `in_process`, which the
-// caller already holds. Where that folder cannot be had or the file cannot be locked, the mutex
-// alone is held: the lock is a safeguard, never a reason for an operation to fail.
-AllCopiesLock lock_all_copies(std::unique_lock<std::mutex> in_process, const KnownFolders& folders,
-                              std::string_view file_name);
+// The lock on `file_name` in `folders`' private temporary folder, for the other running copies;
+// the reason when that folder is refused (another user made it first, say) or the file cannot be
+// locked.
+Result<FileLock> lock_across_copies(const KnownFolders& folders, std::string_view file_name);
+
+// Adds the lock on `file_name` to `in_process`, which the caller already holds. Where it cannot be
+// had, nothing is held and the reason is the answer: an operation that went on without it would
+// race the other copies' (two saves of the configuration, each dropping the other's provider).
+Result<AllCopiesLock> lock_all_copies(std::unique_lock<std::mutex> in_process, const KnownFolders& folders,
+                                      std::string_view file_name);
 
 }  // namespace velmarinx

@@ -2,7 +2,7 @@
 
 namespace velmarinx {
 
-AllCopiesLock lock_install_operations(const KnownFolders& folders) {
+Result<AllCopiesLock> lock_install_operations(const KnownFolders& folders) {
     static std::mutex operations;
     return lock_all_copies(std::unique_lock(operations), folders, "install.lock");
 }

@@ -280,6 +280,7 @@ Outcome install_node(const CommandCall& call) {
     // One install or uninstall at a time: they share the Node.js folder, the temporary archive
     // and the PATH. A second call waits here until the first has ended.
     auto operations = lock_install_operations(*call.context.os.folders);
+    if (!operations) return Outcome::failure("Failed to prepare the temporary folder: " + operations.error());
     return NodeInstall(call.context, call.window).run(call.args.text("mirror"), call.args.text("method"));
 }
 

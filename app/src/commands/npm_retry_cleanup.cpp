@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "commands/install_events.hpp"
+#include "commands/maintenance/bounded_tool_run.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "platform/process.hpp"
 #include "support/text.hpp"
@@ -20,6 +21,9 @@ constexpr std::string_view kStagingPrefixes[] = {".velmarin-", ".velmarin~"};
 constexpr std::string_view kConflictingShims[] = {"velmarin", "velmarin.cmd", "velmarin.ps1"};
 constexpr int kLeftoverRemovalAttempts = 3;
 constexpr std::chrono::milliseconds kLeftoverRemovalPause = 1500ms;
+// Emptying a large cache takes a while; an npm still at it after two minutes is stuck, and would
+// hold the install, and the installers' lock with it.
+constexpr std::chrono::milliseconds kCacheCleanLimit = 120s;
 
 bool is_staging_name(std::string_view name) {
     for (std::string_view prefix : kStagingPrefixes) {
@@ -87,7 +91,9 @@ void clean_up_before_retry(const CommandContext& context, EventSink& window, std
                            std::string_view error_text, const std::string& npm_path,
                            const FolderRemover& remove) {
     emit_log(window, stage, "Cleaning up before retry...");
-    if (auto prefix = prefix_for_deletions(npm_prefix_answer(context, npm_path))) {
+    auto answer = npm_prefix_answer(context, npm_path);
+    if (!answer) emit_log(window, stage, answer.error() + ".");
+    if (auto prefix = answer ? prefix_for_deletions(answer.value()) : std::nullopt) {
         const fs::path modules = npm_global_modules(*prefix);
         const std::string text = lower_case(error_text);
         if (text.find("enotempty") != std::string::npos) {
@@ -109,7 +115,9 @@ void clean_up_before_retry(const CommandContext& context, EventSink& window, std
     }
     ChildCommand cache_clean = npm_child(context, npm_path, {"cache", "clean", "--force"});
     cache_clean.stdout_setting = StreamSetting::Null;
-    (void)context.os.processes->capture(cache_clean);
+    auto cleaned = context.os.processes->capture(cache_clean, bounded_run_options(context, kCacheCleanLimit));
+    if (cleaned && cleaned.value().timed_out)
+        emit_log(window, stage, "npm cache clean --force " + timed_out_text(kCacheCleanLimit) + ".");
 }
 
 }  // namespace velmarinx

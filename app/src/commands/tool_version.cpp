@@ -15,8 +15,6 @@ using namespace std::chrono_literals;
 // Far beyond what a healthy tool needs to print its version, also a slow npm on a busy machine;
 // a tool that takes longer is stuck, and would hold whatever waits for it (the install lock).
 constexpr std::chrono::milliseconds kVersionProbeLimit = 30s;
-// A version is one short line; a tool that prints without end must not fill the memory.
-constexpr std::size_t kProbeKeptBytes = 64 * 1024;
 
 ProcessResult<RunResult> run_version_probe(const CommandContext& context, ChildCommand command) {
     command.arg("--version");
@@ -25,7 +23,7 @@ ProcessResult<RunResult> run_version_probe(const CommandContext& context, ChildC
     options.on_timeout = OnTimeout::KillTree;
     // A tool that leaves something running in the background leaves it to us: it goes too.
     options.end_group_on_exit = true;
-    options.kept_output_bytes = kProbeKeptBytes;
+    options.kept_output_bytes = kKeptOutputLimit;
     return context.os.processes->capture(command, options);
 }
 

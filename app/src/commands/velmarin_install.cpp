@@ -6,11 +6,14 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/gateway/gateway_address.hpp"
+#include "commands/gateway/launch_report.hpp"
 #include "commands/github_access.hpp"
 #include "commands/install_events.hpp"
 #include "commands/install_lock.hpp"
 #include "commands/install_steps.hpp"
 #include "commands/long_step.hpp"
+#include "commands/maintenance/bounded_tool_run.hpp"
 #include "commands/npm_failure_hints.hpp"
 #include "commands/npm_retry_cleanup.hpp"
 #include "commands/portable_git_install.hpp"
@@ -37,7 +40,9 @@ constexpr std::string_view kVelmarinStage = kVelmarinInstallStage;
 constexpr std::string_view kPackage = "velmarin@latest";
 constexpr int kMaxInstallAttempts = 3;
 constexpr std::chrono::milliseconds kRetryPause = 3s;
-constexpr std::chrono::milliseconds kDoctorLimit = 30s;
+constexpr std::chrono::milliseconds kInstallDoctorLimit = 30s;
+// A query, given as long as a version probe.
+constexpr std::chrono::milliseconds kListLimit = 30s;
 constexpr std::string_view kGitConfigName = "brennoch_npm_install.gitconfig";
 
 // The Git configuration file of one install: written whole before every attempt, removed when the
@@ -209,9 +214,16 @@ class VelmarinInstall : InstallSteps {
 
     void put_npm_bin_on_user_path() {
         refresh_path_from_registry(context_);
-        const std::string prefix = npm_prefix_answer(context_, augmented_path(context_));
-        // npm prints its warnings on standard output too; they are no folder.
-        if (prefix.empty() || prefix.starts_with("npm")) return;
+        auto answer = npm_prefix_answer(context_, augmented_path(context_));
+        if (!answer) {
+            log(answer.error() + ".");
+            return;
+        }
+        const std::string& prefix = answer.value();
+        // npm prints its warnings on standard output too; they are no folder. A relative answer
+        // would stand at the front of the login PATH and be read against whatever folder a
+        // search is made in.
+        if (prefix.empty() || prefix.starts_with("npm") || !path_from_utf8(prefix).is_absolute()) return;
         const std::string bin = utf8_from_path(context_.os.profile->npm_bin_folder(path_from_utf8(prefix)));
         (void)add_to_user_path(context_, {bin});
     }
@@ -222,9 +234,10 @@ class VelmarinInstall : InstallSteps {
         ChildCommand doctor = shell_command(context_, "velmarin");
         doctor.args({"doctor", "--non-interactive"});
         RunOptions options;
-        options.time_limit = context_.limits.scaled(kDoctorLimit);
+        options.time_limit = context_.limits.scaled(kInstallDoctorLimit);
         // Its work (a migration, say) is not cut short; the install just stops waiting for it.
         options.on_timeout = OnTimeout::LeaveRunning;
+        options.kept_output_bytes = kKeptOutputLimit;
         auto ran = context_.os.processes->capture(doctor, options);
         if (!ran) {
             log("velmarin doctor failed to run: " + ran.error().text + " (non-fatal)");
@@ -235,16 +248,21 @@ class VelmarinInstall : InstallSteps {
             log("velmarin doctor timed out after 30s (non-fatal).");
             return;
         }
-        if (std::string out = trim_unicode(result.out_text()); !out.empty()) log("doctor: " + out);
-        if (std::string err = trim_unicode(result.err_text()); !err.empty()) log("doctor stderr: " + err);
+        // The doctor may quote Velmarin's settings, the gateway's token among them; the log shows
+        // it masked, as the launch's report does.
+        const auto token = gateway_token(context_);
+        if (std::string out = trim_unicode(result.out_text()); !out.empty())
+            log("doctor: " + without_token(out, token));
+        if (std::string err = trim_unicode(result.err_text()); !err.empty())
+            log("doctor stderr: " + without_token(err, token));
         log(result.status->success() ? "velmarin doctor completed successfully."
                                      : "velmarin doctor exited with warnings (non-fatal).");
     }
 
-    std::string installed_version() const {
-        ChildCommand list = shell_command(context_, "npm");
-        list.args({"list", "-g", "velmarin", "--depth=0", "--json"});
-        auto ran = context_.os.processes->capture(list);
+    std::string installed_version() {
+        auto ran =
+            run_tool_bounded(context_, "npm", {"list", "-g", "velmarin", "--depth=0", "--json"}, kListLimit);
+        if (ran && ran.value().timed_out) log("npm list -g velmarin " + timed_out_text(kListLimit) + ".");
         if (!ran || !ran.value().success()) return "unknown";
         Json listed = Json::parse(ran.value().out, nullptr, /*allow_exceptions=*/false);
         if (listed.is_discarded()) return "unknown";
@@ -262,6 +280,7 @@ Outcome install_velmarin(const CommandCall& call) {
     // One install or uninstall at a time: they share npm's folders, the temporary files and the
     // PATH. A second call waits here until the first has ended.
     auto operations = lock_install_operations(*call.context.os.folders);
+    if (!operations) return Outcome::failure(operations.error());
     // Credentials in the address reach npm alone: npm and Git print the address in their output
     // and errors, which go to the page as log lines and as the error text.
     auto hide = [&address = registry.value()](std::string text) {

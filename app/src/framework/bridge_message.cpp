@@ -2,37 +2,6 @@
 
 namespace velmarinx {
 
-bool json_nests_deeper_than(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_string) {
-            if (c == '\\')
-                ++i;  // the escaped character, a quote included, is part of the string
-            else if (c == '"')
-                in_string = false;
-            continue;
-        }
-        switch (c) {
-            case '"':
-                in_string = true;
-                break;
-            case '[':
-            case '{':
-                if (++depth > limit) return true;
-                break;
-            case ']':
-            case '}':
-                if (depth > 0) --depth;
-                break;
-            default:
-                break;
-        }
-    }
-    return false;
-}
-
 std::variant<BridgeCall, std::string> parse_bridge_call(std::string_view message) {
     if (message.size() > kMaxBridgeMessageBytes) return std::string(kBridgeMessageTooLarge);
     if (json_nests_deeper_than(message, kMaxBridgeMessageDepth)) return std::string(kBridgeMessageTooDeep);

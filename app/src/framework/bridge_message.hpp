@@ -35,11 +35,6 @@ struct BridgeCall {
 // it is parsed.
 std::variant<BridgeCall, std::string> parse_bridge_call(std::string_view message);
 
-// Whether arrays and objects in a JSON text nest deeper than `limit`, told by one pass over the
-// text without parsing it: brackets inside strings do not count, nor does an escaped quote end
-// one. Stops at the first level past the limit. A malformed text is left for the parser.
-bool json_nests_deeper_than(std::string_view text, std::size_t limit);
-
 // What the page's script receives as the answer of a call: {"value": ...} or {"error": TEXT}.
 // The bridge script resolves with the value or rejects with the text itself.
 std::string value_envelope(std::string_view json_text);

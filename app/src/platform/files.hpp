@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,5 +21,12 @@ Result<void> copy_to_fresh_file(const std::filesystem::path& source, const std::
 
 // The whole content of `file` as bytes; none when it is missing or cannot be read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& file);
+
+// The content of `file` when it is a regular file (links followed), read to at most
+// `max_bytes` + 1 bytes: a longer result tells the caller the file is larger than it takes. None
+// when nothing is at the path; the cause when it is anything but a regular file (a named pipe,
+// a device, a folder) or cannot be read. Opening never waits for a pipe's writer.
+Result<std::optional<std::string>> read_regular_file(const std::filesystem::path& file,
+                                                     std::size_t max_bytes);
 
 }  // namespace velmarinx

@@ -72,6 +72,9 @@ struct RunOptions {
     // Capture only: at most this many bytes of each output are kept; the rest is still read, so
     // the child never blocks on a full pipe, and dropped. None: everything is kept.
     std::optional<std::size_t> kept_output_bytes = std::nullopt;
+    // Called on the caller's thread once the child has started, before its output is read: for a
+    // caller that starts another child only after this one has, to run beside it.
+    std::function<void()> on_started = nullptr;
 };
 
 struct RunResult {
@@ -88,6 +91,10 @@ struct RunResult {
 };
 
 enum class OutputStream { Out, Err };
+
+// The most of each output kept of a child whose output is read whole (a query's answer, a
+// report): a child that prints without end must not fill the memory.
+inline constexpr std::size_t kKeptOutputLimit = 64 * 1024;
 
 // The longest output line handed on, in bytes: a child that writes without line feeds must not
 // make one unbounded line in memory and in the log.

@@ -80,6 +80,7 @@ RunResult run_pumped(const ChildCommand& description, const Environment& base, c
     command.stdout_setting = piped_unless_set(command.stdout_setting);
     command.stderr_setting = piped_unless_set(command.stderr_setting);
     std::unique_ptr<PumpedChild> child = start_pumped_child(command, base);
+    if (options.on_started) options.on_started();
 
     Pumped pumped = pump_until_done(*child, options, sink);
     // Let go of on purpose: our pipe ends close with `child`, and the child runs on outside our

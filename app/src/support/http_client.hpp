@@ -154,7 +154,8 @@ struct HttpResult {
 
 struct WholeResponse {
     HttpResult result;
-    std::string body;  // what arrived of the body, whole when result.ok()
+    std::string body;  // what arrived of the body, whole when result.ok() and not cut
+    bool cut = false;  // the body went on past what was kept (fetch_at_most)
 };
 
 class HttpClient {
@@ -169,6 +170,11 @@ HttpResult fetch_head(const HttpClient& client, const HttpRequest& request);
 
 // Sends the request and reads the whole body.
 WholeResponse fetch_whole(const HttpClient& client, const HttpRequest& request);
+
+// Sends the request and reads the body, keeping at most `max_body_bytes` of it: once more arrives,
+// the transfer is ended there and the request still succeeds, with `cut` set. A server that
+// answers without end costs neither the memory nor the rest of the time limit.
+WholeResponse fetch_at_most(const HttpClient& client, const HttpRequest& request, std::size_t max_body_bytes);
 
 // A client or the reason it could not be made.
 struct MadeClient {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -16,5 +18,12 @@ using SortedJson = nlohmann::json;
 // The value at `keys` (a member of a member of ...), or nullptr when a step meets no object or
 // no such key.
 const Json* member_at(const Json& root, std::initializer_list<const char*> keys);
+
+// Whether arrays and objects in a JSON text nest deeper than `limit`, told by one pass over the
+// text without parsing it: brackets inside strings do not count, nor does an escaped quote end
+// one. Stops at the first level past the limit. A malformed text is left for the parser. The
+// JSON library copies, dumps and compares values recursively, so a text nested tens of thousands
+// deep would overflow the stack: such a text is refused before it is parsed.
+bool json_nests_deeper_than(std::string_view text, std::size_t limit);
 
 }  // namespace velmarinx

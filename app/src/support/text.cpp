@@ -176,6 +176,19 @@ std::string lower_case(std::string_view text) {
     return map_code_points(text, kLowerTable);
 }
 
+bool has_control_character(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        // U+0080 to U+009F are C2 80 to C2 9F.
+        if (byte == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
+}
+
 std::string lower_ascii(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) {
@@ -212,6 +225,11 @@ std::string replace_every(std::string text, std::string_view what, std::string_v
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
+}
+
+std::string mask_secret(std::string text, std::string_view secret, std::string_view mask) {
+    if (secret.size() < kShortestMaskedSecret) return text;
+    return replace_every(std::move(text), secret, mask);
 }
 
 std::string percent_decode(std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,6 +13,10 @@ namespace velmarinx {
 
 // True when `bytes` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
+
+// True when `text` holds a control character: C0 (NUL and line breaks among them), DEL, or C1 in
+// its UTF-8 form.
+bool has_control_character(std::string_view text);
 
 // `bytes` as UTF-8 with each ill-formed sequence replaced by U+FFFD (maximal-subpart rule, as
 // browsers and most runtimes decode).
@@ -47,6 +52,14 @@ std::string join(const std::vector<std::string>& pieces, std::string_view separa
 // `text` with every occurrence of `what` replaced by `with`, left to right, none overlapping; an
 // empty `what` changes nothing.
 std::string replace_every(std::string text, std::string_view what, std::string_view with);
+
+// The shortest secret (API key, access token) masked in a text: a shorter one would match
+// ordinary words and letters of it, and garble the text without hiding anything.
+inline constexpr std::size_t kShortestMaskedSecret = 8;
+
+// `text` with every occurrence of `secret` replaced by `mask`; unchanged for a secret shorter than
+// kShortestMaskedSecret bytes.
+std::string mask_secret(std::string text, std::string_view secret, std::string_view mask);
 
 // `text` with each "%" and two hexadecimal digits replaced by the byte they name, as in URLs; a
 // "%" without two such digits stays as it is. The result is bytes, not necessarily UTF-8.

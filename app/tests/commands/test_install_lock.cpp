@@ -7,7 +7,6 @@
 
 #include "commands/install_lock.hpp"
 #include "platform/os_layer.hpp"
-#include "support/param_label.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmarinx {
@@ -22,25 +21,16 @@ std::shared_ptr<const KnownFolders> folders_with_temp(const std::filesystem::pat
         .folders;
 }
 
-struct FoldersCase {
-    std::string label;
-    bool private_folder_usable;
-};
-
-class InstallLock : public ::testing::TestWithParam<FoldersCase> {
-  protected:
+TEST(InstallLock, ASecondOperationWaitsForTheFirst) {
     TempDir root;
-    std::shared_ptr<const KnownFolders> folders = folders_with_temp(
-        GetParam().private_folder_usable ? root.path() : testing::write_executable(root.path(), "a-file"));
-};
-
-// Without a private folder for the lock file, the threads of this process still queue.
-TEST_P(InstallLock, ASecondOperationWaitsForTheFirst) {
+    auto folders = folders_with_temp(root.path());
     std::atomic<bool> first_done{false};
-    std::optional first{lock_install_operations(*folders)};
+    auto first_lock = lock_install_operations(*folders);
+    ASSERT_TRUE(first_lock.ok()) << first_lock.error();
+    std::optional first{std::move(first_lock).value()};
     auto second = std::async(std::launch::async, [&] {
         auto held = lock_install_operations(*folders);
-        return first_done.load();
+        return held.ok() && first_done.load();
     });
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     first_done = true;
@@ -48,17 +38,12 @@ TEST_P(InstallLock, ASecondOperationWaitsForTheFirst) {
     EXPECT_TRUE(second.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, InstallLock,
-                         ::testing::Values(FoldersCase{"PrivateFolder", true},
-                                           FoldersCase{"NoPrivateFolder", false}),
-                         testing::ParamLabel());
-
 // Another running copy of the program locks the same file in the same user's private folder: it
 // waits until this copy's operation has ended.
 TEST(InstallLockFile, AnotherCopyWaitsForTheOperation) {
     TempDir root;
     auto folders = folders_with_temp(root.path());
-    std::optional operation{lock_install_operations(*folders)};
+    std::optional operation{lock_install_operations(*folders).value()};
     auto other_copy = std::async(std::launch::async, [&] {
         return lock_file(folders->private_temp_dir().value() / "install.lock").ok();
     });

@@ -125,6 +125,8 @@ ProcessResult<RunResult> ScriptedProcesses::run(const ChildCommand& command, con
         calls_.push_back({command, options, started});
     }
     if (!answer) return Failure<ProcessFailure>{{ProcessFailure::Kind::NotStarted, "program not found"}};
+    if (answer->behaviour != ScriptedAnswer::Behaviour::NotStarted && options.on_started)
+        options.on_started();
     RunResult result;
     switch (answer->behaviour) {
         case ScriptedAnswer::Behaviour::NotStarted:

@@ -7,6 +7,29 @@
 
 namespace velmarinx {
 
+Result<void> check_base_url(const std::string& base_url) {
+    const std::string start = lower_ascii(std::string_view(base_url).substr(0, 8));
+    if (!start.starts_with("http://") && !start.starts_with("https://"))
+        return Failure{"the base URL must begin with http:// or https://"};
+    if (has_control_character(base_url)) return Failure{"the base URL holds a control character"};
+    return {};
+}
+
+std::string kept_answer_text(const std::string& body, bool cut) {
+    if (!cut) return lossy_utf8(body);
+    // A character the cut fell inside is left out whole rather than shown as a replacement.
+    std::size_t end = body.size();
+    std::size_t lead = end;
+    while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(body[lead - 1]) & 0xC0) == 0x80)
+        --lead;
+    if (lead > 0 && static_cast<unsigned char>(body[lead - 1]) >= 0xC0) {
+        const auto first = static_cast<unsigned char>(body[lead - 1]);
+        const std::size_t length = first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+        if (end - (lead - 1) < length) end = lead - 1;
+    }
+    return lossy_utf8(std::string_view(body).substr(0, end)) + " ... (cut at 64 KiB)";
+}
+
 std::string chat_completions_url(const std::string& base_url) {
     const std::size_t end = base_url.find_last_not_of('/');
     return base_url.substr(0, end == std::string::npos ? 0 : end + 1) + "/chat/completions";
@@ -49,9 +72,7 @@ Result<std::string> chat_test_reply(int status, const std::string& body_text) {
 namespace {
 
 std::string without_exact(std::string text, std::string_view secret) {
-    constexpr std::size_t kShortest = 8;
-    if (secret.size() < kShortest) return text;
-    return replace_every(std::move(text), secret, "***");
+    return mask_secret(std::move(text), secret, "***");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::seconds kOnboardingLimit = 60s;
+// Storing one setting takes a moment; a config set still running past this is stuck.
+constexpr std::chrono::seconds kDefaultModelLimit = 30s;
 
 // Why the onboarding did not succeed, telling a failure to run it, an exit and the time limit apart.
 std::string onboarding_failure(const ProcessResult<RunResult>& run) {
@@ -22,8 +24,7 @@ std::string onboarding_failure(const ProcessResult<RunResult>& run) {
         return (started ? "its output could not be collected: " : "it could not be started: ") +
                run.error().text;
     }
-    if (run.value().timed_out)
-        return "velmarin onboard timed out after " + std::to_string(kOnboardingLimit.count()) + "s";
+    if (run.value().timed_out) return velmarin_timed_out("onboard", kOnboardingLimit);
     return run.value().status ? run.value().status->text() : "it ended without an exit status";
 }
 
@@ -31,9 +32,12 @@ std::string onboarding_failure(const ProcessResult<RunResult>& run) {
 // provider itself is configured.
 void set_default_model(const CommandContext& context, const ProviderSettings& settings) {
     auto run =
-        run_velmarin(context, {"config", "set", "agents.defaults.model.primary", primary_model(settings)});
+        run_velmarin(context, {"config", "set", "agents.defaults.model.primary", primary_model(settings)},
+                     kDefaultModelLimit);
     if (!run)
         write_warning_line("Warning: failed to set default model: " + run.error().text);
+    else if (run.value().timed_out)
+        write_warning_line("Warning: " + velmarin_timed_out("config set", kDefaultModelLimit));
     else if (!run.value().success())
         write_warning_line("Warning: velmarin config set failed: " + run.value().err_text());
 }
@@ -54,11 +58,7 @@ Outcome configure_api(const CommandCall& call) {
 
     // A child past its limit is ended with all it started before the file is written, so a late
     // onboarding cannot overwrite what the fallback wrote.
-    RunOptions options;
-    options.time_limit = context.limits.scaled(kOnboardingLimit);
-    options.on_timeout = OnTimeout::KillTree;
-    auto onboarded =
-        context.os.processes->capture(velmarin_child(context, onboarding_words(settings)), options);
+    auto onboarded = run_velmarin(context, onboarding_words(settings), kOnboardingLimit);
     if (!succeeded(onboarded)) {
         write_warning_line("Warning: velmarin onboard failed, falling back to direct config: " +
                            onboarding_failure(onboarded));

@@ -39,7 +39,7 @@ WholeResponse send_within(const CommandContext& context, const HttpClient& clien
                 HttpErrorKind::Timeout,
                 "Operation timed out after " + std::to_string(limit.count()) + " milliseconds");
         request.timeout = left;
-        WholeResponse response = fetch_whole(client, request);
+        WholeResponse response = fetch_at_most(client, request, kKeptAnswerBytes);
         if (!response.result.ok() || !is_redirect(response.result.head->status)) return response;
         auto location = response.result.head->header("location");
         auto next = location ? redirect_target(request.url, *location) : std::nullopt;
@@ -76,6 +76,8 @@ Outcome test_api_connection(const CommandCall& call) {
     // No text this command answers carries the key, even where a provider's message repeats it.
     auto fail = [&](const std::string& text) { return Outcome::failure(without_secret(text, api_key)); };
 
+    if (auto checked = check_base_url(call.args.text("baseUrl")); !checked)
+        return fail("Request failed: " + checked.error());
     const std::string url = chat_completions_url(call.args.text("baseUrl"));
     auto body = chat_test_body(call.args.text("model"));
     const auto limit = context.limits.scaled(kRequestLimit);
@@ -91,7 +93,7 @@ Outcome test_api_connection(const CommandCall& call) {
     if (!response.result.head) return fail("Request failed: " + response.result.error->text);
     if (!response.result.ok()) return fail("Failed to read response: " + response.result.error->text);
 
-    auto reply = chat_test_reply(response.result.head->status, lossy_utf8(response.body));
+    auto reply = chat_test_reply(response.result.head->status, kept_answer_text(response.body, response.cut));
     if (!reply) return fail(reply.error());
     return Outcome::success(reply.value());
 }

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "commands/all_copies_lock.hpp"
+#include "commands/config/config_file.hpp"
 #include "commands/toolkit/tools.hpp"
-#include "platform/files.hpp"
 #include "platform/replace_file.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
@@ -66,17 +66,12 @@ std::string position_of(std::string_view text, std::size_t offset) {
 // The file's text: "{}" when there is no file, none with the reason when it cannot be read as
 // UTF-8 text.
 Result<std::string> read_config_text(const fs::path& file) {
-    std::error_code ec;
-    fs::file_status status = fs::status(file, ec);
-    if (status.type() == fs::file_type::not_found) return std::string("{}");
-    if (ec) return Failure{"Failed to read velmarin.json: " + ec.message()};
-    if (status.type() == fs::file_type::directory)
-        return Failure{"Failed to read velmarin.json: " +
-                       std::make_error_code(std::errc::is_a_directory).message()};
-    auto bytes = read_whole_file(file);
-    if (!bytes) return Failure{"Failed to read velmarin.json: the file cannot be read"};
-    if (!is_valid_utf8(*bytes)) return Failure{"Failed to read velmarin.json: the file is not UTF-8 text"};
-    return std::move(*bytes);
+    auto bytes = read_config_file(file);
+    if (!bytes) return Failure{bytes.error()};
+    if (!bytes.value()) return std::string("{}");
+    if (!is_valid_utf8(*bytes.value()))
+        return Failure{"Failed to read velmarin.json: the file is not UTF-8 text"};
+    return std::move(*bytes.value());
 }
 
 }  // namespace
@@ -85,6 +80,8 @@ Result<SortedJson> parse_config_text(std::string_view text) {
     // The JSON reader would pass over a byte-order mark; the file must hold the value alone.
     if (text.starts_with(kByteOrderMark))
         return Failure{"unexpected byte-order mark at " + position_of(text, 0)};
+    if (json_nests_deeper_than(text, kConfigNestingLimit))
+        return Failure{"nested deeper than " + std::to_string(kConfigNestingLimit) + " levels"};
     try {
         return SortedJson::parse(text);
     } catch (const SortedJson::parse_error& error) {
@@ -141,8 +138,9 @@ Result<void> write_provider_config(const CommandContext& context, const Provider
 
     // Held from the read to the rename, so that a second save merges into the first one's file
     // instead of both starting from the same old one.
-    AllCopiesLock lock =
+    auto lock =
         lock_all_copies(std::unique_lock<std::mutex>(config_writes), *context.os.folders, kLockFileName);
+    if (!lock) return Failure{lock.error()};
 
     auto text = read_config_text(file);
     if (!text) return Failure{text.error()};

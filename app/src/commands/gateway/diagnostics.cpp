@@ -1,9 +1,21 @@
+#include <chrono>
+
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/velmarin_cli.hpp"
 #include "commands/toolkit/tools.hpp"
 
 namespace velmarinx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Velmarin's checks take seconds; a doctor or a health check still running past these is stuck,
+// and would keep the dashboard's button busy for as long as it lives.
+constexpr std::chrono::milliseconds kDoctorLimit = 60s;
+constexpr std::chrono::milliseconds kHealthLimit = 30s;
+
+}  // namespace
 
 Outcome velmarin_dashboard(const CommandCall& call) {
     const CommandContext& context = call.context;
@@ -20,8 +32,9 @@ Outcome velmarin_dashboard(const CommandCall& call) {
 Outcome velmarin_doctor(const CommandCall& call) {
     const CommandContext& context = call.context;
     if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
-    auto run = run_velmarin(context, {"doctor"});
+    auto run = run_velmarin(context, {"doctor"}, kDoctorLimit);
     if (!run) return Outcome::failure("Failed to run doctor: " + run.error().text);
+    if (timed_out(run)) return Outcome::failure(velmarin_timed_out("doctor", kDoctorLimit));
     // A doctor that finds problems exits with an error: its report is still the answer.
     return Outcome::success(run.value().out_text());
 }
@@ -29,8 +42,9 @@ Outcome velmarin_doctor(const CommandCall& call) {
 Outcome velmarin_health(const CommandCall& call) {
     const CommandContext& context = call.context;
     if (auto found = find_velmarin(context); !found) return Outcome::failure(found.error());
-    auto run = run_velmarin(context, {"health", "--json"});
+    auto run = run_velmarin(context, {"health", "--json"}, kHealthLimit);
     if (!run) return Outcome::failure("Failed to check health: " + run.error().text);
+    if (timed_out(run)) return Outcome::failure(velmarin_timed_out("health", kHealthLimit));
     if (!run.value().success())
         return Outcome::failure("Health check failed: " + error_or_output(run.value()));
     return Outcome::success(run.value().out_text());

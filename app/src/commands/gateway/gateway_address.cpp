@@ -4,8 +4,8 @@
 #include <future>
 #include <system_error>
 
+#include "commands/config/config_file.hpp"
 #include "commands/toolkit/tools.hpp"
-#include "platform/files.hpp"
 #include "support/json.hpp"
 #include "support/text.hpp"
 
@@ -29,6 +29,16 @@ bool answered(const HttpClient& client, const std::string& url) {
     return fetch_head(client, HttpRequest::get(url)).head.has_value();
 }
 
+// The configuration file's bytes, none for anything that is no readable regular file of a
+// configuration's size: such a file counts as unreadable.
+std::optional<std::string> config_bytes(const CommandContext& context) {
+    auto home = velmarin_home_dir(context);
+    if (!home) return std::nullopt;
+    auto read = read_config_file(home.value() / "velmarin.json");
+    if (!read) return std::nullopt;
+    return std::move(read).value();
+}
+
 }  // namespace
 
 std::string gateway_base_url(const CommandContext& context) {
@@ -39,6 +49,7 @@ std::optional<std::string> gateway_token_in(const std::optional<std::string>& co
     if (!config_text || !is_valid_utf8(*config_text)) return std::nullopt;
     // The JSON reader would skip a byte order mark; the file must hold nothing but the value.
     if (config_text->starts_with("\xEF\xBB\xBF")) return std::nullopt;
+    if (json_nests_deeper_than(*config_text, kConfigNestingLimit)) return std::nullopt;
     Json config = Json::parse(*config_text, nullptr, /*allow_exceptions=*/false);
     if (config.is_discarded()) return std::nullopt;
     const Json* token = member_at(config, {"gateway", "auth", "token"});
@@ -47,9 +58,7 @@ std::optional<std::string> gateway_token_in(const std::optional<std::string>& co
 }
 
 std::optional<std::string> gateway_token(const CommandContext& context) {
-    auto home = velmarin_home_dir(context);
-    if (!home) return std::nullopt;
-    return gateway_token_in(read_whole_file(home.value() / "velmarin.json"));
+    return gateway_token_in(config_bytes(context));
 }
 
 std::string dashboard_url_for(const std::string& base_url, const std::optional<std::string>& config_text) {
@@ -66,9 +75,7 @@ PortHolder gateway_port_holder(const CommandContext& context) {
 std::string dashboard_url(const CommandContext& context, PortHolder holder) {
     const std::string base = gateway_base_url(context);
     if (holder != PortHolder::Us) return base;
-    auto home = velmarin_home_dir(context);
-    if (!home) return base;
-    return dashboard_url_for(base, read_whole_file(home.value() / "velmarin.json"));
+    return dashboard_url_for(base, config_bytes(context));
 }
 
 std::string dashboard_url(const CommandContext& context) {

@@ -69,7 +69,7 @@ std::string read_error_log(const CommandContext& context, const std::filesystem:
 }
 
 std::string run_diagnostics(const CommandContext& context) {
-    auto run = run_velmarin(context, {"doctor"}, kDiagnosticsLimit);
+    auto run = run_velmarin(context, {"doctor"}, kDiagnosticsLimit, OnTimeout::LeaveRunning);
     if (!run || run.value().timed_out) return {};
     return without_token(diagnostics_text(run.value().out_text(), run.value().err_text()),
                          gateway_token(context));
@@ -83,7 +83,8 @@ Outcome launch_velmarin(const CommandCall& call) {
     if (probe_gateway(context)) return open_dashboard(context);
 
     // Preparing: whatever becomes of these, the ladder goes on.
-    (void)run_velmarin(context, {"config", "set", "gateway.mode", "local"}, kPreparingLimit);
+    (void)run_velmarin(context, {"config", "set", "gateway.mode", "local"}, kPreparingLimit,
+                       OnTimeout::LeaveRunning);
     const std::filesystem::path logs = logs_dir(context);
     std::error_code ignored;
     std::filesystem::create_directories(logs, ignored);

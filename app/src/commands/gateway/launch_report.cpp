@@ -6,7 +6,7 @@ namespace velmarinx {
 
 std::string without_token(std::string text, const std::optional<std::string>& token) {
     if (!token) return text;
-    return replace_every(std::move(text), *token, kTokenMask);
+    return mask_secret(std::move(text), *token, kTokenMask);
 }
 
 std::string error_log_text(const std::optional<std::string>& bytes) {

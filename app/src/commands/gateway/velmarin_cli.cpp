@@ -1,5 +1,6 @@
 #include "commands/gateway/velmarin_cli.hpp"
 
+#include "commands/maintenance/bounded_tool_run.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
 
@@ -19,17 +20,22 @@ ChildCommand velmarin_child(const CommandContext& context, const std::vector<std
 }
 
 ProcessResult<RunResult> run_velmarin(const CommandContext& context, const std::vector<std::string>& words,
-                                      std::optional<std::chrono::milliseconds> limit) {
-    RunOptions options;
-    if (limit) {
-        options.time_limit = context.limits.scaled(*limit);
-        options.on_timeout = OnTimeout::LeaveRunning;
-    }
+                                      std::chrono::milliseconds limit, OnTimeout past_limit) {
+    RunOptions options = bounded_run_options(context, limit);
+    options.on_timeout = past_limit;
     return context.os.processes->capture(velmarin_child(context, words), options);
+}
+
+std::string velmarin_timed_out(std::string_view subcommand, std::chrono::milliseconds limit) {
+    return "velmarin " + std::string(subcommand) + " " + timed_out_text(limit);
 }
 
 bool succeeded(const ProcessResult<RunResult>& run) {
     return run.ok() && !run.value().timed_out && run.value().success();
+}
+
+bool timed_out(const ProcessResult<RunResult>& run) {
+    return run.ok() && run.value().timed_out;
 }
 
 std::string error_or_output(const RunResult& result) {

@@ -4,15 +4,20 @@
 
 namespace velmarinx {
 
+RunOptions bounded_run_options(const CommandContext& context, std::chrono::milliseconds limit) {
+    RunOptions options;
+    options.time_limit = context.limits.scaled(limit);
+    options.on_timeout = OnTimeout::KillTree;
+    options.kept_output_bytes = kKeptOutputLimit;
+    return options;
+}
+
 ProcessResult<RunResult> run_tool_bounded(const CommandContext& context, const std::string& tool,
                                           const std::vector<std::string>& arguments,
                                           std::chrono::milliseconds limit) {
     ChildCommand command = shell_command(context, tool);
     command.args(arguments);
-    RunOptions options;
-    options.time_limit = context.limits.scaled(limit);
-    options.on_timeout = OnTimeout::KillTree;
-    return context.os.processes->capture(command, options);
+    return context.os.processes->capture(command, bounded_run_options(context, limit));
 }
 
 std::string timed_out_text(std::chrono::milliseconds limit) {

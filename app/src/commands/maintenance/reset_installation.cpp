@@ -11,6 +11,7 @@ Outcome reset_installation(const CommandCall& call) {
     const CommandContext& context = call.context;
     // It removes what uninstall removes, so it waits for an install the same way.
     auto operations = lock_install_operations(*context.os.folders);
+    if (!operations) return Outcome::failure(operations.error());
 
     PackageRemoval removal = remove_velmarin_package(context);
     if (removal.kind == PackageRemoval::Kind::NotRun)

@@ -13,6 +13,7 @@
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "platform/folder_removal.hpp"
 #include "platform/npm_folders.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
@@ -59,10 +60,11 @@ class Uninstall {
         } else {
             const std::string text = utf8_from_path(*folder);
             (void)remove_from_user_path(context_, text);
-            if (remove_folder_with_retries(context_, *folder)) {
+            if (auto removed = remove_folder_with_retries(context_, *folder)) {
                 report_.results.push_back("Node.js directory removed: " + text);
             } else {
                 report_.warnings.push_back("Could not fully remove Node.js dir: " + text);
+                note_what_was_left(removed);
                 report_.results.push_back("Node.js directory removal attempted: " + text);
             }
         }
@@ -79,10 +81,11 @@ class Uninstall {
         const std::string text = utf8_from_path(*folder);
         (void)remove_from_user_path(context_, utf8_from_path(*folder / "cmd"));
         (void)remove_from_user_path(context_, text);
-        if (remove_folder_with_retries(context_, *folder)) {
+        if (auto removed = remove_folder_with_retries(context_, *folder)) {
             report_.results.push_back("MinGit directory removed: " + text);
         } else {
             report_.warnings.push_back("Could not fully remove MinGit dir: " + text);
+            note_what_was_left(removed);
             report_.results.push_back("MinGit directory removal attempted.");
         }
     }
@@ -133,10 +136,20 @@ class Uninstall {
     void remove_data_folder() {
         auto folder = velmarin_home_dir(context_);
         if (!folder || !folder_exists(folder.value())) return;
-        if (remove_folder_with_retries(context_, folder.value()))
+        if (auto removed = remove_folder_with_retries(context_, folder.value())) {
             report_.results.push_back("Velmarin config directory removed.");
-        else
+        } else {
             report_.warnings.push_back("Could not remove config dir: " + utf8_from_path(folder.value()));
+            note_what_was_left(removed);
+        }
+    }
+
+    // Other file systems mounted inside a folder are left whole, and named.
+    void note_what_was_left(const Result<void>& removed) {
+        const std::string& cause = removed.error();
+        if (cause.starts_with(kOtherFileSystemsLeft))
+            report_.warnings.push_back("Left in place, being other file systems: " +
+                                       cause.substr(kOtherFileSystemsLeft.size()));
     }
 
     const CommandContext& context_;
@@ -147,10 +160,11 @@ class Uninstall {
 
 }  // namespace
 
-std::string do_uninstall_components(const CommandContext& context, const UninstallChoice& choice) {
+Result<std::string> do_uninstall_components(const CommandContext& context, const UninstallChoice& choice) {
     if (!choice.velmarin && !choice.node && !choice.git) return UninstallReport{}.text();
     // An install writing the same folders finishes first; nothing is removed under its feet.
     auto operations = lock_install_operations(*context.os.folders);
+    if (!operations) return Failure{operations.error()};
     Uninstall uninstall(context);
     if (choice.velmarin) uninstall.velmarin();
     if (choice.node) uninstall.node();
@@ -161,7 +175,9 @@ std::string do_uninstall_components(const CommandContext& context, const Uninsta
 Outcome uninstall_components(const CommandCall& call) {
     UninstallChoice choice{call.args.flag("uninstallVelmarin"), call.args.flag("uninstallNode"),
                            call.args.flag("uninstallGit")};
-    return Outcome::success(Json(do_uninstall_components(call.context, choice)));
+    auto report = do_uninstall_components(call.context, choice);
+    if (!report) return Outcome::failure(report.error());
+    return Outcome::success(Json(report.value()));
 }
 
 }  // namespace velmarinx

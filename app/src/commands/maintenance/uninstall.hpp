@@ -5,6 +5,7 @@
 #include "app/command_spec.hpp"
 #include "app/context.hpp"
 #include "framework/outcome.hpp"
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -16,8 +17,9 @@ struct UninstallChoice {
 };
 
 // Removes the chosen parts, waiting first for a running install or uninstall to end, and answers
-// the report text (UninstallReport). Never fails: what goes wrong is a warning in the report.
-std::string do_uninstall_components(const CommandContext& context, const UninstallChoice& choice);
+// the report text (UninstallReport): what goes wrong in a step is a warning in the report. Fails
+// only when the installers' lock cannot be had, before anything is removed.
+Result<std::string> do_uninstall_components(const CommandContext& context, const UninstallChoice& choice);
 
 // uninstall_components: the flags uninstallVelmarin, uninstallNode and uninstallGit.
 Outcome uninstall_components(const CommandCall& call);

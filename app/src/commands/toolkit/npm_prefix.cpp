@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "commands/maintenance/bounded_tool_run.hpp"
 #include "platform/process.hpp"
 #include "support/text.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 namespace {
@@ -12,6 +14,9 @@ using namespace std::chrono_literals;
 
 // 30 checks 100 ms apart.
 constexpr std::chrono::milliseconds kQueryLimit = 3000ms;
+// A query, given as long as a version probe: a slow npm on a busy machine still answers well
+// within it, and a hung one is not waited for by an install holding the installers' lock.
+constexpr std::chrono::milliseconds kAnswerLimit = 30s;
 
 struct PrefixCache {
     std::mutex mutex;
@@ -35,8 +40,10 @@ std::optional<std::string> ask_npm(const CommandContext& context) {
     const RunResult& result = ran.value();
     if (result.timed_out || !result.success() || !is_valid_utf8(result.out)) return std::nullopt;
     std::string prefix = trim_unicode(result.out);
-    // npm prints warnings and errors on standard output too; they are no folder.
+    // npm prints warnings and errors on standard output too; they are no folder. Nor is a relative
+    // answer one this program can name: it would be read against whatever folder a search is in.
     if (prefix.empty() || prefix.rfind("npm", 0) == 0) return std::nullopt;
+    if (!path_from_utf8(prefix).is_absolute()) return std::nullopt;
     return prefix;
 }
 
@@ -55,14 +62,15 @@ std::optional<std::string> npm_global_prefix(const CommandContext& context) {
     return prefix;
 }
 
-std::string npm_prefix_answer(const CommandContext& context, const std::string& path) {
+Result<std::string> npm_prefix_answer(const CommandContext& context, const std::string& path) {
     ChildCommand query = context.os.profile->tool_child("npm");
     query.args({"config", "get", "prefix"});
     query.env("PATH", path);
     query.stdout_setting = StreamSetting::Pipe;
     query.stderr_setting = StreamSetting::Null;
-    auto ran = context.os.processes->capture(query);
-    if (!ran) return {};
+    auto ran = context.os.processes->capture(query, bounded_run_options(context, kAnswerLimit));
+    if (!ran) return std::string();
+    if (ran.value().timed_out) return Failure{"npm config get prefix " + timed_out_text(kAnswerLimit)};
     return trim_unicode(ran.value().out_text());
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/context.hpp"
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -15,8 +16,10 @@ namespace velmarinx {
 std::optional<std::string> npm_global_prefix(const CommandContext& context);
 
 // npm's answer to "npm config get prefix" run with PATH = `path`, trimmed, neither checked nor
-// cached: for callers that judge it their own way. Empty when npm could not be run.
-std::string npm_prefix_answer(const CommandContext& context, const std::string& path);
+// cached: for callers that judge it their own way. Empty when npm could not be run. An npm still
+// running after 30 seconds (scaled) is ended with everything it started, and the answer is the
+// failure "npm config get prefix timed out after 30s".
+Result<std::string> npm_prefix_answer(const CommandContext& context, const std::string& path);
 
 // Empties the cache, so the next npm_global_prefix asks npm again (after installing Node.js).
 void reset_npm_prefix_cache();

@@ -10,8 +10,13 @@ namespace {
 // The environment's PATH edit lock, and with it a lock file that the other running copies of the
 // program take too: the user's stored Path is one file for all of them, and a copy's read-modify-
 // write would otherwise overwrite another's addition.
+// Best effort: the refresh cannot fail, and a Path edit without the file lock is still held
+// against this copy's own.
 AllCopiesLock lock_path_edits(const CommandContext& context) {
-    return lock_all_copies(context.os.environment->lock_path_edits(), *context.os.folders, "path.lock");
+    std::unique_lock in_process = context.os.environment->lock_path_edits();
+    auto across = lock_across_copies(*context.os.folders, "path.lock");
+    return AllCopiesLock(std::move(in_process),
+                         across ? std::optional<FileLock>(std::move(across).value()) : std::nullopt);
 }
 
 constexpr const char* kUnreadable = "the stored value could not be read";

@@ -1,8 +1,10 @@
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,6 +42,32 @@ int copy_all(int from, int to) {
 }
 
 }  // namespace
+
+Result<std::optional<std::string>> read_regular_file(const std::filesystem::path& file,
+                                                     std::size_t max_bytes) {
+    // O_NONBLOCK: a named pipe opened for reading would otherwise wait for a writer for ever.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT) return std::optional<std::string>();
+        return Failure{std::string(std::strerror(errno))};
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return Failure{std::string(std::strerror(errno))};
+    if (S_ISDIR(info.st_mode)) return Failure{std::string(std::strerror(EISDIR))};
+    if (!S_ISREG(info.st_mode)) return Failure{std::string("not a regular file")};
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (bytes.size() <= max_bytes) {
+        ssize_t got = ::read(fd.get(), buffer, std::min(sizeof buffer, max_bytes + 1 - bytes.size()));
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Failure{std::string(std::strerror(errno))};
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return std::optional<std::string>(std::move(bytes));
+}
 
 Result<void> write_whole_file(const std::filesystem::path& file, std::string_view content) {
     UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));

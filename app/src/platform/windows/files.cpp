@@ -1,11 +1,42 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/files.hpp"
 #include "platform/windows/fresh_file.hpp"
 #include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace velmarinx {
+
+Result<std::optional<std::string>> read_regular_file(const std::filesystem::path& file,
+                                                     std::size_t max_bytes) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return std::optional<std::string>();
+        return Failure{windows::system_error_text(error)};
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure{windows::system_error_text(ERROR_DIRECTORY)};
+    windows::UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid()) return Failure{windows::last_error_text()};
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK) return Failure{std::string("not a regular file")};
+    std::string bytes;
+    char buffer[64 * 1024];
+    while (bytes.size() <= max_bytes) {
+        const DWORD wanted =
+            static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, max_bytes + 1 - bytes.size()));
+        DWORD read = 0;
+        if (!ReadFile(handle.get(), buffer, wanted, &read, nullptr))
+            return Failure{windows::last_error_text()};
+        if (read == 0) break;
+        bytes.append(buffer, read);
+    }
+    return std::optional<std::string>(std::move(bytes));
+}
 
 Result<void> write_whole_file(const std::filesystem::path& file, std::string_view content) {
     windows::UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "commands/config/api_connection.hpp"
 #include "support/result_text.hpp"
 
@@ -58,6 +60,49 @@ TEST(ChatRequest, AnswersReadAsTheModelOrTheProvidersError) {
         ASSERT_EQ(reply.ok(), c.ok) << c.body;
         EXPECT_EQ(reply.ok() ? reply.value() : reply.error(), c.text) << c.body;
     }
+}
+
+TEST(ChatRequest, OnlyAnHttpOrHttpsBaseUrlWithoutControlCharactersIsSentTo) {
+    const std::string scheme = "the base URL must begin with http:// or https://";
+    const std::string control = "the base URL holds a control character";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"https://api.example/v1", ""},
+        {"http://127.0.0.1:8080/v1", ""},
+        {"HTTPS://API.example/v1", ""},
+        {"https://api.example/ v1 ", ""},
+        {"https://api.example/\xE4\xB8\xAD", ""},
+        {"api.example:8080/v1", scheme},
+        {"127.0.0.1:8080/v1", scheme},
+        {"//api.example/v1", scheme},
+        {"ftp://api.example/v1", scheme},
+        {"file:///etc/passwd", scheme},
+        {" https://api.example/v1", scheme},
+        {"", scheme},
+        {std::string("https://api.example/v1\0.evil", 28), control},
+        {"https://api.example/v1\r\nX: 1", control},
+        {"https://api.example/v1\t", control},
+        {"https://api.example/\x7F", control},
+        {"https://api.example/\xC2\x85", control},
+    };
+    for (const auto& [base, refusal] : cases) {
+        auto checked = check_base_url(base);
+        EXPECT_EQ(checked.ok() ? "" : checked.error(), refusal) << base;
+    }
+}
+
+TEST(ChatRequest, ACutAnswerEndsOnAWholeCharacterAndSaysSo) {
+    const std::string mark = " ... (cut at 64 KiB)";
+    const std::vector<std::tuple<std::string, bool, std::string>> cases = {
+        {"whole \xE4\xB8\xAD", false, "whole \xE4\xB8\xAD"},
+        {"bad \xFF", false, "bad \xEF\xBF\xBD"},
+        {"ends \xE4\xB8\xAD", true, "ends \xE4\xB8\xAD" + mark},
+        {"inside \xE4\xB8", true, "inside " + mark},
+        {"inside \xF0\x9F\x98", true, "inside " + mark},
+        {"lead \xE4", true, "lead " + mark},
+        {"", true, mark},
+    };
+    for (const auto& [body, cut, text] : cases)
+        EXPECT_EQ(kept_answer_text(body, cut), text) << body;
 }
 
 TEST(ChatRequest, SecretsAreBlankedOutOfTexts) {

@@ -10,6 +10,7 @@
 #include "support/recording_sink.hpp"
 #include "support/sandbox_context.hpp"
 #include "support/temp_dir.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -205,6 +206,48 @@ INSTANTIATE_TEST_SUITE_P(
         UnusablePrefix{"Missing", testing::ScriptedAnswer::prints("/no/such/prefix\n")},
         UnusablePrefix{"Warning", testing::ScriptedAnswer::prints("npm warn config something\n")},
         UnusablePrefix{"TwoLines", testing::ScriptedAnswer::prints("/\n/tmp\n")}),
+    testing::ParamLabel());
+
+struct HangingNpm {
+    std::string label;
+    std::vector<std::string> hanging;  // npm's arguments
+    std::vector<std::string> log;      // after "Cleaning up before retry..."; MODULES: node_modules
+    bool leftover_stays;
+};
+
+class RetryCleanupHang : public RetryCleanup, public ::testing::WithParamInterface<HangingNpm> {};
+
+// A hung npm must not hold the install, and the installers' lock with it: each query ends at its
+// limit with everything it started, says so, and the clean-up goes on.
+TEST_P(RetryCleanupHang, EndsTheHungNpmAtItsLimitAndSaysSo) {
+    testing::write_file(modules_ / "velmarin/x", "");
+    processes_->on("npm", GetParam().hanging, testing::ScriptedAnswer::hangs());
+
+    clean_up("ENOTEMPTY");
+
+    std::vector<std::string> expected = {"Cleaning up before retry..."};
+    for (const std::string& line : GetParam().log)
+        expected.push_back(replace_every(line, "MODULES", modules_.string()));
+    EXPECT_EQ(log_lines(window_), expected);
+    EXPECT_EQ(fs::exists(modules_ / "velmarin/x"), GetParam().leftover_stays);
+    for (const auto& call : processes_->calls()) {
+        ASSERT_TRUE(call.options.time_limit.has_value()) << call.command.arguments.front();
+        EXPECT_EQ(call.options.on_timeout, OnTimeout::KillTree);
+    }
+    EXPECT_EQ(processes_->calls().back().command.arguments,
+              (std::vector<std::string>{"cache", "clean", "--force"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, RetryCleanupHang,
+    ::testing::Values(
+        HangingNpm{
+            "Prefix", {"config", "get", "prefix"}, {"npm config get prefix timed out after 30s."}, true},
+        HangingNpm{"CacheClean",
+                   {"cache", "clean", "--force"},
+                   {"ENOTEMPTY detected — cleaning stale staging directories...",
+                    "Removing leftover MODULES/velmarin", "npm cache clean --force timed out after 120s."},
+                   false}),
     testing::ParamLabel());
 
 }  // namespace

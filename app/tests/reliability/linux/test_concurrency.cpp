@@ -65,7 +65,7 @@ class Concurrency : public testing::WithNodeMirror<testing::InvokeSandbox> {
 };
 
 TEST_F(Concurrency, AnInstallWaitsWhileAnotherCopyHoldsTheInstallLock) {
-    std::optional held{lock_install_operations(*context().os.folders)};
+    std::optional held{lock_install_operations(*context().os.folders).value()};
     const std::size_t requests_before = mirror_->requests().size();
     auto install = start("install_node", install_args("good"));
     EXPECT_EQ(install.wait_for(1500ms), std::future_status::timeout);

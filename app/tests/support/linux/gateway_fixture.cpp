@@ -39,6 +39,8 @@ std::string GatewayFixture::base_url() const {
 
 std::map<std::string, std::string> GatewayFixture::program_environment(
     const std::filesystem::path& profile) const {
+    // A user's temporary folder exists: the private folder for the lock files is made in it.
+    std::filesystem::create_directories(root / "tmp");
     return {{"VELMARINX_TEST_PROFILE", profile.string()},
             {"HOME", (root / "home").string()},
             {"XDG_DATA_HOME", (root / "home/.local/share").string()},

@@ -49,13 +49,22 @@ class GatewayFixture : public ::testing::Test {
     std::unique_ptr<CommandContext> context_;
 };
 
-// A profile without a home folder: Velmarin's data folder cannot be determined.
+// A profile without a home folder: Velmarin's data folder cannot be determined. The private
+// temporary folder, which does not depend on it, is `temp` when given.
 class NoHomeFolders final : public KnownFolders {
   public:
+    explicit NoHomeFolders(std::optional<std::filesystem::path> temp = std::nullopt)
+        : temp_(std::move(temp)) {}
     std::optional<std::filesystem::path> home() const override { return std::nullopt; }
     std::optional<std::filesystem::path> data_dir() const override { return std::nullopt; }
     std::optional<std::filesystem::path> config_dir() const override { return std::nullopt; }
-    Result<std::filesystem::path> private_temp_dir() const override { return Failure{"no home folder"}; }
+    Result<std::filesystem::path> private_temp_dir() const override {
+        if (temp_) return *temp_;
+        return Failure{"no home folder"};
+    }
+
+  private:
+    std::optional<std::filesystem::path> temp_;
 };
 
 // Waits up to 5 s for `condition`.

@@ -22,6 +22,8 @@ class InvokeMaintenance : public testing::MaintenanceFixture {
                                 .dump());
         std::vector<std::string> words{command};
         if (!args.empty()) words.push_back(args);
+        // A user's temporary folder exists: the private folder for the lock files is made in it.
+        std::filesystem::create_directories(root.path() / "tmp");
         return testing::run_program(testing::kInvoke, words,
                                     {{"VELMARINX_TEST_PROFILE", (root.path() / "profile.json").string()},
                                      {"HOME", home().string()},

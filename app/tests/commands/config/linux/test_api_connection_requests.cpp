@@ -103,6 +103,33 @@ INSTANTIATE_TEST_SUITE_P(
         ApiAnswerCase{"same_origin_redirect", "same-origin/model", true, "glm-5"}),
     testing::ParamLabel());
 
+struct EndlessCase {
+    std::string label;
+    std::string path;
+    bool ok;
+    std::string expected;  // the reply or the error text
+};
+
+class ApiEndlessAnswers : public ApiConnection, public ::testing::WithParamInterface<EndlessCase> {};
+
+// A body that never ends is read to its first 64 KiB and no further: neither the memory nor the
+// error text grows with it, and the answer comes without waiting for the limit.
+TEST_P(ApiEndlessAnswers, AreKeptTo64KiB) {
+    context.limits.scale = 1.0;  // the full 15 s, which a body read to its end would run into
+    const auto start = std::chrono::steady_clock::now();
+    Outcome outcome = test(server->http_url(GetParam().path));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    ASSERT_EQ(outcome.ok(), GetParam().ok);
+    EXPECT_EQ(outcome.ok() ? outcome.value().get<std::string>() : outcome.error(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ApiEndlessAnswers,
+                         ::testing::Values(EndlessCase{"error", "/chat/endless-500", false,
+                                                       "API error (500): " + std::string(65536, 'x') +
+                                                           " ... (cut at 64 KiB)"},
+                                           EndlessCase{"success", "/chat/endless-200", true, "OK"}),
+                         testing::ParamLabel());
+
 TEST_F(ApiConnection, StallsEndAtTheLimitWithTheirOwnTexts) {
     auto start = std::chrono::steady_clock::now();
     Outcome head = test(server->http_url("/chat/stall-head"));
@@ -147,8 +174,12 @@ TEST_F(ApiConnection, RequestsThatCannotGoOutFailBeforeAnythingIsSent) {
         std::string base;
         std::string key;
     };
+    // Without a scheme a client would guess plain http and send the key in the clear; a NUL would
+    // cut the address short.
+    const std::string without_scheme = base.substr(base.find("://") + 3);
     for (const Case& c : {Case{"", kKey}, Case{"not a url", kKey}, Case{base, "sk-line\r\nX-Injected: 1"},
-                          Case{base, std::string("sk-nul\0x", 8)}}) {
+                          Case{base, std::string("sk-nul\0x", 8)}, Case{without_scheme, kKey},
+                          Case{base + std::string("\0/elsewhere", 11), kKey}}) {
         Outcome outcome = test(c.base, c.key);
         ASSERT_FALSE(outcome.ok());
         EXPECT_EQ(outcome.error().rfind("Request failed: ", 0), 0u) << outcome.error();

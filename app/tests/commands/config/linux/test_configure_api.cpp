@@ -64,6 +64,15 @@ TEST_F(ConfigureApi, DefaultModelFailureIsOnlyAWarning) {
     EXPECT_EQ(standard_error, "Warning: velmarin config set failed: unknown model\n\n");
 }
 
+TEST_F(ConfigureApi, HangingDefaultModelStepIsEndedAtItsLimitAndOnlyAWarning) {
+    scale = 0.04;  // 30 s become 1.2 s
+    fake.on("config set", {{"hang", true}, {"grandchildMs", 30000}});
+    Outcome outcome = configure("openai", "k", "", "gpt-4o");
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(standard_error, "Warning: velmarin config set timed out after 30s\n");
+    EXPECT_TRUE(testing::eventually([&] { return fake.running_processes().empty(); }));
+}
+
 TEST_F(ConfigureApi, NoModelNoDefaultModelStep) {
     ASSERT_TRUE(configure("moonshot", "k", "", "").ok());
     EXPECT_EQ(fake.velmarin_calls().size(), 1u);

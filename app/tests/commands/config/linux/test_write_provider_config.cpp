@@ -8,6 +8,7 @@
 
 #include "commands/config/velmarin_config.hpp"
 #include "support/linux/gateway_fixture.hpp"
+#include "support/linux/named_pipe.hpp"
 #include "support/param_label.hpp"
 #include "support/sandbox_context.hpp"
 #include "support/temp_dir.hpp"
@@ -114,6 +115,56 @@ TEST_F(ProviderFileWrites, AFileThatIsNotUtf8IsNotOverwritten) {
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error(), "Failed to read velmarin.json: the file is not UTF-8 text");
     EXPECT_EQ(testing::read_file(file), "{\"name\": \"\xFF\"}");
+}
+
+struct HostileFile {
+    std::string label;
+    std::string content;  // written as the file, unless it is a named pipe or a link
+    std::string error;    // empty: the write succeeds
+};
+
+class ProviderFileKinds : public ProviderFile {};
+
+std::string nested(std::size_t levels) {
+    return "{\"x\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
+
+// A configuration is a regular file of a few KiB, a few levels deep. Anything else is refused at
+// once, before the lock's holder could be kept waiting, the memory filled or the stack overrun,
+// and stays as it was.
+TEST_F(ProviderFileKinds, AnythingButARegularFileOfAConfigurationsSizeAndDepthIsRefused) {
+    fs::create_directories(folder);
+    {
+        testing::NamedPipe pipe(file);
+        auto written = write_provider_config(context, bailian());
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error(), "Failed to read velmarin.json: not a regular file");
+        EXPECT_FALSE(pipe.had_to_release_a_reader());
+        EXPECT_TRUE(fs::is_fifo(file));
+    }
+    fs::remove(file);
+    fs::create_symlink("/dev/zero", file);
+    auto written = write_provider_config(context, bailian());
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "Failed to read velmarin.json: not a regular file");
+    EXPECT_EQ(fs::read_symlink(file), "/dev/zero");
+    fs::remove(file);
+
+    for (const HostileFile& c :
+         {HostileFile{"too_large", "{\"pad\":\"" + std::string(1024 * 1024, 'x') + "\"}",
+                      "Failed to read velmarin.json: it is larger than 1 MiB"},
+          HostileFile{"largest_taken", "{\"pad\":\"" + std::string(1024 * 1024 - 10, 'x') + "\"}", ""},
+          HostileFile{"nested_20000_deep", nested(20000),
+                      "Invalid velmarin.json: nested deeper than 64 levels"},
+          HostileFile{"nested_65_deep", nested(65), "Invalid velmarin.json: nested deeper than 64 levels"},
+          HostileFile{"nested_64_deep", nested(64), ""}}) {
+        testing::write_file(file, c.content);
+        auto result = write_provider_config(context, bailian());
+        EXPECT_EQ(result.ok() ? "" : result.error(), c.error) << c.label;
+        if (!c.error.empty()) {
+            EXPECT_EQ(testing::read_file(file), c.content) << c.label;
+        }
+    }
 }
 
 TEST_F(ProviderFileWrites, NoHomeFolderNoDataFolder) {

@@ -37,7 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         PassThroughCase{"only_error_output", {{"stderr", "cannot read config\n"}}, true, ""},
         PassThroughCase{"invalid_utf8", {{"stdoutHex", "e4b8ade6"}}, true, "\xE4\xB8\xAD\xEF\xBF\xBD"},
         PassThroughCase{
-            "grandchild_holding_the_pipes", {{"stdout", "done\n"}, {"grandchildMs", 30000}}, true, "done\n"}),
+            "grandchild_holding_the_pipes", {{"stdout", "done\n"}, {"grandchildMs", 30000}}, true, "done\n"},
+        // A report is kept to its first 64 KiB: one printed without end must not fill the memory.
+        PassThroughCase{
+            "long_report_kept_to_64_KiB", {{"stdoutBytes", 1 << 20}}, true, std::string(65536, 'x')}),
     testing::ParamLabel());
 
 class Health : public testing::GatewayFixture, public ::testing::WithParamInterface<PassThroughCase> {};
@@ -62,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PassThroughCase{"failing_with_output_only",
                                       {{"exit", 1}, {"stdout", "{\"ok\":false}\n"}},
                                       false,
-                                      "Health check failed: {\"ok\":false}\n"}),
+                                      "Health check failed: {\"ok\":false}\n"},
+                      PassThroughCase{"long_output_kept_to_64_KiB",
+                                      {{"exit", 1}, {"stdoutBytes", 1 << 20}},
+                                      false,
+                                      "Health check failed: " + std::string(65536, 'x')}),
     testing::ParamLabel());
 
 class Dashboard : public testing::GatewayFixture {};

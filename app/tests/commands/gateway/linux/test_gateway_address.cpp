@@ -5,6 +5,7 @@
 #include "commands/gateway/gateway_address.hpp"
 #include "support/fixture_server.hpp"
 #include "support/linux/gateway_fixture.hpp"
+#include "support/linux/named_pipe.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {
@@ -55,7 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"byte_order_mark", "\xEF\xBB\xBF{\"gateway\":{\"auth\":{\"token\":\"t\"}}}", kBase},
         ConfigCase{"invalid_utf8_outside_the_token",
                    "{\"gateway\":{\"auth\":{\"token\":\"t\"}},\"x\":\"\xff\"}", kBase},
-        ConfigCase{"comment", "{\"gateway\":{\"auth\":{\"token\":\"t\"}}} // note", kBase}),
+        ConfigCase{"comment", "{\"gateway\":{\"auth\":{\"token\":\"t\"}}} // note", kBase},
+        ConfigCase{
+            "nested_64_levels",
+            R"({"gateway":{"auth":{"token":"t"}},"x":)" + std::string(63, '[') + std::string(63, ']') + "}",
+            kBase + "/#token=t"},
+        ConfigCase{
+            "nested_past_64_levels",
+            R"({"gateway":{"auth":{"token":"t"}},"x":)" + std::string(64, '[') + std::string(64, ']') + "}",
+            kBase}),
     testing::ParamLabel());
 
 TEST(GatewayBaseUrl, IsTheFixedAddressOnTheProductionPort) {
@@ -83,6 +92,26 @@ TEST_F(DashboardFile, ReadsTheFileAnewAtEveryCallAndLeavesItAsItWas) {
     testing::write_file(config_file(), "");
     EXPECT_EQ(dashboard_url(ctx), base_url());
     EXPECT_EQ(testing::read_file(config_file()), "");
+}
+
+// What stands at the file's name may be no configuration at all: a named pipe no writer ever
+// opens, a link to an endless device, a file far too large. Each is read as no file, at once.
+TEST_F(DashboardFile, AnythingButARegularFileOfAConfigurationsSizeIsTheBareAddress) {
+    auto& ctx = context();
+    const std::string token = R"({"gateway":{"auth":{"token":"t"}},"pad":")";
+    {
+        testing::NamedPipe pipe(config_file());
+        EXPECT_EQ(dashboard_url(ctx), base_url());
+        EXPECT_FALSE(pipe.had_to_release_a_reader());
+    }
+    std::filesystem::remove(config_file());
+    std::filesystem::create_symlink("/dev/zero", config_file());
+    EXPECT_EQ(dashboard_url(ctx), base_url());
+    std::filesystem::remove(config_file());
+    testing::write_file(config_file(), token + std::string(1024 * 1024, 'x') + "\"}");
+    EXPECT_EQ(dashboard_url(ctx), base_url());
+    testing::write_file(config_file(), token + "\"}");
+    EXPECT_EQ(dashboard_url(ctx), base_url() + "/#token=t");
 }
 
 TEST_F(DashboardFile, WithoutAHomeFolderIsTheBareAddress) {

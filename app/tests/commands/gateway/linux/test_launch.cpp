@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+#include <vector>
+
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/launch_report.hpp"
 #include "support/linux/gateway_fixture.hpp"
@@ -312,11 +316,18 @@ TEST(ErrorLogText, IsEmptyWhenUnreadableOrNotUtf8) {
     EXPECT_EQ(error_log_text(std::string("ok ") + kHan), "ok " + kHan);
 }
 
-TEST(LaunchTexts, MaskEveryOccurrenceOfANonEmptyToken) {
-    EXPECT_EQ(without_token("a tok b tok", std::string("tok")), "a ******** b ********");
-    EXPECT_EQ(without_token("a tok", std::nullopt), "a tok");
-    // An empty token stands nowhere; masking it would garble the whole text.
-    EXPECT_EQ(without_token("a tok", std::string()), "a tok");
+TEST(LaunchTexts, MaskEveryOccurrenceOfATokenOf8BytesOrMore) {
+    const std::vector<std::tuple<std::string, std::optional<std::string>, std::string>> cases = {
+        {"a tok-1234 b tok-1234", "tok-1234", "a ******** b ********"},
+        {"a tok", std::nullopt, "a tok"},
+        // A shorter token matches letters of ordinary words: masking it would garble the report
+        // ("V********lmarin") without hiding anything.
+        {"Velmarin gateway", "e", "Velmarin gateway"},
+        {"a tok-123 b", "tok-123", "a tok-123 b"},
+        {"a tok", "", "a tok"},
+    };
+    for (const auto& [text, token, masked] : cases)
+        EXPECT_EQ(without_token(text, token), masked) << text;
 }
 
 TEST(LaunchTexts, JoinTheDoctorsOutputsAndTrimTheParts) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "commands/gateway/gateway_commands.hpp"
 #include "support/command_call.hpp"
@@ -119,6 +122,8 @@ TEST_F(Restart, PreparesTheServiceThenRestartsAndRepliesTheDashboard) {
     EXPECT_EQ(first_two, (std::vector<std::string>{"config set gateway.mode local", "gateway uninstall"}));
     EXPECT_LT(calls[0].start_ms, *calls[1].end_ms);
     EXPECT_LT(calls[1].start_ms, *calls[0].end_ms);
+    // Started in this order: the process ids tell, whenever each got to write its record.
+    EXPECT_EQ(fake.velmarin_commands()[calls[0].pid < calls[1].pid ? 0 : 1], "config set gateway.mode local");
     EXPECT_EQ(fake.velmarin_commands()[2], "gateway install");
     EXPECT_GE(calls[2].start_ms, std::max(*calls[0].end_ms, *calls[1].end_ms));
     EXPECT_EQ(fake.velmarin_commands()[3], "gateway restart");
@@ -135,6 +140,29 @@ TEST_F(Restart, AnotherUsersListenerAnsweringOnThePortGetsNoToken) {
     ASSERT_FALSE(outcome.ok());
     EXPECT_TRUE(outcome.error().starts_with("Another program holds the gateway's port ")) << outcome.error();
     EXPECT_EQ(outcome.error().find("tk"), std::string::npos);
+}
+
+// The first preparing step starts first, then the second beside it, however long the first takes
+// to start.
+TEST_F(Restart, StartsTheFirstPreparingStepBeforeTheSecond) {
+    auto processes = testing::script_processes(context(0.01));
+    std::atomic<bool> first_started{false};
+    std::atomic<bool> second_after_first{false};
+    processes->on("velmarin", [&](const ChildCommand& command) {
+        if (command.arguments == std::vector<std::string>{"config", "set", "gateway.mode", "local"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            first_started = true;
+        } else if (command.arguments == std::vector<std::string>{"gateway", "uninstall"}) {
+            second_after_first = first_started.load();
+        }
+        return testing::ScriptedAnswer::prints("");
+    });
+    (void)run(restart_velmarin_gateway);
+    EXPECT_TRUE(second_after_first);
+    auto calls = processes->calls_of("velmarin");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"config", "set", "gateway.mode", "local"}));
+    EXPECT_EQ(calls[1], (std::vector<std::string>{"gateway", "uninstall"}));
 }
 
 TEST_F(Restart, PreparingStepsThatFailOrHangDoNotStopIt) {

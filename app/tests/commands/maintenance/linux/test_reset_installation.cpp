@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ParamLabel());
 
 TEST_F(Reset, FailsWithoutAHomeFolderAfterRemovingThePackage) {
-    context(0.1).os.folders = std::make_shared<testing::NoHomeFolders>();
+    std::filesystem::create_directories(root.path() / "private");
+    context(0.1).os.folders = std::make_shared<testing::NoHomeFolders>(root.path() / "private");
     fake.on("npm uninstall", {{"exit", 0}});
     Outcome outcome = run(reset_installation);
     EXPECT_EQ(outcome.ok() ? "" : outcome.error(), "Cannot determine home directory");

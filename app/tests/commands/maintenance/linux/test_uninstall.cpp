@@ -59,7 +59,7 @@ class Uninstall : public testing::MaintenanceFixture, public ::testing::WithPara
     // removal attempts.
     static constexpr double kScale = 0.1;
     std::string uninstall(const UninstallChoice& choice, double scale = kScale) {
-        return do_uninstall_components(context(scale), choice);
+        return do_uninstall_components(context(scale), choice).value();
     }
 };
 
@@ -255,7 +255,8 @@ TEST_F(Uninstall, ADataFolderThatIsALinkLosesTheLinkAlone) {
 TEST_F(Uninstall, WaitsForARunningInstall) {
     fake.on("npm uninstall", kRemoved);
     make_node();
-    auto install = std::make_unique<AllCopiesLock>(lock_install_operations(*context(kScale).os.folders));
+    auto install =
+        std::make_unique<AllCopiesLock>(lock_install_operations(*context(kScale).os.folders).value());
     auto uninstalling = std::async(std::launch::async, [&] { return uninstall({true, true, false}); });
     EXPECT_EQ(uninstalling.wait_for(500ms), std::future_status::timeout);
     EXPECT_TRUE(fs::exists(node_folder()));

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableCase{"InvalidUtf8", ScriptedAnswer::prints("/home/\xff")},
                       UnusableCase{"OnlyStderr", ScriptedAnswer::prints_error("/x\n")},
                       UnusableCase{"CannotStart", ScriptedAnswer::cannot_start("Permission denied")},
-                      UnusableCase{"Hang", ScriptedAnswer::hangs()}),
+                      UnusableCase{"Hang", ScriptedAnswer::hangs()},
+                      UnusableCase{"Relative", ScriptedAnswer::prints("npm-global\n")}),
     testing::ParamLabel());
 
 TEST_F(NpmPrefix, MissingNpmGivesNothing) {

@@ -8,7 +8,7 @@
 #include "commands/config/config_commands.hpp"
 #include "commands/gateway/gateway_commands.hpp"
 #include "support/command_call.hpp"
-#include "support/gateway_fixture.hpp"
+#include "support/linux/gateway_fixture.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {

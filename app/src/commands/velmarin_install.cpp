@@ -136,7 +136,7 @@ class VelmarinInstall : InstallSteps {
 
     ChildCommand install_child(const std::string& registry, const std::string& npm_path, bool omit_optional,
                                const std::vector<GitRewritePair>& pairs, const GitConfigFile& config) const {
-        ChildCommand npm = shell_command(context_, "npm");
+        ChildCommand npm = bare_tool_command(context_, "npm");
         npm.args({"install", "-g", std::string(kPackage)});
         if (omit_optional) npm.arg("--omit=optional");
         npm.arg("--foreground-scripts");
@@ -219,7 +219,7 @@ class VelmarinInstall : InstallSteps {
     void run_doctor() {
         progress(85, "Running velmarin doctor...");
         log("Running velmarin doctor --non-interactive for config migration and health check...");
-        ChildCommand doctor = shell_command(context_, "velmarin");
+        ChildCommand doctor = bare_tool_command(context_, "velmarin");
         doctor.args({"doctor", "--non-interactive"});
         RunOptions options;
         options.time_limit = context_.limits.scaled(kDoctorLimit);
@@ -242,7 +242,7 @@ class VelmarinInstall : InstallSteps {
     }
 
     std::string installed_version() const {
-        ChildCommand list = shell_command(context_, "npm");
+        ChildCommand list = bare_tool_command(context_, "npm");
         list.args({"list", "-g", "velmarin", "--depth=0", "--json"});
         auto ran = context_.os.processes->capture(list);
         if (!ran || !ran.value().success()) return "unknown";

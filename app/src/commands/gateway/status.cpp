@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kNpmQueryLimit = 5s;
 
 ProcessResult<RunResult> run_npm(const CommandContext& context, const std::vector<std::string>& words) {
-    ChildCommand command = shell_command(context, "npm");
+    ChildCommand command = bare_tool_command(context, "npm");
     command.args(words);
     RunOptions options;
     options.time_limit = context.limits.scaled(kNpmQueryLimit);

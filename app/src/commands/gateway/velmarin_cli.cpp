@@ -13,7 +13,7 @@ Result<void> find_velmarin(const CommandContext& context) {
 }
 
 ChildCommand velmarin_child(const CommandContext& context, const std::vector<std::string>& words) {
-    ChildCommand command = shell_command(context, "velmarin");
+    ChildCommand command = bare_tool_command(context, "velmarin");
     command.args(words);
     return command;
 }

@@ -7,7 +7,7 @@ namespace velmarinx {
 ProcessResult<RunResult> run_tool_bounded(const CommandContext& context, const std::string& tool,
                                           const std::vector<std::string>& arguments,
                                           std::chrono::milliseconds limit) {
-    ChildCommand command = shell_command(context, tool);
+    ChildCommand command = bare_tool_command(context, tool);
     command.args(arguments);
     RunOptions options;
     options.time_limit = context.limits.scaled(limit);

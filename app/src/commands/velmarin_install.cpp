@@ -77,7 +77,7 @@ class VelmarinInstall : InstallSteps {
 
     Outcome run(const std::string& registry) {
         progress(0, "Starting Velmarin installation...");
-        refresh_path_from_registry(context_);
+        refresh_path_from_stored_paths(context_);
         if (auto git = ensure_git(); !git) return Outcome::failure(git.error());
 
         ToolVersion npm = query_tool_version(context_, "npm");
@@ -124,7 +124,7 @@ class VelmarinInstall : InstallSteps {
         log("Git not found. Installing portable Git...");
         if (auto installed = install_portable_git(context_, window_, kVelmarinStage); !installed)
             return installed;
-        refresh_path_from_registry(context_);
+        refresh_path_from_stored_paths(context_);
         return {};
     }
 
@@ -190,7 +190,7 @@ class VelmarinInstall : InstallSteps {
         }
 
         log("Checking if velmarin is usable despite npm errors...");
-        refresh_path_from_registry(context_);
+        refresh_path_from_stored_paths(context_);
         ToolVersion velmarin = query_tool_version(context_, "velmarin");
         if (!velmarin.available)
             return Failure{"Failed to install velmarin after " + std::to_string(kMaxInstallAttempts) +
@@ -200,7 +200,7 @@ class VelmarinInstall : InstallSteps {
     }
 
     void check_velmarin_runs() {
-        refresh_path_from_registry(context_);
+        refresh_path_from_stored_paths(context_);
         if (query_tool_version(context_, "velmarin").available) return;
         log("Warning: velmarin binary not immediately found in PATH.");
         log("On Windows the new PATH entry takes effect after the app restarts. Please close and reopen this "
@@ -208,7 +208,7 @@ class VelmarinInstall : InstallSteps {
     }
 
     void put_npm_bin_on_user_path() {
-        refresh_path_from_registry(context_);
+        refresh_path_from_stored_paths(context_);
         const std::string prefix = npm_prefix_answer(context_, augmented_path(context_));
         // npm prints its warnings on standard output too; they are no folder.
         if (prefix.empty() || prefix.starts_with("npm")) return;

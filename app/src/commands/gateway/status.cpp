@@ -45,7 +45,7 @@ Json newest_version(const CommandContext& context) {
 
 Outcome check_velmarin_status(const CommandCall& call) {
     const CommandContext& context = call.context;
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     const bool installed = find_tool(context, "velmarin").ok();
     // Only the IPv4 address: the dashboard is opened there. An answer counts only from a gateway
     // of ours: another user's program on the port is not Velmarin's gateway, and gets no token.

@@ -22,7 +22,7 @@ const std::vector<std::string> kLocalMode = {"config", "set", "gateway.mode", "l
 
 // The first two preparing steps side by side, then the third; their outcomes do not matter.
 void prepare_service(const CommandContext& context) {
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     std::future<void> local_mode;
     try {
         local_mode = std::async(std::launch::async,

@@ -6,7 +6,7 @@
 namespace velmarinx {
 
 Result<void> find_velmarin(const CommandContext& context) {
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     auto found = find_tool(context, "velmarin");
     if (!found) return Failure{found.error()};
     return {};

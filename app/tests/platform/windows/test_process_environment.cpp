@@ -57,7 +57,7 @@ TEST(WindowsProcessEnvironment, RefreshExpandsReferencesInAnyCase) {
                    "%UserProfile%\\bin;%LocalAppData%\\Programs\\nodejs;%NoSuchName%\\x"};
     context.os.path_store = store;
 
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     const std::string local = utf8_from_path(profile / "AppData" / "Local");
     EXPECT_EQ(environment->path(), system_root + "\\system32;" + system_root + ";" + utf8_from_path(profile) +
                                        "\\bin;" + local + "\\Programs\\nodejs;%NoSuchName%\\x;C:\\Tools");

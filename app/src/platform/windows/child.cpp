@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "platform/windows/portable/batch_file.hpp"
-#include "platform/windows/portable/command_line.hpp"
-#include "platform/windows/portable/executable_finder.hpp"
-#include "platform/windows/portable/node_shim.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows_pure/batch_file.hpp"
+#include "platform/windows_pure/command_line.hpp"
+#include "platform/windows_pure/executable_finder.hpp"
+#include "platform/windows_pure/node_shim.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 

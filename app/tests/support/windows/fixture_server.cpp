@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/windows/portable/command_line.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows_pure/command_line.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx::testing {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "platform/windows/portable/zip_archive.hpp"
+#include "platform/windows_pure/zip_archive.hpp"
 #include "support/param_label.hpp"
 #include "support/temp_dir.hpp"
 #include "support/utf8_path.hpp"

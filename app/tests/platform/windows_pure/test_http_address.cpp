@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/windows/portable/http_address.hpp"
+#include "platform/windows_pure/http_address.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {

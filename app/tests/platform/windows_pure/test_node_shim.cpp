@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/windows/portable/node_shim.hpp"
+#include "platform/windows_pure/node_shim.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/windows/portable/executable_finder.hpp"
+#include "platform/windows_pure/executable_finder.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {

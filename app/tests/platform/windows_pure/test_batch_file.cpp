@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/windows/portable/batch_file.hpp"
+#include "platform/windows_pure/batch_file.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {

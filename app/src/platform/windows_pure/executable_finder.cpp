@@ -1,4 +1,4 @@
-#include "platform/windows/portable/executable_finder.hpp"
+#include "platform/windows_pure/executable_finder.hpp"
 
 #include <vector>
 

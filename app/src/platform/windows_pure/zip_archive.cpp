@@ -1,4 +1,4 @@
-#include "platform/windows/portable/zip_archive.hpp"
+#include "platform/windows_pure/zip_archive.hpp"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "platform/windows/portable/http_address.hpp"
+#include "platform/windows_pure/http_address.hpp"
 
 #include "support/http_response_head.hpp"
 #include "support/text.hpp"

@@ -1,4 +1,4 @@
-#include "platform/windows/portable/node_shim.hpp"
+#include "platform/windows_pure/node_shim.hpp"
 
 #include "support/text.hpp"
 

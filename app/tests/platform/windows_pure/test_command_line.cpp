@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.hpp"
-#include "platform/windows/portable/command_line.hpp"
+#include "platform/windows_pure/command_line.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {

@@ -1,4 +1,4 @@
-#include "platform/windows/portable/command_line.hpp"
+#include "platform/windows_pure/command_line.hpp"
 
 namespace velmarinx::windows {
 namespace {

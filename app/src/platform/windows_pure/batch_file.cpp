@@ -1,4 +1,4 @@
-#include "platform/windows/portable/batch_file.hpp"
+#include "platform/windows_pure/batch_file.hpp"
 
 #include "support/text.hpp"
 

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "app/app_context.hpp"
+#include "app/window_context.hpp"
 #include "framework/embedded_assets.hpp"
 #include "support/param_label.hpp"
 
 namespace velmarinx {
 namespace {
 
-TEST(AppContext, BuiltFromTheConstants) {
-    AppContext context = build_app_context(AssetTable());
+TEST(WindowContext, BuiltFromTheConstants) {
+    AppContext context = build_window_context(AssetTable());
     EXPECT_EQ(context.config.product_name, "VelmarinX-Full");
     EXPECT_EQ(context.config.identifier, "com.dorvel.velmarinx");
     EXPECT_EQ(context.package.name, "VelmarinX-Full");
@@ -32,7 +32,7 @@ TEST(AppContext, BuiltFromTheConstants) {
     EXPECT_EQ(context.grant.allowed.size(), 90u);
 }
 
-TEST(AppContext, WindowIconIsTheFirstIconImage) {
+TEST(WindowContext, WindowIconIsTheFirstIconImage) {
     auto icon = embedded_window_icon();
     ASSERT_EQ(icon.size(), 16u * 16u * 4u);
     // A palette image with a 1-bit mask: every pixel fully shown or fully clear, and some of each.

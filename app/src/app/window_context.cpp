@@ -1,4 +1,4 @@
-#include "app/app_context.hpp"
+#include "app/window_context.hpp"
 
 #include <stdexcept>
 
@@ -17,7 +17,7 @@ void check_url(const std::string& url) {
 
 }  // namespace
 
-AppContext build_app_context(AssetTable assets) {
+AppContext build_window_context(AssetTable assets) {
     AppContext context;
     AppConfiguration& config = context.config;
     config.product_name = "VelmarinX-Full";

@@ -7,6 +7,6 @@ namespace velmarinx {
 
 // Builds the framework's description of this program from the compiled-in constants and the
 // embedded files; throws on an internal fault (a constant that does not parse).
-AppContext build_app_context(AssetTable assets);
+AppContext build_window_context(AssetTable assets);
 
 }  // namespace velmarinx

@@ -4,7 +4,7 @@
 
 #include "app/window_context.hpp"
 #include "framework/embedded_assets.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

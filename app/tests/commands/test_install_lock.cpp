@@ -7,8 +7,8 @@
 
 #include "commands/install_lock.hpp"
 #include "platform/os_layer.hpp"
-#include "support/param_label.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/param_label.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "support/param_label.hpp"
 #include "support/path_lists.hpp"
 #include "support/text.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "support/param_label.hpp"
 #include "support/sha256.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/param_label.hpp"
 #include "support/text.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -4,10 +4,10 @@
 #include "commands/toolkit/stored_paths.hpp"
 #include "platform/os_layer.hpp"
 #include "platform/windows/wide_text.hpp"
-#include "support/memory_path_store.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
+#include "testing/memory_path_store.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

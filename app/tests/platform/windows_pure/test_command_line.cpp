@@ -2,7 +2,7 @@
 
 #include "platform/process.hpp"
 #include "platform/windows_pure/command_line.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

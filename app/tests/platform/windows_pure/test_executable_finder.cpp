@@ -4,7 +4,7 @@
 #include <set>
 
 #include "platform/windows_pure/executable_finder.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

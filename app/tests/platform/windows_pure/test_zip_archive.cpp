@@ -3,10 +3,10 @@
 #include <random>
 
 #include "platform/windows_pure/zip_archive.hpp"
-#include "support/param_label.hpp"
-#include "support/temp_dir.hpp"
 #include "support/utf8_path.hpp"
-#include "support/zip_builder.hpp"
+#include "testing/param_label.hpp"
+#include "testing/temp_dir.hpp"
+#include "testing/zip_builder.hpp"
 
 namespace velmarinx {
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/linux/run_program.hpp"
 #include "support/sha256.hpp"
+#include "testing/linux/run_program.hpp"
 
 namespace velmarinx {
 namespace {

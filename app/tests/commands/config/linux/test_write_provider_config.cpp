@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "commands/config/velmarin_config.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/param_label.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/param_label.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

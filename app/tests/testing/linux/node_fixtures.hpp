@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture_server.hpp"
+#include "testing/fixture_server.hpp"
 
 namespace velmarinx::testing {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/command_spec.hpp"
-#include "support/recording_sink.hpp"
+#include "testing/recording_sink.hpp"
 
 namespace velmarinx::testing {
 

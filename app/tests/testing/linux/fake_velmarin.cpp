@@ -1,4 +1,4 @@
-#include "support/linux/fake_velmarin.hpp"
+#include "testing/linux/fake_velmarin.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/linux/process_state.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx::testing {
 namespace {

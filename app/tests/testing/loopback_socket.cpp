@@ -1,4 +1,4 @@
-#include "support/loopback_socket.hpp"
+#include "testing/loopback_socket.hpp"
 
 // Both systems speak BSD sockets; only the names of a few calls and types differ.
 #ifdef _WIN32

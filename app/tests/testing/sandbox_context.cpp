@@ -1,6 +1,6 @@
-#include "support/sandbox_context.hpp"
+#include "testing/sandbox_context.hpp"
 
-#include "support/temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx::testing {
 

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "platform/os_layer.hpp"
-#include "support/linux/fake_velmarin.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/linux/process_state.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/fake_velmarin.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -12,8 +12,8 @@
 #include "app/command_spec.hpp"
 #include "app/context.hpp"
 #include "platform/known_folders.hpp"
-#include "support/linux/fake_velmarin.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/fake_velmarin.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx::testing {
 

@@ -1,4 +1,4 @@
-#include "support/fixture_server.hpp"
+#include "testing/fixture_server.hpp"
 
 #include <fstream>
 

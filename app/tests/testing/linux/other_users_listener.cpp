@@ -1,4 +1,4 @@
-#include "support/linux/other_users_listener.hpp"
+#include "testing/linux/other_users_listener.hpp"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -13,9 +13,9 @@
 #include <string>
 
 #include "platform/linux/proc_net_tcp.hpp"
-#include "support/linux/fake_velmarin.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/fake_velmarin.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx::testing {
 namespace {

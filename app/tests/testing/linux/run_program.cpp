@@ -1,4 +1,4 @@
-#include "support/linux/run_program.hpp"
+#include "testing/linux/run_program.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

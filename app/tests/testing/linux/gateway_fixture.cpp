@@ -1,10 +1,10 @@
-#include "support/linux/gateway_fixture.hpp"
+#include "testing/linux/gateway_fixture.hpp"
 
 #include <thread>
 
-#include "support/command_call.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/sandbox_context.hpp"
+#include "testing/command_call.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/sandbox_context.hpp"
 
 namespace velmarinx::testing {
 

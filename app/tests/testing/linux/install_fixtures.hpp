@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture_server.hpp"
-#include "support/linux/node_fixtures.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/linux/node_fixtures.hpp"
 
 namespace velmarinx::testing {
 

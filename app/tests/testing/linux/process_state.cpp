@@ -1,4 +1,4 @@
-#include "support/linux/process_state.hpp"
+#include "testing/linux/process_state.hpp"
 
 #include <sys/wait.h>
 

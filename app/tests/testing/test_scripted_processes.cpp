@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "support/scripted_processes.hpp"
+#include "testing/scripted_processes.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,7 +1,7 @@
 // The fixture server for the Windows suites, which run under Wine: the server is the same Python
 // program the Linux suites start, run as a Unix program. Wine hands such a program neither our
 // pipes nor a process we could end, so it reports through a file and ends when told by one.
-#include "support/fixture_server.hpp"
+#include "testing/fixture_server.hpp"
 
 // clang-format off
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "support/scripted_processes.hpp"
+#include "testing/scripted_processes.hpp"
 
 #include <gtest/gtest.h>
 

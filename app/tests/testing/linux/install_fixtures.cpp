@@ -1,12 +1,12 @@
-#include "support/linux/install_fixtures.hpp"
+#include "testing/linux/install_fixtures.hpp"
 
 #include <unistd.h>
 
 #include <stdexcept>
 
-#include "support/linux/run_program.hpp"
 #include "support/sha256.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/json.hpp"
-#include "support/loopback_socket.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/loopback_socket.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx::testing {
 
@@ -43,7 +43,7 @@ class FixtureServer {
     static std::string https_host();
 
   private:
-    // What differs between the systems, defined in support/<system>/fixture_server.cpp.
+    // What differs between the systems, defined in testing/<system>/fixture_server.cpp.
     // Runs the script with `args` and returns the ports and the CA it reports once it listens;
     // stop() ends it.
     Json start(std::vector<std::string> args);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/context.hpp"
-#include "support/scripted_processes.hpp"
+#include "testing/scripted_processes.hpp"
 
 namespace velmarinx::testing {
 

@@ -1,4 +1,4 @@
-#include "support/temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 #include <sys/stat.h>
 #ifndef _WIN32

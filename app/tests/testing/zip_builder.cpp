@@ -1,4 +1,4 @@
-#include "support/zip_builder.hpp"
+#include "testing/zip_builder.hpp"
 
 #include <zlib.h>
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "support/fixture_server.hpp"
+#include "testing/fixture_server.hpp"
 
 extern char** environ;
 

@@ -1,11 +1,11 @@
-#include "support/linux/node_fixtures.hpp"
+#include "testing/linux/node_fixtures.hpp"
 
 #include <unistd.h>
 
 #include <stdexcept>
 
-#include "support/linux/run_program.hpp"
 #include "support/sha256.hpp"
+#include "testing/linux/run_program.hpp"
 
 namespace velmarinx::testing {
 namespace {

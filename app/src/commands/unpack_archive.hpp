@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/context.hpp"
-#include "app/event_sink.hpp"
+#include "framework/event_sink.hpp"
 #include "support/result.hpp"
 
 namespace velmarinx {

@@ -80,9 +80,10 @@ TEST_P(NodeShims, ShimNamedWithTrailingDotsOrSpacesStillRunsAsNode) {
     for (const std::string name : {"velmarin.cmd.", "velmarin.CMD . "}) {
         RunResult result = run(name, {"a&echo INJECTED"});
         ASSERT_TRUE(result.success()) << name << ": " << result.err;
-        EXPECT_EQ(lines(result.out), (std::vector<std::string>{utf8_from_path(folder() / "node_modules" /
-                                                                              "velmarin" / "bin" / "cli.mjs"),
-                                                               "a&echo INJECTED"}))
+        EXPECT_EQ(shim_output_lines(result.out),
+                  (std::vector<std::string>{
+                      utf8_from_path(folder() / "node_modules" / "velmarin" / "bin" / "cli.mjs"),
+                      "a&echo INJECTED"}))
             << name;
     }
 }

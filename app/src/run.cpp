@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app_context.hpp"
 #include "app/context_builder.hpp"
 #include "app/dispatch.hpp"
+#include "app/window_context.hpp"
 #include "commands/command_table.hpp"
 #include "framework/application.hpp"
 #include "framework/channel_secret.hpp"
@@ -41,7 +41,7 @@ void run() {
     try {
         started = run_on_thread_with_stack(kStartupStackBytes, "startup", [&] {
             try {
-                context = build_app_context(std::move(assets));
+                context = build_window_context(std::move(assets));
             } catch (const std::exception& e) {
                 context_failure = e.what();
             }

@@ -26,7 +26,7 @@ Json version_json(const std::optional<std::string>& version) {
 Outcome verify_node_after_install(const CommandContext& context, EventSink& window, std::string_view stage) {
     emit_log(window, stage, "Verifying Node.js installation...");
     for (int attempt = 1; attempt <= kVerifyAttempts; ++attempt) {
-        refresh_path_from_registry(context);
+        refresh_path_from_stored_paths(context);
         bool node = query_tool_version(context, "node").available;
         bool npm = query_tool_version(context, "npm").available;
         if (node && npm) {
@@ -45,7 +45,7 @@ Outcome verify_node_after_install(const CommandContext& context, EventSink& wind
 }
 
 Outcome verify_node_npm(const CommandCall& call) {
-    refresh_path_from_registry(call.context);
+    refresh_path_from_stored_paths(call.context);
     ToolVersion node = query_tool_version(call.context, "node");
     ToolVersion npm = query_tool_version(call.context, "npm");
     Json status = Json::object();

@@ -30,7 +30,7 @@ ProcessResult<RunResult> run_version_probe(const CommandContext& context, ChildC
 }  // namespace
 
 ToolVersion query_tool_version(const CommandContext& context, std::string_view tool) {
-    auto run = run_version_probe(context, shell_command(context, std::string(tool)));
+    auto run = run_version_probe(context, bare_tool_command(context, std::string(tool)));
     if (!run || !run->success()) return {};
     std::string version = trim_unicode(run->out_text());
     if (version.empty()) return {true, std::nullopt};

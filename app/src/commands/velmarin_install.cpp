@@ -82,7 +82,7 @@ class VelmarinInstall : InstallSteps {
 
     Outcome run(const std::string& registry) {
         progress(0, "Starting Velmarin installation...");
-        refresh_path_from_registry(context_);
+        refresh_path_from_stored_paths(context_);
         if (auto git = ensure_git(); !git) return Outcome::failure(git.error());
 
         ToolVersion npm = query_tool_version(context_, "npm");
@@ -129,7 +129,7 @@ class VelmarinInstall : InstallSteps {
         log("Git not found. Installing portable Git...");
         if (auto installed = install_portable_git(context_, window_, kVelmarinStage); !installed)
             return installed;
-        refresh_path_from_registry(context_);
+        refresh_path_from_stored_paths(context_);
         return {};
     }
 
@@ -141,7 +141,7 @@ class VelmarinInstall : InstallSteps {
 
     ChildCommand install_child(const std::string& registry, const std::string& npm_path, bool omit_optional,
                                const std::vector<GitRewritePair>& pairs, const GitConfigFile& config) const {
-        ChildCommand npm = shell_command(context_, "npm");
+        ChildCommand npm = bare_tool_command(context_, "npm");
         npm.args({"install", "-g", std::string(kPackage)});
         if (omit_optional) npm.arg("--omit=optional");
         npm.arg("--foreground-scripts");
@@ -195,7 +195,7 @@ class VelmarinInstall : InstallSteps {
         }
 
         log("Checking if velmarin is usable despite npm errors...");
-        refresh_path_from_registry(context_);
+        refresh_path_from_stored_paths(context_);
         ToolVersion velmarin = query_tool_version(context_, "velmarin");
         if (!velmarin.available)
             return Failure{"Failed to install velmarin after " + std::to_string(kMaxInstallAttempts) +
@@ -205,7 +205,7 @@ class VelmarinInstall : InstallSteps {
     }
 
     void check_velmarin_runs() {
-        refresh_path_from_registry(context_);
+        refresh_path_from_stored_paths(context_);
         if (query_tool_version(context_, "velmarin").available) return;
         log("Warning: velmarin binary not immediately found in PATH.");
         log("On Windows the new PATH entry takes effect after the app restarts. Please close and reopen this "
@@ -213,7 +213,7 @@ class VelmarinInstall : InstallSteps {
     }
 
     void put_npm_bin_on_user_path() {
-        refresh_path_from_registry(context_);
+        refresh_path_from_stored_paths(context_);
         auto answer = npm_prefix_answer(context_, augmented_path(context_));
         if (!answer) {
             log(answer.error() + ".");
@@ -231,7 +231,7 @@ class VelmarinInstall : InstallSteps {
     void run_doctor() {
         progress(85, "Running velmarin doctor...");
         log("Running velmarin doctor --non-interactive for config migration and health check...");
-        ChildCommand doctor = shell_command(context_, "velmarin");
+        ChildCommand doctor = bare_tool_command(context_, "velmarin");
         doctor.args({"doctor", "--non-interactive"});
         RunOptions options;
         options.time_limit = context_.limits.scaled(kInstallDoctorLimit);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/command_args.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "app/command_task.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_reply.hpp"
-#include "support/recording_sink.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_reply.hpp"
+#include "testing/recording_sink.hpp"
 
 namespace velmarinx {
 namespace {

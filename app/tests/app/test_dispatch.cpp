@@ -10,8 +10,8 @@
 
 #include "app/dispatch.hpp"
 #include "commands/command_table.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_reply.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_reply.hpp"
 
 namespace velmarinx {
 namespace {

@@ -38,7 +38,7 @@ std::shared_ptr<std::promise<T>> answer_slot() {
     return std::make_shared<std::promise<T>>();
 }
 
-bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds limit = 10s) {
+bool holds_within_limit(const std::function<bool()>& holds, std::chrono::milliseconds limit = 10s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!holds()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -56,7 +56,7 @@ TEST(TaskThreads, ManyBlockedTasksAllRunAtOnce) {
         threads.run([ended] { ended->set_value(); });
         ended->get_future().wait();
     }
-    ASSERT_TRUE(eventually([&] { return threads.waiting() >= 1; }));
+    ASSERT_TRUE(holds_within_limit([&] { return threads.waiting() >= 1; }));
 
     constexpr int kTasks = 12;
     auto meeting = std::make_shared<Meeting>(kTasks);
@@ -75,7 +75,7 @@ TEST(TaskThreads, ANewTaskGoesToAThreadLeftWaiting) {
     auto first = answer_slot<std::thread::id>();
     threads.run([first] { first->set_value(std::this_thread::get_id()); });
     const std::thread::id first_thread = first->get_future().get();
-    ASSERT_TRUE(eventually([&] { return threads.waiting() == 1; }));
+    ASSERT_TRUE(holds_within_limit([&] { return threads.waiting() == 1; }));
 
     auto second = answer_slot<std::thread::id>();
     threads.run([second] { second->set_value(std::this_thread::get_id()); });
@@ -89,7 +89,7 @@ TEST(TaskThreads, WhatATaskHoldsIsReleasedWhenItEnds) {
     auto held = std::make_shared<int>(1);
     std::weak_ptr<int> watch = held;
     threads.run([held = std::move(held)] {});
-    EXPECT_TRUE(eventually([&] { return watch.expired(); }));
+    EXPECT_TRUE(holds_within_limit([&] { return watch.expired(); }));
 }
 
 TEST(TaskThreads, AWaitingThreadEndsAfterTheIdleLimit) {
@@ -97,8 +97,8 @@ TEST(TaskThreads, AWaitingThreadEndsAfterTheIdleLimit) {
     auto ended = answer_slot<void>();
     threads.run([ended] { ended->set_value(); });
     ended->get_future().wait();
-    ASSERT_TRUE(eventually([&] { return threads.waiting() == 1; }));
-    EXPECT_TRUE(eventually([&] { return threads.waiting() == 0; }));
+    ASSERT_TRUE(holds_within_limit([&] { return threads.waiting() == 1; }));
+    EXPECT_TRUE(holds_within_limit([&] { return threads.waiting() == 0; }));
 }
 
 TEST(TaskThreads, ATaskOutlivesThePool) {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "commands/install_events.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_sink.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_sink.hpp"
 
 namespace velmarinx {
 namespace {

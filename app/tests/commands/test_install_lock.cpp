@@ -7,7 +7,7 @@
 
 #include "commands/install_lock.hpp"
 #include "platform/os_layer.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

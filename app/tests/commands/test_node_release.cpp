@@ -5,8 +5,8 @@
 
 #include "commands/node_release.hpp"
 #include "platform/platform_profile.hpp"
-#include "support/param_label.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/param_label.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands/npm_failure_hints.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands/registry_address.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

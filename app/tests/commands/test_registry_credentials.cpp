@@ -4,8 +4,8 @@
 
 #include "commands/registry_credentials.hpp"
 #include "commands/secret_hiding_sink.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_sink.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_sink.hpp"
 
 namespace velmarinx {
 namespace {

@@ -7,13 +7,13 @@
 
 #include "commands/environment.hpp"
 #include "commands/node_verification.hpp"
-#include "support/command_call.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_clock.hpp"
-#include "support/recording_sink.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/scripted_processes.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/command_call.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_clock.hpp"
+#include "testing/recording_sink.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/scripted_processes.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

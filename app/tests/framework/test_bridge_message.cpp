@@ -4,7 +4,7 @@
 
 #include "framework/bridge_message.hpp"
 #include "framework/navigation.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

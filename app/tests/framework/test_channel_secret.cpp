@@ -2,7 +2,7 @@
 
 #include "framework/channel_secret.hpp"
 #include "framework/page_scripts.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/framework_commands.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/permission_grant.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

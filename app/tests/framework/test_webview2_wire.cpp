@@ -10,7 +10,7 @@
 #include "framework/page_scripts.hpp"
 #include "framework/webview2_wire.hpp"
 #include "support/json.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/window_core.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "platform/folder_removal.hpp"
-#include "support/param_label.hpp"
-#include "support/result_text.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/param_label.hpp"
+#include "testing/result_text.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "support/fixture_server.hpp"
 #include "support/http_client.hpp"
-#include "support/http_client_under_test.hpp"
-#include "support/loopback_socket.hpp"
-#include "support/param_label.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/http_client_under_test.hpp"
+#include "testing/loopback_socket.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

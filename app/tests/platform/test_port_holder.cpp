@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/port_holder.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -49,7 +49,7 @@ Outcome configure_api(const CommandCall& call) {
     const ProviderSettings settings{call.args.text("provider"), call.args.text("apiKey"),
                                     call.args.text("baseUrl"), call.args.text("model")};
 
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     if (!find_tool(context, "velmarin"))
         return Outcome::failure(
             "velmarin is not found in PATH. If you just installed it, please restart the application and try "

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kNpmQueryLimit = 5s;
 
 ProcessResult<RunResult> run_npm(const CommandContext& context, const std::vector<std::string>& words) {
-    ChildCommand command = shell_command(context, "npm");
+    ChildCommand command = bare_tool_command(context, "npm");
     command.args(words);
     RunOptions options;
     options.time_limit = context.limits.scaled(kNpmQueryLimit);
@@ -45,7 +45,7 @@ Json newest_version(const CommandContext& context) {
 
 Outcome check_velmarin_status(const CommandCall& call) {
     const CommandContext& context = call.context;
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     const bool installed = find_tool(context, "velmarin").ok();
     // Only the IPv4 address: the dashboard is opened there. An answer counts only from a gateway
     // of ours: another user's program on the port is not Velmarin's gateway, and gets no token.

@@ -35,7 +35,7 @@ void run_preparing_step(const CommandContext& context, const std::vector<std::st
 // The first two preparing steps side by side, the first started first, then the third; their
 // outcomes do not matter.
 void prepare_service(const CommandContext& context) {
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     std::promise<void> started;
     std::future<void> first_started = started.get_future();
     std::once_flag once;

@@ -7,14 +7,14 @@
 namespace velmarinx {
 
 Result<void> find_velmarin(const CommandContext& context) {
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     auto found = find_tool(context, "velmarin");
     if (!found) return Failure{found.error()};
     return {};
 }
 
 ChildCommand velmarin_child(const CommandContext& context, const std::vector<std::string>& words) {
-    ChildCommand command = shell_command(context, "velmarin");
+    ChildCommand command = bare_tool_command(context, "velmarin");
     command.args(words);
     return command;
 }

@@ -15,7 +15,7 @@ RunOptions bounded_run_options(const CommandContext& context, std::chrono::milli
 ProcessResult<RunResult> run_tool_bounded(const CommandContext& context, const std::string& tool,
                                           const std::vector<std::string>& arguments,
                                           std::chrono::milliseconds limit) {
-    ChildCommand command = shell_command(context, tool);
+    ChildCommand command = bare_tool_command(context, tool);
     command.args(arguments);
     return context.os.processes->capture(command, bounded_run_options(context, limit));
 }

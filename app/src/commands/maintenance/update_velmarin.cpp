@@ -20,7 +20,7 @@ constexpr std::chrono::milliseconds kNpmInstallLimit = 600s;
 
 Outcome update_velmarin(const CommandCall& call) {
     const CommandContext& context = call.context;
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     // Only whether it is there counts: the children below run Velmarin by name.
     if (auto found = find_tool(context, "velmarin"); !found) return Outcome::failure(found.error());
 

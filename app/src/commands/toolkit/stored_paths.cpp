@@ -38,7 +38,7 @@ std::optional<std::string> usable_value(const StoredPath& stored, const Environm
 
 }  // namespace
 
-void refresh_path_from_registry(const CommandContext& context) {
+void refresh_path_from_stored_paths(const CommandContext& context) {
     Environment& environment = *context.os.environment;
     // Held from the reads to the write, so an edit or an installer's prepend is not lost.
     auto lock = lock_path_edits(context);

@@ -12,7 +12,7 @@ namespace velmarinx {
 // (PlatformProfile::stored_paths_hold_percent_references), entries trimmed, empty ones and
 // duplicates (compared by full case folding, first spelling kept) dropped; one write. When
 // neither stored value holds anything, PATH is left exactly as it was. Never fails.
-void refresh_path_from_registry(const CommandContext& context);
+void refresh_path_from_stored_paths(const CommandContext& context);
 
 // Appends to the user's stored Path each of `folders` that it lacks, in order. Writes nothing when
 // all are present, and nothing at all when the stored value could not be read. The reason when

@@ -6,8 +6,8 @@
 
 namespace velmarinx {
 
-ChildCommand shell_command(const CommandContext& context, const std::string& line) {
-    ChildCommand command = context.os.profile->tool_child(line);
+ChildCommand bare_tool_command(const CommandContext& context, const std::string& tool) {
+    ChildCommand command = context.os.profile->tool_child(tool);
     command.env("PATH", augmented_path(context));
     return command;
 }

@@ -14,7 +14,7 @@ namespace velmarinx {
 // platform starts tools (PlatformProfile::tool_child; found on the child's PATH at start, no
 // shell), PATH = augmented_path, streams not set. Add the tool's arguments with .arg(); each
 // reaches the tool unchanged as one argument. Nothing is started and nothing can fail here.
-ChildCommand shell_command(const CommandContext& context, const std::string& line);
+ChildCommand bare_tool_command(const CommandContext& context, const std::string& tool);
 
 // The full path of `name` on augmented_path (an executable regular file), or
 // "{name} is not installed or not in PATH".

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "platform/windows/portable/batch_file.hpp"
-#include "platform/windows/portable/command_line.hpp"
-#include "platform/windows/portable/executable_finder.hpp"
-#include "platform/windows/portable/node_shim.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows_pure/batch_file.hpp"
+#include "platform/windows_pure/command_line.hpp"
+#include "platform/windows_pure/executable_finder.hpp"
+#include "platform/windows_pure/node_shim.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
@@ -330,8 +330,8 @@ Child start_child(const ChildCommand& command, const Environment& base, HANDLE e
     startup.lpAttributeList = inherited.get();
 
     // Suspended until it is in its job, so that nothing it starts can escape the job.
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
+    const DWORD flags =
+        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED;
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(application.c_str(), wide_line.data(), nullptr, nullptr, TRUE, flags, block.data(),
                         nullptr, &startup.StartupInfo, &info))

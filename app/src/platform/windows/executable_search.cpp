@@ -2,8 +2,8 @@
 
 #include "platform/environment.hpp"
 #include "platform/executable_search.hpp"
-#include "platform/windows/portable/executable_finder.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows_pure/executable_finder.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {

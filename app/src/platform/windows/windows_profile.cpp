@@ -1,6 +1,6 @@
 #include "platform/platform_profile.hpp"
 #include "platform/tool_folders.hpp"
-#include "platform/windows/portable/zip_archive.hpp"
+#include "platform/windows_pure/zip_archive.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/files.hpp"
-#include "platform/windows/portable/http_address.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "platform/windows_pure/http_address.hpp"
 #include "support/http_header_check.hpp"
 #include "support/http_response_head.hpp"
 #include "support/loopback_host.hpp"

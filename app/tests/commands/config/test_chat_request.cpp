@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "commands/config/api_connection.hpp"
-#include "support/result_text.hpp"
+#include "testing/result_text.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/config/velmarin_config.hpp"
-#include "support/result_text.hpp"
+#include "testing/result_text.hpp"
 
 namespace velmarinx {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "commands/app_update.hpp"
 #include "platform/os_layer.hpp"
-#include "support/command_call.hpp"
-#include "support/fixture_server.hpp"
-#include "support/param_label.hpp"
+#include "testing/command_call.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -8,13 +8,13 @@
 #include "commands/download.hpp"
 #include "framework/outcome.hpp"
 #include "platform/os_layer.hpp"
-#include "support/fixture_server.hpp"
-#include "support/linux/node_fixtures.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_clock.hpp"
-#include "support/recording_sink.hpp"
 #include "support/sha256.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/linux/node_fixtures.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_clock.hpp"
+#include "testing/recording_sink.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -10,13 +10,13 @@
 #include "commands/environment.hpp"
 #include "commands/environment_checks.hpp"
 #include "platform/os_layer.hpp"
-#include "support/command_call.hpp"
-#include "support/fixture_server.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/param_label.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/scripted_processes.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/command_call.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/param_label.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/scripted_processes.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -11,10 +11,10 @@
 #include "commands/maintenance/uninstall.hpp"
 #include "commands/node_install.hpp"
 #include "commands/velmarin_install.hpp"
-#include "support/command_call.hpp"
-#include "support/param_label.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/command_call.hpp"
+#include "testing/param_label.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -10,9 +10,9 @@
 #include "framework/outcome.hpp"
 #include "platform/linux/child.hpp"
 #include "platform/system_process_runner.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_sink.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_sink.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -6,9 +6,9 @@
 #include "app/build_constants.hpp"
 #include "commands/mirror.hpp"
 #include "platform/os_layer.hpp"
-#include "support/command_call.hpp"
-#include "support/fixture_server.hpp"
-#include "support/param_label.hpp"
+#include "testing/command_call.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

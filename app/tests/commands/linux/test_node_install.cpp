@@ -13,14 +13,14 @@
 #include "commands/node_install.hpp"
 #include "commands/tool_version.hpp"
 #include "platform/os_layer.hpp"
-#include "support/install_event_lines.hpp"
-#include "support/linux/node_fixtures.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_clock.hpp"
-#include "support/recording_sink.hpp"
-#include "support/sandbox_context.hpp"
 #include "support/sha256.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/install_event_lines.hpp"
+#include "testing/linux/node_fixtures.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_clock.hpp"
+#include "testing/recording_sink.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

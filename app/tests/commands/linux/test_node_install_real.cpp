@@ -7,11 +7,11 @@
 #include "commands/node_install.hpp"
 #include "platform/executable_search.hpp"
 #include "platform/os_layer.hpp"
-#include "support/linux/node_fixtures.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/recording_sink.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/node_fixtures.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/recording_sink.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

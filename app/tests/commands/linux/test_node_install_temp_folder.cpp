@@ -9,12 +9,12 @@
 #include "app/command_args.hpp"
 #include "commands/node_install.hpp"
 #include "platform/os_layer.hpp"
-#include "support/linux/node_fixtures.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_clock.hpp"
-#include "support/recording_sink.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/node_fixtures.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_clock.hpp"
+#include "testing/recording_sink.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

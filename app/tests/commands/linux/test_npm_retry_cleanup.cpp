@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "commands/npm_retry_cleanup.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_clock.hpp"
-#include "support/recording_sink.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_clock.hpp"
+#include "testing/recording_sink.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "commands/open_url.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_sink.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_sink.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

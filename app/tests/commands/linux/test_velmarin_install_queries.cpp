@@ -8,13 +8,13 @@
 #include "app/command_args.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/velmarin_install.hpp"
-#include "support/install_event_lines.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_clock.hpp"
-#include "support/recording_sink.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/scripted_processes.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/install_event_lines.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_clock.hpp"
+#include "testing/recording_sink.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/scripted_processes.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "framework/asset_serving.hpp"
 #include "framework/page_policy.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

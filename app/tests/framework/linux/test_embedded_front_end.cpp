@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/app_context.hpp"
 #include "app/build_constants.hpp"
+#include "app/window_context.hpp"
 #include "framework/asset_serving.hpp"
 #include "framework/embedded_assets.hpp"
 #include "framework/page_policy.hpp"

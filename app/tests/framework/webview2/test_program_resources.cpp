@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_context.hpp"
+#include "app/window_context.hpp"
 #include "framework/embedded_assets.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "support/utf8_path.hpp"
@@ -198,7 +198,7 @@ TEST_F(ProgramResources, TheVersionBlockNamesTheApplicationAndItsVersion) {
     EXPECT_EQ(fixed.dwFileType, static_cast<DWORD>(VFT_APP));
 
     // The texts are the application's own: its product name and the version it answers with.
-    const AppContext context = build_app_context(embedded_asset_table());
+    const AppContext context = build_window_context(embedded_asset_table());
     const VersionNode* strings = child(root, L"StringFileInfo");
     ASSERT_NE(strings, nullptr);
     ASSERT_EQ(strings->children.size(), 1u);

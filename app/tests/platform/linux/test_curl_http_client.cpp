@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/curl_http_client.hpp"
-#include "support/fixture_server.hpp"
-#include "support/http_client_under_test.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/http_client_under_test.hpp"
 
 namespace velmarinx {
 namespace testing {

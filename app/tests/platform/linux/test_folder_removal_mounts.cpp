@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/folder_removal.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/linux/xdg_folders.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

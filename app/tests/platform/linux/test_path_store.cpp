@@ -2,10 +2,10 @@
 
 #include "platform/linux/environment_file_path_store.hpp"
 #include "platform/linux/xdg_folders.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/param_label.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/param_label.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

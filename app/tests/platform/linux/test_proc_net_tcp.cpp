@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/linux/proc_net_tcp.hpp"
-#include "support/linux/fake_velmarin.hpp"
-#include "support/linux/other_users_listener.hpp"
-#include "support/loopback_socket.hpp"
-#include "support/param_label.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/fake_velmarin.hpp"
+#include "testing/linux/other_users_listener.hpp"
+#include "testing/loopback_socket.hpp"
+#include "testing/param_label.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

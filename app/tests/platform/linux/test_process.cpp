@@ -13,10 +13,10 @@
 
 #include "platform/linux/child.hpp"
 #include "platform/system_process_runner.hpp"
-#include "support/linux/process_state.hpp"
-#include "support/param_label.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/param_label.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

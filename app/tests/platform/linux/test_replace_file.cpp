@@ -13,9 +13,9 @@
 
 #include "platform/linux/replace_file_calls.hpp"
 #include "platform/replace_file.hpp"
-#include "support/param_label.hpp"
-#include "support/result_text.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/param_label.hpp"
+#include "testing/result_text.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/startup_thread.hpp"
-#include "support/result_text.hpp"
+#include "testing/result_text.hpp"
 
 namespace velmarinx {
 namespace {

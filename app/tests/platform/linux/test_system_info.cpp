@@ -2,8 +2,8 @@
 
 #include "platform/linux/system_info_parsers.hpp"
 #include "platform/system_info.hpp"
-#include "support/param_label.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/param_label.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

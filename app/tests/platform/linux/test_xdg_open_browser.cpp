@@ -7,11 +7,11 @@
 #include "platform/linux/hand_off_page.hpp"
 #include "platform/linux/xdg_folders.hpp"
 #include "platform/linux/xdg_open_browser.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/linux/process_state.hpp"
-#include "support/result_text.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/result_text.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "platform/windows/fresh_file.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

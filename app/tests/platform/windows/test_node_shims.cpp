@@ -5,8 +5,8 @@
 
 #include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
-#include "support/temp_dir.hpp"
 #include "support/utf8_path.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {
@@ -80,9 +80,10 @@ TEST_P(NodeShims, ShimNamedWithTrailingDotsOrSpacesStillRunsAsNode) {
     for (const std::string name : {"velmarin.cmd.", "velmarin.CMD . "}) {
         RunResult result = run(name, {"a&echo INJECTED"});
         ASSERT_TRUE(result.success()) << name << ": " << result.err;
-        EXPECT_EQ(lines(result.out), (std::vector<std::string>{utf8_from_path(folder() / "node_modules" /
-                                                                              "velmarin" / "bin" / "cli.mjs"),
-                                                               "a&echo INJECTED"}))
+        EXPECT_EQ(shim_output_lines(result.out),
+                  (std::vector<std::string>{
+                      utf8_from_path(folder() / "node_modules" / "velmarin" / "bin" / "cli.mjs"),
+                      "a&echo INJECTED"}))
             << name;
     }
 }

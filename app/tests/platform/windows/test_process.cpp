@@ -6,8 +6,8 @@
 
 #include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
-#include "support/param_label.hpp"
 #include "support/utf8_path.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

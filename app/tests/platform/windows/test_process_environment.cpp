@@ -4,10 +4,10 @@
 #include "commands/toolkit/stored_paths.hpp"
 #include "platform/os_layer.hpp"
 #include "platform/windows/wide_text.hpp"
-#include "support/memory_path_store.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
+#include "testing/memory_path_store.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {
@@ -57,7 +57,7 @@ TEST(WindowsProcessEnvironment, RefreshExpandsReferencesInAnyCase) {
                    "%UserProfile%\\bin;%LocalAppData%\\Programs\\nodejs;%NoSuchName%\\x"};
     context.os.path_store = store;
 
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     const std::string local = utf8_from_path(profile / "AppData" / "Local");
     EXPECT_EQ(environment->path(), system_root + "\\system32;" + system_root + ";" + utf8_from_path(profile) +
                                        "\\bin;" + local + "\\Programs\\nodejs;%NoSuchName%\\x;C:\\Tools");

@@ -3,8 +3,8 @@
 #include <tuple>
 
 #include "platform/platform_profile.hpp"
-#include "support/temp_dir.hpp"
-#include "support/zip_builder.hpp"
+#include "testing/temp_dir.hpp"
+#include "testing/zip_builder.hpp"
 
 namespace velmarinx {
 namespace {

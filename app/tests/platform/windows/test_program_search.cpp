@@ -3,9 +3,9 @@
 #include "platform/executable_search.hpp"
 #include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

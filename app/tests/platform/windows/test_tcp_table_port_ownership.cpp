@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/windows/tcp_table_port_ownership.hpp"
-#include "support/fixture_server.hpp"
-#include "support/loopback_socket.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/loopback_socket.hpp"
 
 namespace velmarinx {
 namespace {

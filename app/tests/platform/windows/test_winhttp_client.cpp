@@ -1,6 +1,6 @@
 // The WinHTTP client under the shared HTTP client suite (tests/platform/test_http_client.cpp).
 #include "platform/windows/winhttp_client.hpp"
-#include "support/http_client_under_test.hpp"
+#include "testing/http_client_under_test.hpp"
 
 namespace velmarinx::testing {
 

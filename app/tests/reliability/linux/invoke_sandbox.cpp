@@ -5,8 +5,8 @@
 #include <atomic>
 #include <system_error>
 
-#include "support/fixture_server.hpp"
-#include "support/linux/run_program.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/linux/run_program.hpp"
 
 namespace velmarinx::testing {
 namespace {

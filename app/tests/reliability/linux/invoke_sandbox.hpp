@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/json.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/linux/run_program.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/linux/run_program.hpp"
 
 namespace velmarinx::testing {
 

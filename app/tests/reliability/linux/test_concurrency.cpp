@@ -12,7 +12,7 @@
 
 #include "commands/install_lock.hpp"
 #include "reliability/linux/invoke_sandbox.hpp"
-#include "support/linux/node_fixtures.hpp"
+#include "testing/linux/node_fixtures.hpp"
 
 namespace velmarinx {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "reliability/linux/invoke_sandbox.hpp"
-#include "support/linux/node_fixtures.hpp"
-#include "support/param_label.hpp"
+#include "testing/linux/node_fixtures.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

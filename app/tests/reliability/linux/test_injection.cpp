@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "reliability/linux/invoke_sandbox.hpp"
-#include "support/fixture_server.hpp"
-#include "support/param_label.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

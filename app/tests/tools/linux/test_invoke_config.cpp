@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/fixture_server.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/linux/run_program.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/linux/run_program.hpp"
 
 namespace velmarinx {
 namespace {

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "support/json.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/param_label.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/param_label.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include "support/linux/gateway_fixture.hpp"
-#include "support/linux/other_users_listener.hpp"
-#include "support/linux/process_state.hpp"
-#include "support/linux/run_program.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/linux/other_users_listener.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/linux/run_program.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/linux/run_program.hpp"
-#include "support/param_label.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

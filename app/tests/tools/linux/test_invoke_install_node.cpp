@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "support/linux/node_fixtures.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/node_fixtures.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

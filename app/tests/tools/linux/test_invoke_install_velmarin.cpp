@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "support/json.hpp"
-#include "support/linux/install_fixtures.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/install_fixtures.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/maintenance/linux/maintenance_fixture.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

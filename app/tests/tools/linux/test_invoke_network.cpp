@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "support/fixture_server.hpp"
 #include "support/json.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

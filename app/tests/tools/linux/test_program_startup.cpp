@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "support/linux/run_program.hpp"
+#include "testing/linux/run_program.hpp"
 
 namespace velmarinx {
 namespace {

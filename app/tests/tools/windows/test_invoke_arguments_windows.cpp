@@ -3,8 +3,8 @@
 #include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
 #include "support/json.hpp"
-#include "support/temp_dir.hpp"
 #include "support/utf8_path.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

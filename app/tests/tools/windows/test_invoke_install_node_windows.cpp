@@ -7,12 +7,12 @@
 #include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
 #include "platform/windows/registry_path_store.hpp"
-#include "support/fixture_server.hpp"
 #include "support/sha256.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
-#include "support/zip_builder.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/temp_dir.hpp"
+#include "testing/zip_builder.hpp"
 
 namespace velmarinx {
 namespace {

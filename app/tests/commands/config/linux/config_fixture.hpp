@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "commands/config/config_commands.hpp"
-#include "support/command_call.hpp"
-#include "support/linux/gateway_fixture.hpp"
+#include "testing/command_call.hpp"
+#include "testing/linux/gateway_fixture.hpp"
 
 namespace velmarinx::testing {
 

@@ -4,9 +4,9 @@
 
 #include "app/context.hpp"
 #include "commands/config/config_commands.hpp"
-#include "support/command_call.hpp"
-#include "support/fixture_server.hpp"
-#include "support/param_label.hpp"
+#include "testing/command_call.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

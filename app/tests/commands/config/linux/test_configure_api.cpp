@@ -3,7 +3,7 @@
 
 #include "commands/config/onboarding.hpp"
 #include "config_fixture.hpp"
-#include "support/linux/run_program.hpp"
+#include "testing/linux/run_program.hpp"
 
 namespace velmarinx {
 namespace {

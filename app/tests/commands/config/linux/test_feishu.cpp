@@ -1,5 +1,5 @@
 #include "config_fixture.hpp"
-#include "support/param_label.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "commands/config/velmarin_config.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/linux/named_pipe.hpp"
-#include "support/param_label.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/linux/named_pipe.hpp"
+#include "testing/param_label.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

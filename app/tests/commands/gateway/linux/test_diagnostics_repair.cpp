@@ -4,9 +4,9 @@
 
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/repair_report.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/linux/other_users_listener.hpp"
-#include "support/param_label.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/linux/other_users_listener.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "commands/gateway/gateway_address.hpp"
-#include "support/fixture_server.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/linux/named_pipe.hpp"
-#include "support/param_label.hpp"
+#include "testing/fixture_server.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/linux/named_pipe.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

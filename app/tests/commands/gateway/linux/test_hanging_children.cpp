@@ -7,9 +7,9 @@
 
 #include "commands/config/config_commands.hpp"
 #include "commands/gateway/gateway_commands.hpp"
-#include "support/command_call.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/param_label.hpp"
+#include "testing/command_call.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "commands/gateway/gateway_commands.hpp"
-#include "support/command_call.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/linux/other_users_listener.hpp"
-#include "support/linux/process_state.hpp"
-#include "support/param_label.hpp"
-#include "support/sandbox_context.hpp"
+#include "testing/command_call.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/linux/other_users_listener.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/param_label.hpp"
+#include "testing/sandbox_context.hpp"
 
 namespace velmarinx {
 namespace {

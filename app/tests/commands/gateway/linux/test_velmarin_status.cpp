@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "commands/gateway/gateway_commands.hpp"
-#include "support/linux/gateway_fixture.hpp"
-#include "support/linux/other_users_listener.hpp"
-#include "support/linux/process_state.hpp"
-#include "support/param_label.hpp"
+#include "testing/linux/gateway_fixture.hpp"
+#include "testing/linux/other_users_listener.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,8 +1,8 @@
 #include "commands/maintenance/linux/maintenance_fixture.hpp"
 
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/linux/gateway_fixture.hpp"
+#include "testing/linux/gateway_fixture.hpp"
 
 namespace velmarinx::testing {
 

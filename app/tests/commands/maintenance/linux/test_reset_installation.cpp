@@ -2,10 +2,10 @@
 
 #include "commands/maintenance/linux/maintenance_fixture.hpp"
 #include "commands/maintenance/reset_installation.hpp"
-#include "support/command_call.hpp"
-#include "support/linux/process_state.hpp"
-#include "support/param_label.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/command_call.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/param_label.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -9,10 +9,10 @@
 #include "commands/install_lock.hpp"
 #include "commands/maintenance/linux/maintenance_fixture.hpp"
 #include "commands/maintenance/uninstall.hpp"
-#include "support/linux/process_state.hpp"
-#include "support/param_label.hpp"
-#include "support/recording_clock.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_clock.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

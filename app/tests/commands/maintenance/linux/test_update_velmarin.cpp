@@ -2,8 +2,8 @@
 
 #include "commands/maintenance/linux/maintenance_fixture.hpp"
 #include "commands/maintenance/update_velmarin.hpp"
-#include "support/linux/process_state.hpp"
-#include "support/param_label.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/param_label.hpp"
 
 namespace velmarinx {
 namespace {

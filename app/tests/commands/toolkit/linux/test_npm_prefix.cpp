@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "commands/toolkit/npm_prefix.hpp"
-#include "support/param_label.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/scripted_processes.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/param_label.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/scripted_processes.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "commands/toolkit/npm_prefix.hpp"
-#include "support/linux/process_state.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
+#include "testing/linux/process_state.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

@@ -3,10 +3,10 @@
 #include <thread>
 
 #include "commands/toolkit/stored_paths.hpp"
-#include "support/param_label.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
+#include "testing/param_label.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {
@@ -62,21 +62,21 @@ TEST_F(StoredPaths, RefreshMergesMachineUserThenCurrent) {
                                            {"LANGUAGE", "de"}});
     context.os = make_os_layer(context.os.environment, machine_file);
     context.os.profile = std::make_shared<PercentReferencesProfile>();
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     EXPECT_EQ(context.os.environment->path(),
               "/usr/local/sbin:/usr/bin:/home/u/de/bin:/opt/Tool:/installer/new:/bin");
 }
 
 TEST_F(StoredPaths, RefreshTakesPercentSignsInLinuxFoldersAsWritten) {
     user_entries("/opt/100%HOME%done/bin");
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     EXPECT_EQ(context.os.environment->path(), "/opt/100%HOME%done/bin:/usr/bin:/bin");
 }
 
 TEST_F(StoredPaths, RefreshWithOnlyOneStoredValueStillRuns) {
     user_entries("/u");
     context.os.environment->set_path("/a::/a");
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     EXPECT_EQ(context.os.environment->path(), "/u:/a");
 }
 
@@ -84,7 +84,7 @@ TEST_F(StoredPaths, RefreshWithNothingStoredLeavesPathAlone) {
     write_file(machine_file, "LANG=C\n");
     write_file(user_file, "PATH=${PATH}\n");
     context.os.environment->set_path("/a::/a: ");
-    refresh_path_from_registry(context);
+    refresh_path_from_stored_paths(context);
     EXPECT_EQ(context.os.environment->path(), "/a::/a: ");
 }
 
@@ -194,7 +194,7 @@ TEST_F(StoredPaths, ConcurrentEditsAndRefreshesLoseNoUpdate) {
     for (int i = 0; i < 16; ++i) {
         threads.emplace_back([this, i] {
             EXPECT_TRUE(add_to_user_path(context, {"/folder" + std::to_string(i)}));
-            refresh_path_from_registry(context);
+            refresh_path_from_stored_paths(context);
             prepend_to_path(*context.os.environment, {"/installed" + std::to_string(i)}, ':');
         });
     }

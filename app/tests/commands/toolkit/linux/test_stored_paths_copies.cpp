@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "commands/toolkit/stored_paths.hpp"
-#include "support/linux/run_program.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/temp_dir.hpp"
 #include "support/text.hpp"
+#include "testing/linux/run_program.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {

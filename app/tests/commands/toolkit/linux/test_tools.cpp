@@ -3,9 +3,9 @@
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/tools.hpp"
-#include "support/sandbox_context.hpp"
-#include "support/scripted_processes.hpp"
-#include "support/temp_dir.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/scripted_processes.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace velmarinx {
 namespace {
@@ -46,7 +46,7 @@ TEST_F(Tools, FindToolSkipsWhatCannotRun) {
     EXPECT_FALSE(find_tool(context, "folder").ok());
 }
 
-TEST_F(Tools, ShellCommandRunsTheToolDirectlyOnTheAugmentedPath) {
+TEST_F(Tools, BareToolCommandRunsTheToolDirectlyOnTheAugmentedPath) {
     auto node_bin = root / "home/.local/share/Programs/nodejs/bin";
     std::filesystem::create_directories(node_bin);
     // Only the augmented PATH names this folder; npm prints each argument it got in brackets.
@@ -56,7 +56,7 @@ TEST_F(Tools, ShellCommandRunsTheToolDirectlyOnTheAugmentedPath) {
             out += "[" + argument + "]";
         return ScriptedAnswer::prints(out);
     });
-    auto command = shell_command(context, "npm");
+    auto command = bare_tool_command(context, "npm");
     EXPECT_EQ(command.program, "npm");
     ASSERT_NE(testing::env_override(command, "PATH"), nullptr);
     EXPECT_EQ(*testing::env_override(command, "PATH"), augmented_path(context));

@@ -74,23 +74,24 @@ TEST(GatewayBaseUrl, IsTheFixedAddressOnTheProductionPort) {
     EXPECT_EQ(gateway_base_url(context), "http://127.0.0.1:40123");
 }
 
+// How the file is read, for a port our own gateway holds (who holds it is tested apart).
 class DashboardFile : public testing::GatewayFixture {};
 
 TEST_F(DashboardFile, ReadsTheFileAnewAtEveryCallAndLeavesItAsItWas) {
     auto& ctx = context();
-    EXPECT_EQ(dashboard_url(ctx), base_url());
+    EXPECT_EQ(dashboard_url(ctx, PortHolder::Us), base_url());
 
     const std::string stored = "{\"gateway\":{\"auth\":{\"token\":\"s3cr&t\"}}}\n";
     testing::write_file(config_file(), stored);
     auto written = std::filesystem::last_write_time(config_file());
-    EXPECT_EQ(dashboard_url(ctx), base_url() + "/#token=s3cr&t");
+    EXPECT_EQ(dashboard_url(ctx, PortHolder::Us), base_url() + "/#token=s3cr&t");
     EXPECT_EQ(testing::read_file(config_file()), stored);
     EXPECT_EQ(std::filesystem::last_write_time(config_file()), written);
 
     testing::write_file(config_file(), "{\"gateway\":{\"auth\":{\"token\":\"next\"}}}");
-    EXPECT_EQ(dashboard_url(ctx), base_url() + "/#token=next");
+    EXPECT_EQ(dashboard_url(ctx, PortHolder::Us), base_url() + "/#token=next");
     testing::write_file(config_file(), "");
-    EXPECT_EQ(dashboard_url(ctx), base_url());
+    EXPECT_EQ(dashboard_url(ctx, PortHolder::Us), base_url());
     EXPECT_EQ(testing::read_file(config_file()), "");
 }
 
@@ -101,24 +102,24 @@ TEST_F(DashboardFile, AnythingButARegularFileOfAConfigurationsSizeIsTheBareAddre
     const std::string token = R"({"gateway":{"auth":{"token":"t"}},"pad":")";
     {
         testing::NamedPipe pipe(config_file());
-        EXPECT_EQ(dashboard_url(ctx), base_url());
+        EXPECT_EQ(dashboard_url(ctx, PortHolder::Us), base_url());
         EXPECT_FALSE(pipe.had_to_release_a_reader());
     }
     std::filesystem::remove(config_file());
     std::filesystem::create_symlink("/dev/zero", config_file());
-    EXPECT_EQ(dashboard_url(ctx), base_url());
+    EXPECT_EQ(dashboard_url(ctx, PortHolder::Us), base_url());
     std::filesystem::remove(config_file());
     testing::write_file(config_file(), token + std::string(1024 * 1024, 'x') + "\"}");
-    EXPECT_EQ(dashboard_url(ctx), base_url());
+    EXPECT_EQ(dashboard_url(ctx, PortHolder::Us), base_url());
     testing::write_file(config_file(), token + "\"}");
-    EXPECT_EQ(dashboard_url(ctx), base_url() + "/#token=t");
+    EXPECT_EQ(dashboard_url(ctx, PortHolder::Us), base_url() + "/#token=t");
 }
 
 TEST_F(DashboardFile, WithoutAHomeFolderIsTheBareAddress) {
     auto& ctx = context();
     testing::write_file(config_file(), "{\"gateway\":{\"auth\":{\"token\":\"t\"}}}");
     ctx.os.folders = std::make_shared<testing::NoHomeFolders>();
-    EXPECT_EQ(dashboard_url(ctx), base_url());
+    EXPECT_EQ(dashboard_url(ctx, PortHolder::Us), base_url());
 }
 
 // The probe against gateways of the fake, started as Velmarin's background service.

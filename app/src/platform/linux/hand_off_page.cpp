@@ -49,7 +49,8 @@ bool is_hand_off_page(const fs::path& file) {
 }  // namespace
 
 bool needs_hand_off_page(std::string_view url) {
-    return url.find('#') != std::string_view::npos;
+    const auto fragment = url.find('#');
+    return fragment != std::string_view::npos && url.find("token=", fragment) != std::string_view::npos;
 }
 
 std::string hand_off_page_html(std::string_view url) {

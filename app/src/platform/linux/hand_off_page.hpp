@@ -14,7 +14,8 @@ namespace velmarinx {
 // browser is given a private page instead, which sends it on to the address, as notebook servers
 // hand over theirs.
 
-// Whether `url` goes through a page: it has a fragment, where such secrets ride.
+// Whether `url` goes through a page: its fragment carries a token, as the gateway's dashboard
+// address does. Other addresses, fragments and all, are handed over as they are.
 bool needs_hand_off_page(std::string_view url);
 
 // The page's HTML: an immediate refresh to `url`, and a link to it for a browser that does not

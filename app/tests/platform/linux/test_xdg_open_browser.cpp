@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <map>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/hand_off_page.hpp"
 #include "platform/linux/xdg_folders.hpp"
@@ -107,6 +110,21 @@ TEST_F(XdgOpen, AnAddressWithoutAFragmentIsHandedOverAsItIs) {
     EXPECT_EQ(testing::failure_of(browser.open("https://x.test/a?b=1")), std::nullopt);
     ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(record); }));
     EXPECT_EQ(read_file(record), "https://x.test/a?b=1\n");
+}
+
+// Only an address whose fragment carries a token goes through a page; a page's own anchors and
+// queries are handed over as they are.
+TEST(HandOffPage, OnlyATokenInTheFragmentNeedsAPage) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"http://127.0.0.1:18789/#token=abc", true},
+        {"http://127.0.0.1:18789/#a=1&token=abc", true},
+        {"https://x.test/docs#install", false},
+        {"https://x.test/?q=1#", false},
+        {"https://x.test/?token=abc", false},
+        {"https://x.test/", false},
+    };
+    for (const auto& [url, needed] : cases)
+        EXPECT_EQ(needs_hand_off_page(url), needed) << url;
 }
 
 TEST(HandOffPage, FileUrlsEscapeWhatIsNotPlain) {

@@ -49,15 +49,15 @@ Outcome configure_api(const CommandCall& call) {
     const ProviderSettings settings{call.args.text("provider"), call.args.text("apiKey"),
                                     call.args.text("baseUrl"), call.args.text("model")};
 
+    // Without the private folder no save can hold the lock between running copies: refused before
+    // anything runs, Velmarin's onboarding (which writes the file too) included.
+    if (auto folder = context.os.folders->private_temp_dir(); !folder) return Outcome::failure(folder.error());
     refresh_path_from_stored_paths(context);
     if (!find_tool(context, "velmarin"))
         return Outcome::failure(
             "velmarin is not found in PATH. If you just installed it, please restart the application and try "
             "again.");
     if (settings.provider == kFileOnlyProvider) return outcome_of(write_provider_config(context, settings));
-    // Without the private folder no save can hold the lock between running copies: refused before
-    // Velmarin is asked to write the file either.
-    if (auto folder = context.os.folders->private_temp_dir(); !folder) return Outcome::failure(folder.error());
 
     // A child past its limit is ended with all it started before the file is written, so a late
     // onboarding cannot overwrite what the fallback wrote.

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "commands/gateway/gateway_address.hpp"
+#include "commands/gateway/launch_report.hpp"
 #include "commands/maintenance/bounded_tool_run.hpp"
 #include "commands/tool_version.hpp"
 #include "commands/toolkit/stored_paths.hpp"
@@ -35,9 +37,11 @@ Outcome update_velmarin(const CommandCall& call) {
         if (!npm) return Outcome::failure("Failed to update via npm: " + npm.error().text);
         if (npm.value().timed_out)
             return Outcome::failure("Failed to update via npm: " + timed_out_text(kNpmInstallLimit));
+        // Velmarin and npm may quote the gateway's configuration, token and all.
         if (!npm.value().success())
-            return Outcome::failure("Update failed: " + update_error +
-                                    "\nnpm fallback: " + npm.value().err_text());
+            return Outcome::failure(
+                without_token("Update failed: " + update_error + "\nnpm fallback: " + npm.value().err_text(),
+                              gateway_token(context)));
     }
     return Outcome::success(Json(tool_version(context, "velmarin").value_or("unknown")));
 }

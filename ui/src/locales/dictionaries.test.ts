@@ -39,7 +39,7 @@ const NAMESPACES: [string, number][] = [
   ["velmarinInstall", 15],
   ["apiConfig", 38],
   ["completion", 26],
-  ["dashboard", 48],
+  ["dashboard", 49],
   ["feishu", 13],
   ["update", 3],
   ["common", 11],
@@ -47,8 +47,8 @@ const NAMESPACES: [string, number][] = [
 ];
 
 describe("the dictionaries", () => {
-  it("have the same 252 keys in the same order", () => {
-    expect(keysOf(zhCN)).toHaveLength(252);
+  it("have the same 253 keys in the same order", () => {
+    expect(keysOf(zhCN)).toHaveLength(253);
     expect(keysOf(enUS)).toEqual(keysOf(zhCN));
   });
 

@@ -200,6 +200,8 @@ const enUS: typeof zhCN = {
   dashboard: {
     title: "Velmarin Dashboard",
     subtitle: "Velmarin is installed and ready",
+    // After an uninstall that left warnings, when Velmarin is no longer found.
+    subtitleNotInstalled: "Velmarin is not installed",
     version: "Current Version",
     latestVersion: "Latest Version",
     upToDate: "Up to date",

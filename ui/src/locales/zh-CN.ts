@@ -198,6 +198,8 @@ const zhCN = {
   dashboard: {
     title: "Velmarin 控制面板",
     subtitle: "Velmarin 已安装并准备就绪",
+    // After an uninstall that left warnings, when Velmarin is no longer found.
+    subtitleNotInstalled: "Velmarin 未安装",
     version: "当前版本",
     latestVersion: "最新版本",
     upToDate: "已是最新版本",

@@ -5,6 +5,7 @@ import type { VelmarinStatus } from "../commands";
 import { installFakeIpc } from "../testing/fakeIpc";
 import { deferred, renderApp } from "../testing/renderApp";
 import { DashboardScreen, type DashboardProps, UNINSTALL_HANDOVER_MS } from "./DashboardScreen";
+import { DOUBLE_CLICK_MS } from "./dashboard/doubleClick";
 
 const TOKEN = "s3cr3t-T0ken";
 const ADDRESS = `http://127.0.0.1:18789/#token=${TOKEN}`;
@@ -23,14 +24,23 @@ function answering(handlers: Record<string, Answer> = {}) {
   return { ...fake, calls, opened: () => calls("plugin:opener|open_url").map(([, args]) => (args as { url: string }).url) };
 }
 
-const statusReply = (running: boolean): VelmarinStatus => ({
+const statusReply = (running: boolean, gateway_url = ADDRESS): VelmarinStatus => ({
   installed: true,
   running,
   current_version: "1.0.0",
   latest_version: "1.1.0",
   needs_update: true,
-  gateway_url: ADDRESS,
+  gateway_url,
 });
+
+/**
+ * The gateway as the status read finds it: its state is what the test sets, so a read after an
+ * action tells what the action left, whatever the action answered.
+ */
+function gateway(running: boolean, address = ADDRESS) {
+  const state = { running, address };
+  return { state, read: () => statusReply(state.running, state.address) };
+}
 
 function props(overrides: Partial<DashboardProps> = {}): DashboardProps {
   return {
@@ -62,6 +72,13 @@ function show(overrides: Partial<DashboardProps> = {}) {
 async function settle() {
   await act(async () => {
     await vi.advanceTimersByTimeAsync(0);
+  });
+}
+
+/** Past the time within which a second click counts as part of a double click. */
+async function afterDoubleClickTime() {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(DOUBLE_CLICK_MS);
   });
 }
 
@@ -152,7 +169,9 @@ describe("the gateway address", () => {
 
     expect(document.querySelector(".dashboard-running-url")).toHaveTextContent(/^http:\/\/127\.0\.0\.1:18789\/$/);
     fireEvent.click(within(document.querySelector(".dashboard-running-banner") as HTMLElement).getByRole("button"));
+    await afterDoubleClickTime();
     fireEvent.click(document.querySelector(".dashboard-running-hint")!);
+    await afterDoubleClickTime();
     fireEvent.click(document.querySelector(".dashboard-btn-primary")!);
     await settle();
     expect(opened()).toEqual([ADDRESS, ADDRESS, ADDRESS]);
@@ -166,9 +185,13 @@ describe("the gateway address", () => {
   // launch opened has, and it is what the banner opens from then on.
   it("opens the address the launch gave once the gateway runs", async () => {
     const bare = "http://127.0.0.1:18789";
+    const { state, read } = gateway(false, bare);
     const { opened } = answering({
-      check_velmarin_status: () => ({ ...statusReply(false), gateway_url: bare }),
-      launch_velmarin: () => ADDRESS,
+      check_velmarin_status: read,
+      launch_velmarin: () => {
+        Object.assign(state, { running: true, address: ADDRESS });
+        return ADDRESS;
+      },
     });
     const view = show({ running: false, gatewayUrl: bare });
     await settle();
@@ -187,12 +210,20 @@ describe("the gateway address", () => {
   ])("after a $action opens the address that answered it, token and all", async ({ command, button: label, running }) => {
     // Read before the gateway was started, so before its token was written.
     const bare = "http://127.0.0.1:18789/";
-    const { opened } = answering({ check_velmarin_status: () => ({ ...statusReply(false), gateway_url: bare }), [command]: () => ADDRESS });
+    const { state, read } = gateway(running, bare);
+    const { opened } = answering({
+      check_velmarin_status: read,
+      [command]: () => {
+        Object.assign(state, { running: true, address: ADDRESS });
+        return ADDRESS;
+      },
+    });
     show({ running, gatewayUrl: bare });
     await settle();
     fireEvent.click(button(label));
     await settle();
     fireEvent.click(document.querySelector(".dashboard-btn-primary")!);
+    await afterDoubleClickTime();
     fireEvent.click(document.querySelector(".dashboard-running-banner")!);
     await settle();
     expect(opened()).toEqual([ADDRESS, ADDRESS]);
@@ -216,15 +247,20 @@ describe("the gateway address", () => {
       launch_velmarin: () => {
         throw `Gateway did not respond.\ngateway.err.log: auth token ${TOKEN} rejected`;
       },
+      restart_velmarin_gateway: () => {
+        throw `velmarin gateway restart failed: token ${TOKEN} refused`;
+      },
       velmarin_doctor: () => `gateway.auth.token = ${TOKEN}\nOK`,
       check_velmarin_status: () => statusReply(false),
     });
     show({ running: false, gatewayUrl: ADDRESS, latestVersion: null });
     await settle();
     fireEvent.click(button("Start Gateway"));
+    fireEvent.click(button("Restart Gateway"));
     fireEvent.click(button("Run Diagnostics"));
     await settle();
     expect(feedback()[0][1]).toContain("auth token ******** rejected");
+    expect(feedback()[1][1]).toBe("velmarin gateway restart failed: token ******** refused");
     expect(outputs()).toEqual(["gateway.auth.token = ********\nOK"]);
     expect(document.documentElement.outerHTML).not.toContain(TOKEN);
   });
@@ -264,6 +300,11 @@ interface ActionCase {
   reply: unknown;
   /** What a success tells the shell of the product; a failure tells it nothing. */
   reported?: Partial<VelmarinStatus>;
+  /**
+   * For the gateway's actions: whether a status read finds the gateway running after a success
+   * and after a failure. Each such action reads the status again however it ended.
+   */
+  after?: { resolve: boolean; reject: boolean };
   success: () => void;
   failure: () => void;
 }
@@ -277,6 +318,7 @@ const ACTIONS: ActionCase[] = [
     busy: "Starting...",
     reply: ADDRESS,
     reported: { running: true, gateway_url: ADDRESS },
+    after: { resolve: true, reject: false },
     success: () => {
       expect(banner()).toBe("running");
       expect(queryButton("Start Gateway")).toBeNull();
@@ -295,13 +337,14 @@ const ACTIONS: ActionCase[] = [
     busy: "Restarting...",
     reply: ADDRESS,
     reported: { running: true, gateway_url: ADDRESS },
+    after: { resolve: true, reject: false },
     success: () => {
       expect(banner()).toBe("running");
       expect(feedback()).toEqual([["dashboard-feedback-success", "Gateway restarted"]]);
     },
     failure: () => {
       expect(banner()).toBe("stopped");
-      expect(feedback()).toEqual([]);
+      expect(feedback()).toEqual([["dashboard-feedback-error", "Gateway failed: port 18789: in use"]]);
     },
   },
   {
@@ -311,6 +354,7 @@ const ACTIONS: ActionCase[] = [
     busy: "Stopping...",
     reply: "Gateway stopped.",
     reported: { running: false },
+    after: { resolve: false, reject: true },
     success: () => {
       expect(banner()).toBe("stopped");
       expect(button("Stop Gateway")).toBeDisabled();
@@ -318,7 +362,7 @@ const ACTIONS: ActionCase[] = [
     },
     failure: () => {
       expect(banner()).toBe("running");
-      expect(feedback()).toEqual([]);
+      expect(feedback()).toEqual([["dashboard-feedback-error", "Gateway failed: port 18789: in use"]]);
     },
   },
   {
@@ -361,13 +405,15 @@ const ACTIONS: ActionCase[] = [
   },
 ];
 
-describe.each(ACTIONS)("$action", ({ command, given, idle, busy, reply, reported, success, failure }) => {
+describe.each(ACTIONS)("$action", ({ command, given, idle, busy, reply, reported, after, success, failure }) => {
   async function start(outcome: "resolve" | "reject") {
     const pending = deferred<unknown>();
-    const { calls } = answering({ [command]: () => pending.promise, check_velmarin_status: () => statusReply(false) });
+    const world = gateway(given?.running ?? true);
+    const { calls } = answering({ [command]: () => pending.promise, check_velmarin_status: world.read });
     const { props: shown } = show({ latestVersion: "1.1.0", ...given });
     await settle();
     const toldBefore = vi.mocked(shown.onStatusChange!).mock.calls.length;
+    const readsBefore = calls("check_velmarin_status").length;
 
     fireEvent.click(button(idle));
     await settle();
@@ -379,23 +425,100 @@ describe.each(ACTIONS)("$action", ({ command, given, idle, busy, reply, reported
     expect(calls(command)).toHaveLength(1);
     expect(calls(command)[0][1]).toBeUndefined();
 
+    if (after) world.state.running = after[outcome];
     await act(async () => (outcome === "resolve" ? pending.resolve(reply) : pending.reject("Gateway failed: port 18789: in use")));
     await settle();
     expect(queryButton(busy)).toBeNull();
+    expect(calls("check_velmarin_status").length - readsBefore).toBe(after ? 1 : 0);
     return vi.mocked(shown.onStatusChange!).mock.calls.slice(toldBefore);
   }
+
+  // What the read after a gateway action found goes to the shell too.
+  const readFound = (outcome: "resolve" | "reject") =>
+    after ? [[{ running: after[outcome], gateway_url: ADDRESS }]] : [];
 
   it("shows it is running, then its success", async () => {
     const told = await start("resolve");
     success();
-    expect(told).toEqual(reported ? [[reported]] : []);
+    expect(told).toEqual([...(reported ? [[reported]] : []), ...readFound("resolve")]);
   });
 
   it("shows it is running, then its failure", async () => {
     const told = await start("reject");
     failure();
     expect(button(idle)).toBeEnabled();
-    expect(told).toEqual([]);
+    expect(told).toEqual(readFound("reject"));
+  });
+});
+
+describe("a gateway action's failure", () => {
+  // The command's answer says what it did; the banner says what a read finds afterwards.
+  it.each([
+    {
+      label: "a stop that fails after the gateway died",
+      command: "stop_velmarin_gateway",
+      running: true,
+      press: "Stop Gateway",
+      error: "Stop failed: the service manager is not reachable",
+      runningAfter: false,
+    },
+    {
+      label: "a restart that fails with the gateway still down",
+      command: "restart_velmarin_gateway",
+      running: false,
+      press: "Restart Gateway",
+      error: "velmarin gateway restart timed out after 15s",
+      runningAfter: false,
+    },
+    {
+      label: "a restart that fails with the gateway up after all",
+      command: "restart_velmarin_gateway",
+      running: false,
+      press: "Restart Gateway",
+      error: "Restart failed: unit busy",
+      runningAfter: true,
+    },
+    {
+      label: "a launch that fails with a gateway left answering",
+      command: "launch_velmarin",
+      running: false,
+      press: "Start Gateway",
+      error: "Gateway did not respond within 30s.",
+      runningAfter: true,
+    },
+  ])("$label shows its error text and the gateway as read", async ({ command, running, press, error, runningAfter }) => {
+    const { state, read } = gateway(running);
+    answering({
+      check_velmarin_status: read,
+      [command]: () => {
+        state.running = runningAfter;
+        throw error;
+      },
+    });
+    const { props: given } = show({ running });
+    await settle();
+    fireEvent.click(button(press));
+    await settle();
+    expect(feedback()).toEqual([["dashboard-feedback-error", error]]);
+    expect(banner()).toBe(runningAfter ? "running" : "stopped");
+    expect(vi.mocked(given.onStatusChange!).mock.calls.at(-1)).toEqual([{ running: runningAfter, gateway_url: ADDRESS }]);
+  });
+
+  it("leaves the banner alone when the read fails too", async () => {
+    answering({
+      check_velmarin_status: () => {
+        throw "velmarin is not installed or not in PATH";
+      },
+      stop_velmarin_gateway: () => {
+        throw "Stop failed: no gateway";
+      },
+    });
+    show({ running: true });
+    await settle();
+    fireEvent.click(button("Stop Gateway"));
+    await settle();
+    expect(banner()).toBe("running");
+    expect(feedback()).toEqual([["dashboard-feedback-error", "Stop failed: no gateway"]]);
   });
 });
 
@@ -403,13 +526,15 @@ describe("gateway actions together", () => {
   it("keep each other's results, and the call that ends last decides the banner", async () => {
     const stop = deferred<string>();
     const restart = deferred<string>();
-    answering({ stop_velmarin_gateway: () => stop.promise, restart_velmarin_gateway: () => restart.promise });
+    const { state, read } = gateway(true);
+    answering({ stop_velmarin_gateway: () => stop.promise, restart_velmarin_gateway: () => restart.promise, check_velmarin_status: read });
     const { i18n } = show({ running: true });
     await settle();
 
     fireEvent.click(button("Stop Gateway"));
     fireEvent.click(button("Restart Gateway"));
     await act(async () => restart.resolve(ADDRESS));
+    state.running = false;
     await act(async () => stop.resolve(""));
     await settle();
     expect(banner()).toBe("stopped");
@@ -420,8 +545,39 @@ describe("gateway actions together", () => {
     expect(feedback().map(([, text]) => text)).toEqual(["网关已重启", "网关已停止"]);
   });
 
+  it("show the read asked for last, whichever answers last", async () => {
+    const reads = [deferred<VelmarinStatus>(), deferred<VelmarinStatus>()];
+    let asked = 0;
+    answering({
+      check_velmarin_status: () => reads[asked++].promise,
+      stop_velmarin_gateway: () => "",
+      restart_velmarin_gateway: () => ADDRESS,
+    });
+    show({ running: true });
+    await settle();
+
+    fireEvent.click(button("Restart Gateway"));
+    await settle();
+    fireEvent.click(button("Stop Gateway"));
+    await settle();
+    expect(asked).toBe(2);
+    // The read after the stop answers first; the one after the restart, which looked before
+    // the stop, answers later and is not shown.
+    await act(async () => reads[1].resolve(statusReply(false)));
+    await act(async () => reads[0].resolve(statusReply(true)));
+    await settle();
+    expect(banner()).toBe("stopped");
+  });
+
   it("show no launch line for an empty reply", async () => {
-    answering({ check_velmarin_status: () => statusReply(false), launch_velmarin: () => "" });
+    const { state, read } = gateway(false);
+    answering({
+      check_velmarin_status: read,
+      launch_velmarin: () => {
+        state.running = true;
+        return "";
+      },
+    });
     show({ running: false });
     await settle();
     fireEvent.click(button("Start Gateway"));
@@ -457,6 +613,7 @@ describe("reinstall and reconfigure", () => {
     fireEvent.click(document.querySelector(".dashboard-confirm-overlay")!);
     expect(screen.queryByRole("dialog")).toBeNull();
 
+    await afterDoubleClickTime();
     fireEvent.click(button("Reinstall"));
     fireEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Reinstall" }));
     expect(screen.queryByRole("dialog")).toBeNull();
@@ -472,6 +629,52 @@ describe("reinstall and reconfigure", () => {
     fireEvent.click(button("Tutorial"));
     await settle();
     expect(opened()).toEqual(["https://example.com/tips.html"]);
+  });
+});
+
+describe("a double click", () => {
+  // What lies under the dialog's buttons at 800 x 600 is the Quick Actions; any control will do.
+  const pressUnder = () => fireEvent.click(button("Reconfigure API"));
+  const inDialog = (name: string) => within(screen.getByRole("dialog")).getByRole("button", { name });
+
+  it.each([
+    { way: "confirming the uninstall", open: "Uninstall", close: () => fireEvent.click(inDialog("Uninstall")) },
+    { way: "cancelling the uninstall", open: "Uninstall", close: () => fireEvent.click(inDialog("Cancel")) },
+    { way: "confirming the reinstall", open: "Reinstall", close: () => fireEvent.click(inDialog("Reinstall")) },
+    { way: "a click on the overlay", open: "Reinstall", close: () => fireEvent.click(document.querySelector(".dashboard-confirm-overlay")!) },
+  ])("on $way reaches nothing beneath the dialog", async ({ open, close }) => {
+    answering({ uninstall_components: () => deferred<string>().promise });
+    const { props: given } = show();
+    await settle();
+    fireEvent.click(screen.getAllByRole("button", { name: open })[0]);
+
+    close();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    // The second click of the pair, and its mouse-down and mouse-up, land on the page.
+    const under = button("Reconfigure API");
+    for (const type of ["pointerDown", "mouseDown", "pointerUp", "mouseUp"] as const) fireEvent[type](under);
+    pressUnder();
+    fireEvent.doubleClick(under);
+    expect(given.onReconfigureApi).not.toHaveBeenCalled();
+
+    // A click of its own afterwards is one.
+    await afterDoubleClickTime();
+    pressUnder();
+    expect(given.onReconfigureApi).toHaveBeenCalledTimes(1);
+  });
+
+  it("on Open WebUI opens one page, wherever it lands", async () => {
+    const { opened } = answering();
+    show();
+    await settle();
+    for (const target of [".dashboard-btn-primary", ".dashboard-btn-webui", ".dashboard-running-hint"]) {
+      fireEvent.click(document.querySelector(target)!);
+      fireEvent.click(document.querySelector(target)!);
+      fireEvent.doubleClick(document.querySelector(target)!);
+      await afterDoubleClickTime();
+    }
+    await settle();
+    expect(opened()).toEqual([ADDRESS, ADDRESS, ADDRESS]);
   });
 });
 
@@ -501,6 +704,7 @@ describe("uninstall", () => {
     fireEvent.click(within(dialog()).getByRole("button", { name: "Cancel" }));
     expect(screen.queryByRole("dialog")).toBeNull();
 
+    await afterDoubleClickTime();
     openDialog();
     expect(boxes().map((box) => box.checked)).toEqual([false, false, true]);
     fireEvent.click(confirm());
@@ -539,7 +743,7 @@ describe("uninstall", () => {
 
   it("shows a report with warnings as such and does not hand over", async () => {
     const report = "Stopped gateway\nRemoved velmarin package\n\nWarnings:\nCould not remove ~/.velmarin: busy";
-    answering({ uninstall_components: () => report });
+    answering({ uninstall_components: () => report, check_velmarin_status: () => statusReply(true) });
     const { props: given } = show();
     await settle();
 
@@ -553,6 +757,62 @@ describe("uninstall", () => {
     await act(async () => vi.advanceTimersByTimeAsync(10_000));
     expect(given.onUninstall).not.toHaveBeenCalled();
     expect(screen.getAllByRole("button", { name: "Uninstall" })[0]).toBeEnabled();
+  });
+
+  // An uninstall that leaves the screen up is followed by a read, so that what was removed no
+  // longer shows as installed or running.
+  const removed: VelmarinStatus = { ...statusReply(false), installed: false, current_version: null, gateway_url: "http://127.0.0.1:18789" };
+  it.each([
+    {
+      label: "warnings, Velmarin gone",
+      answer: () => "Velmarin package uninstalled.\n\nWarnings:\nCould not remove ~/.velmarin: busy",
+      found: removed,
+      shown: { subtitle: "Velmarin is not installed", banner: "stopped", version: "v?", update: false },
+    },
+    {
+      label: "warnings, Velmarin still there but its gateway stopped",
+      answer: () => "Velmarin package uninstall attempted (may have warnings).\n\nWarnings:\nnpm uninstall velmarin warning: EACCES",
+      found: statusReply(false),
+      shown: { subtitle: "Velmarin is installed and ready", banner: "stopped", version: "v1.0.0", update: true },
+    },
+    {
+      label: "a failure",
+      answer: () => {
+        throw "Failed to uninstall: uninstallGit: missing argument";
+      },
+      found: removed,
+      shown: { subtitle: "Velmarin is not installed", banner: "stopped", version: "v?", update: false },
+    },
+  ])("ending with $label reads the status and shows it", async ({ answer, found, shown }) => {
+    const { calls } = answering({ uninstall_components: answer, check_velmarin_status: () => found });
+    const { props: given } = show({ running: true });
+    await settle();
+    openDialog();
+    fireEvent.click(confirm());
+    await settle();
+
+    expect(calls("check_velmarin_status")).toHaveLength(1);
+    expect({
+      subtitle: document.querySelector(".dashboard-subtitle")!.textContent,
+      banner: banner(),
+      version: document.querySelector(".dashboard-version-value")!.textContent,
+      update: document.querySelector(".dashboard-btn-update") !== null,
+    }).toEqual(shown);
+    expect(document.querySelector(".dashboard-icon--running")).toBeNull();
+    expect(queryButton("Open WebUI")).toBeNull();
+    // The shell keeps it for the next showing.
+    expect(vi.mocked(given.onStatusChange!).mock.calls).toEqual([
+      [{ running: false, gateway_url: found.gateway_url }],
+      [{ installed: found.installed, current_version: found.current_version }],
+    ]);
+  });
+
+  it("says so on a later showing of a removed product", async () => {
+    answering({ check_velmarin_status: () => ({ ...statusReply(false), installed: false }) });
+    show({ installed: false, running: false });
+    await settle();
+    expect(document.querySelector(".dashboard-subtitle")).toHaveTextContent("Velmarin is not installed");
+    expect(document.querySelector(".dashboard-btn-update")).toBeNull();
   });
 
   it.each([

@@ -24,15 +24,19 @@ import type { VelmarinStatus } from "../commands";
 import { SITE_TIPS_URL } from "../site";
 import { ActionButton, ActionRow, Spinner, type RowAction } from "./dashboard/ActionButton";
 import { ConfirmDialog } from "./dashboard/ConfirmDialog";
+import { useOncePerDoubleClick } from "./dashboard/doubleClick";
 import { ActionFeedback } from "./dashboard/Feedback";
 import { shownAddress, tokenOf, withoutTokens } from "./dashboard/gatewayAddress";
 import { afterFirstColon, hasWarnings } from "./dashboard/uninstallReport";
 import { anyChosen, INITIAL_CHOICES, UninstallOptions, type UninstallChoices } from "./dashboard/UninstallOptions";
 import { useAction, type Message, type Outcome } from "./dashboard/useAction";
+import { useStatusRead } from "./dashboard/useStatusRead";
 import "../styles/gateway.css";
 import "../styles/dashboard.css";
 
 export interface DashboardProps {
+  /** False once a status read found Velmarin gone (an uninstall that left warnings); true by default. */
+  installed?: boolean;
   currentVersion: string | null;
   latestVersion: string | null;
   needsUpdate: boolean;
@@ -58,9 +62,10 @@ function openQuietly(url: string) {
 }
 
 const said = (key: string, values?: Record<string, string>): Outcome => ({ phase: "success", message: { key, values } });
-const failedQuietly = (): Outcome => ({ phase: "error", message: null });
+const shownWhole = (error: string): Outcome => ({ phase: "error", message: { text: error } });
 
 export function DashboardScreen({
+  installed: installedAtShow = true,
   currentVersion,
   latestVersion,
   needsUpdate,
@@ -75,6 +80,8 @@ export function DashboardScreen({
   const [running, setRunningShown] = useState(runningAtShow);
   const [checkingStatus, setCheckingStatus] = useState(!runningAtShow);
   const statusReread = useRef(false);
+  const readStatus = useStatusRead();
+  const [installed, setInstalled] = useState(installedAtShow);
 
   const launch = useAction();
   const restart = useAction();
@@ -83,7 +90,7 @@ export function DashboardScreen({
   const doctor = useAction();
   const repair = useAction();
   const uninstall = useAction();
-  const [updatedVersion, setUpdatedVersion] = useState<string | null>(null);
+  const [version, setVersion] = useState(currentVersion);
   const [uninstallReport, setUninstallReport] = useState<string | null>(null);
 
   const [reinstallOpen, setReinstallOpen] = useState(false);
@@ -120,52 +127,73 @@ export function DashboardScreen({
   useEffect(() => {
     if (runningAtShow || statusReread.current) return;
     statusReread.current = true;
-    invoke("check_velmarin_status").then(
-      (status) => {
-        learnGateway(status.running, status.gateway_url);
-        setCheckingStatus(false);
-      },
-      () => setCheckingStatus(false),
-    );
+    void readStatus().then((status) => {
+      if (status) learnGateway(status.running, status.gateway_url);
+      setCheckingStatus(false);
+    });
     // Only the showing matters, not later property values.
   }, []);
 
-  const openWebUI = () => openQuietly(address);
+  // What an action answers says what it did, not always what became of the gateway: a stop
+  // that fails may still have ended it, a launch that fails may have left one running. The
+  // banner shows what a read finds afterwards.
+  const rereadGateway = () =>
+    void readStatus().then((status) => {
+      if (status) learnGateway(status.running, status.gateway_url);
+    });
+  const thenReread =
+    <T,>(outcome: (value: T) => Outcome) =>
+    (value: T) => {
+      rereadGateway();
+      return outcome(value);
+    };
+  /** After an uninstall that leaves the screen up: the product itself may be gone too. */
+  const rereadProduct = () =>
+    void readStatus().then((status) => {
+      if (!status) return;
+      learnGateway(status.running, status.gateway_url);
+      setInstalled(status.installed);
+      setVersion(status.current_version);
+      onStatusChange?.({ installed: status.installed, current_version: status.current_version });
+    });
+
+  const openWebUI = useOncePerDoubleClick(() => openQuietly(address));
 
   const startLaunch = () =>
     launch.run(
       () => invoke("launch_velmarin"),
-      (opened) => {
+      thenReread((opened: string): Outcome => {
         learnGateway(true, opened);
         // The reply is the address the browser was given; only its presence is shown.
         return opened === "" ? { phase: "success", message: null } : said("dashboard.launchSuccess");
-      },
+      }),
+      thenReread(shownWhole),
     );
   const startRestart = () =>
     restart.run(
       () => invoke("restart_velmarin_gateway"),
-      (restarted) => {
+      thenReread((restarted: string) => {
         learnGateway(true, restarted);
         return said("dashboard.restartSuccess");
-      },
-      failedQuietly,
+      }),
+      thenReread(shownWhole),
     );
   const startStop = () =>
     stop.run(
       () => invoke("stop_velmarin_gateway"),
-      () => {
+      thenReread(() => {
         learnGateway(false);
         return said("dashboard.stopSuccess");
-      },
-      failedQuietly,
+      }),
+      thenReread(shownWhole),
     );
   const startUpdate = () =>
     update.run(
       () => invoke("update_velmarin"),
-      (version) => {
-        setUpdatedVersion(version);
-        onStatusChange?.({ current_version: version, needs_update: false });
-        return said("dashboard.updateSuccess", { version });
+      (updated) => {
+        setVersion(updated);
+        onStatusChange?.({ current_version: updated, needs_update: false });
+        return said("dashboard.updateSuccess", { version: updated });
       },
     );
   const output = (text: string): Outcome => ({ phase: "success", message: { text } });
@@ -179,16 +207,20 @@ export function DashboardScreen({
       () => invoke("uninstall_components", choices),
       (summary) => {
         // Some step did not finish: the user reads what is left instead of being sent to a
-        // fresh install as if everything were gone.
+        // fresh install as if everything were gone, beside what a read finds of the product.
         if (hasWarnings(summary)) {
           setUninstallReport(summary);
+          rereadProduct();
           return { phase: "warning", message: { key: "dashboard.uninstallWarnings" } };
         }
         // Handed over even if the screen is left meanwhile: the product is gone either way.
         setTimeout(onUninstall, UNINSTALL_HANDOVER_MS);
         return said("dashboard.uninstallSuccess");
       },
-      (error) => ({ phase: "error", message: { text: afterFirstColon(error) } }),
+      (error) => {
+        rereadProduct();
+        return { phase: "error", message: { text: afterFirstColon(error) } };
+      },
     );
   };
 
@@ -197,8 +229,7 @@ export function DashboardScreen({
     onReinstall();
   };
 
-  const shownVersion = updatedVersion ?? currentVersion;
-  const updateOffered = needsUpdate && update.phase !== "success";
+  const updateOffered = installed && needsUpdate && update.phase !== "success";
   const doctorOutput = shown(doctor.message);
   const repairOutput = shown(repair.message);
 
@@ -226,7 +257,7 @@ export function DashboardScreen({
             <CircleCheck />
           </div>
           <h1 className="dashboard-title">{t("dashboard.title")}</h1>
-          <p className="dashboard-subtitle">{t("dashboard.subtitle")}</p>
+          <p className="dashboard-subtitle">{t(installed ? "dashboard.subtitle" : "dashboard.subtitleNotInstalled")}</p>
         </div>
 
         {checkingStatus ? (
@@ -260,7 +291,7 @@ export function DashboardScreen({
         <div className="dashboard-version-card">
           <div className="dashboard-version-row">
             <span className="dashboard-version-label">{t("dashboard.version")}</span>
-            <span className="dashboard-version-value">v{shownVersion ?? "?"}</span>
+            <span className="dashboard-version-value">v{version ?? "?"}</span>
           </div>
           {latestVersion ? (
             <div className="dashboard-version-row">
@@ -317,8 +348,8 @@ export function DashboardScreen({
           <ActionRow actions={gatewayRow} />
         </div>
         <ActionFeedback phase={launch.phase} text={shown(launch.message)} shows={["success", "error"]} />
-        <ActionFeedback phase={restart.phase} text={shown(restart.message)} shows={["success"]} />
-        <ActionFeedback phase={stop.phase} text={shown(stop.message)} shows={["success"]} />
+        <ActionFeedback phase={restart.phase} text={shown(restart.message)} shows={["success", "error"]} />
+        <ActionFeedback phase={stop.phase} text={shown(stop.message)} shows={["success", "error"]} />
 
         <h3 className="dashboard-section-title">{t("dashboard.diagnosticsTitle")}</h3>
         <div className="dashboard-actions">

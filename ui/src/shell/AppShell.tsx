@@ -161,6 +161,7 @@ export function AppShell() {
 
   const dashboard = status ? (
     <DashboardScreen
+      installed={status.installed}
       currentVersion={status.current_version}
       latestVersion={status.latest_version}
       needsUpdate={status.needs_update}

@@ -102,7 +102,7 @@ describe("ApiConfigScreen", () => {
       sent: { baseUrl: "", model: "", provider: "custom" },
     },
     {
-      label: "typed values are sent as typed, spaces and all",
+      label: "the address and model are sent as typed, spaces and all; the key without the spaces around it",
       id: "openai",
       url: " https://proxy.example/v1 ",
       model: " gpt-4o-mini",
@@ -121,11 +121,33 @@ describe("ApiConfigScreen", () => {
     await settle();
 
     expect(calls(fake)).toEqual([
-      ["test_api_connection", { baseUrl: sent.baseUrl, apiKey: ` ${KEY} `, model: sent.model }],
-      ["configure_api", { provider: sent.provider, apiKey: ` ${KEY} `, baseUrl: sent.baseUrl, model: sent.model }],
+      ["test_api_connection", { baseUrl: sent.baseUrl, apiKey: KEY, model: sent.model }],
+      ["configure_api", { provider: sent.provider, apiKey: KEY, baseUrl: sent.baseUrl, model: sent.model }],
       ["restart_velmarin_gateway", undefined],
     ]);
     expect(router.path).toBe("/completion");
+  });
+
+  // Blanks, tabs, a line break, a no-break space and an ideographic space, as a paste may bring.
+  it.each([["   "], ["\t \n"], ["\u00a0\u3000"]])("a key of white space alone, %j, is no key", async (blank) => {
+    const fake = answering();
+    renderApp(<ApiConfigScreen />, { path: "/api-config" });
+    fireEvent.click(card("deepseek"));
+    type("key", blank);
+    expect(next().disabled).toBe(true);
+    expect((document.querySelector(".apiconfig-test-btn") as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(next());
+    fireEvent.click(screen.getByRole("button", { name: "测试连接" }));
+    await settle();
+    expect(calls(fake)).toEqual([]);
+
+    // Nor is one saved on the way back to the dashboard.
+    const onDone = vi.fn();
+    renderApp(<ApiConfigScreen mode="reconfig" onDone={onDone} />, { path: "/reconfig-api" });
+    fireEvent.click(screen.getByRole("button", { name: "保存并返回" }));
+    await settle();
+    expect(onDone).toHaveBeenCalledOnce();
+    expect(calls(fake)).toEqual([]);
   });
 
   it("shows a test's outcome, hides it on an edit, and keeps a late outcome for the tested values", async () => {

@@ -7,7 +7,7 @@ import { useAppStore, type ProviderPreset } from "../store/appStore";
 import { errorText } from "./errorText";
 import { revealWhenDrawn } from "./reveal";
 import { PrimaryButton } from "./PrimaryButton";
-import { connectionValues, PROVIDER_KEY_PAGES, PROVIDER_PRESETS, providerIcon } from "./providers";
+import { connectionValues, keyOf, PROVIDER_KEY_PAGES, PROVIDER_PRESETS, providerIcon } from "./providers";
 import "../styles/wizard.css";
 import "../styles/apiconfig.css";
 
@@ -22,7 +22,8 @@ interface ApiConfigScreenProps {
  * takes effect; whether the restart works changes nothing for the user.
  */
 async function saveProvider(): Promise<void> {
-  const { selectedProvider, apiKey, apiBaseUrl, apiModel } = useAppStore.getState();
+  const { selectedProvider, apiKey: typed, apiBaseUrl, apiModel } = useAppStore.getState();
+  const apiKey = keyOf(typed);
   if (!selectedProvider || apiKey === "") return;
   const { baseUrl, model } = connectionValues(selectedProvider, { apiBaseUrl, apiModel });
   await invoke("configure_api", { provider: selectedProvider.velmarinProvider, apiKey, baseUrl, model });
@@ -85,7 +86,8 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
     };
   }, []);
 
-  const keyMissing = selected !== null && apiKey === "";
+  const hasKey = keyOf(apiKey) !== "";
+  const keyMissing = selected !== null && !hasKey;
   const testing = testStatus === "installing";
 
   const choose = (preset: ProviderPreset) => {
@@ -100,7 +102,8 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
   };
 
   const test = async () => {
-    const { selectedProvider, apiKey: key, apiBaseUrl: url, apiModel: model } = useAppStore.getState();
+    const { selectedProvider, apiKey: typed, apiBaseUrl: url, apiModel: model } = useAppStore.getState();
+    const key = keyOf(typed);
     if (!selectedProvider || key === "") return;
     store.setApiTestStatus("installing");
     setTestError(null);
@@ -219,7 +222,7 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
               hint={t("apiConfig.modelHint")}
             />
             <div className="apiconfig-form-actions">
-              <button type="button" className="apiconfig-test-btn" disabled={apiKey === "" || testing} onClick={() => void test()}>
+              <button type="button" className="apiconfig-test-btn" disabled={!hasKey || testing} onClick={() => void test()}>
                 {t(testing ? "common.loading" : "apiConfig.testConnection")}
               </button>
             </div>

@@ -36,8 +36,14 @@ describe("CompletionScreen", () => {
   it.each([
     {
       label: "after a full run",
-      state: { nodeVersion: "v22.16.0", velmarinVersion: "2.1.0", selectedProvider: PROVIDER_PRESETS[4] },
+      state: { nodeVersion: "v22.16.0", velmarinVersion: "2.1.0", selectedProvider: PROVIDER_PRESETS[4], apiKey: "sk-1" },
       rows: [["Node.js", "v22.16.0"], ["Velmarin", "2.1.0"], ["AI 服务商", "DeepSeek"]],
+    },
+    {
+      // Not saved: a key of white space is no key.
+      label: "with a provider chosen and a key of blanks",
+      state: { nodeVersion: "v22.16.0", velmarinVersion: "2.1.0", selectedProvider: PROVIDER_PRESETS[4], apiKey: " \t " },
+      rows: [["Node.js", "v22.16.0"], ["Velmarin", "2.1.0"], ["AI 服务商", "未配置"]],
     },
     {
       label: "with nothing done and Node.js required",

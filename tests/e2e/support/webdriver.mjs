@@ -97,6 +97,28 @@ export class Session {
     return values.map((value) => new Element(this, value[ELEMENT_KEY]));
   }
 
+  /**
+   * Two clicks of the mouse in a row on the element's centre, as a user's double click comes:
+   * each press and release goes through the window like a real one, with no pause between.
+   */
+  async doubleClick(element) {
+    const press = [
+      { type: "pointerDown", button: 0 },
+      { type: "pointerUp", button: 0 },
+    ];
+    await this.command("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [{ type: "pointerMove", duration: 0, origin: { [ELEMENT_KEY]: element.id }, x: 0, y: 0 }, ...press, ...press],
+        },
+      ],
+    });
+    await this.command("DELETE", "/actions");
+  }
+
   /** Runs later commands in the frame the element holds. */
   switchToFrame(element) {
     return this.command("POST", "/frame", { id: { [ELEMENT_KEY]: element.id } });

@@ -5,6 +5,9 @@ import { I18nextProvider } from "react-i18next";
 import "./styles/base.css";
 import { App } from "./App";
 import { startI18n } from "./i18n";
+import { watchWindowAttention } from "./windowAttention";
+
+watchWindowAttention();
 
 // Only the shown language's dictionary is fetched before the first drawing; the other comes
 // with a switch of language.

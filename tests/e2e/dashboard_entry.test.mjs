@@ -65,6 +65,8 @@ test("Open WebUI after a launch opens the address with the token the gateway was
     { what: "the running banner", timeoutMs: 60000 },
   );
   await click(session, ".dashboard-btn-primary");
+  // Clicks closer together than a double click open one page; these are two.
+  await session.executeAsync("setTimeout(arguments[0], 1000)");
   await click(session, ".dashboard-btn-webui");
 
   const withToken = `http://127.0.0.1:${port}/#token=${TOKEN}`;

@@ -1,7 +1,10 @@
 import assert from "node:assert/strict";
+import { rm } from "node:fs/promises";
+import path from "node:path";
 import { test } from "node:test";
 import { waitForInterface } from "./support/app.mjs";
 import { TOKEN, openWithVelmarin, sandboxWithVelmarin } from "./support/fake_velmarin.mjs";
+import { fakeCallLines, setFakeBehaviour } from "./support/fake_velmarin_state.mjs";
 import { useDisplay } from "./support/fixture.mjs";
 import { clickLabelled, switchLanguage, waitForRoute } from "./support/page.mjs";
 import { keepScreenshot, keepScreenshotInBothLanguages } from "./support/screenshots.mjs";
@@ -93,4 +96,53 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   await keepScreenshotInBothLanguages(session, "uninstall-dialog", (language) =>
     session.waitForText(".dashboard-confirm-text", UNINSTALL_CONFIRM[language]),
   );
+});
+
+/** The dashboard with its gateway started from it, in Chinese. */
+async function dashboardRunning(t, commands) {
+  const { box } = await sandboxWithVelmarin();
+  await setFakeBehaviour(box, commands);
+  const { session } = await openWithVelmarin(t, display, box);
+  await waitForInterface(session);
+  await waitForRoute(session, "/dashboard");
+  await waitForBanner(session, "stopped");
+  await clickLabelled(session, ".dashboard-btn-primary", "启动网关");
+  await waitForBanner(session, "running");
+  return { session, box };
+}
+
+const titleIn = (session) => (language) =>
+  session.waitForText(".dashboard-title", language === "en-US" ? "Velmarin Dashboard" : "Velmarin 控制面板");
+
+test("a stop that fails says why, and the banner shows the gateway it left", async (t) => {
+  // Velmarin's stop ends the gateway and still fails.
+  const { session } = await dashboardRunning(t, { "gateway stop": { exit: 1, stderr: "Error: the service manager did not answer\n" } });
+  await clickLabelled(session, ".dashboard-btn-half", "停止网关");
+  const state = await waitForBanner(session, "stopped");
+  assert.deepEqual(state.feedback, ["Velmarin 已启动", "Stop failed: Error: the service manager did not answer\n"]);
+  await session.execute(`document.querySelector(".dashboard-feedback-error").scrollIntoView({ block: "center" })`);
+  await keepScreenshotInBothLanguages(session, "dashboard-stop-failed", titleIn(session));
+});
+
+test("after an uninstall with warnings the dashboard shows what a status read finds", async (t) => {
+  // npm takes its time, removes Velmarin's command and still fails.
+  const { session, box } = await dashboardRunning(t, {
+    "npm uninstall": { delayMs: 1500, exit: 1, stderr: "npm error code EBUSY\nnpm error resource busy or locked\n" },
+  });
+  await clickLabelled(session, ".dashboard-actions .dashboard-btn-danger", "卸载");
+  await session.waitForText(".dashboard-confirm-text", UNINSTALL_CONFIRM["zh-CN"]);
+  await clickLabelled(session, ".dashboard-confirm-actions .dashboard-btn-danger", "卸载");
+  await session.waitFor(async () => ((await fakeCallLines(box)).some((call) => call.startsWith("npm uninstall")) ? true : undefined), {
+    what: "npm's uninstall",
+  });
+  await rm(path.join(box.fakeBin, "velmarin"));
+
+  await session.waitForText(".dashboard-subtitle", "Velmarin 未安装", { timeoutMs: 60000 });
+  const state = await waitForBanner(session, "stopped");
+  assert.equal(state.running, false);
+  const offered = await session.execute(`return [...document.querySelectorAll(".dashboard-btn")].map((button) => button.textContent)`);
+  assert.equal(offered.includes("打开 WebUI"), false, JSON.stringify(offered));
+  assert.deepEqual(state.feedback, ["Velmarin 已启动", "卸载已结束，但有警告，详见下方报告"]);
+  await session.execute(`document.querySelector(".dashboard-scroll").scrollTop = 0`);
+  await keepScreenshotInBothLanguages(session, "dashboard-uninstall-warnings", titleIn(session));
 });

@@ -346,6 +346,8 @@ test("reinstall goes back to the wizard's first step and removes nothing", async
   await click(session, ".dashboard-confirm-actions .dashboard-btn-secondary");
   let shown = await waitForScreen(session, (s) => s.dialog === null, "the dialog to close");
   assert.equal(shown.path, "/dashboard");
+  // A click right after a dialog closes would count as the rest of a double click.
+  await session.executeAsync("setTimeout(arguments[0], 1000)");
 
   await clickLabelled(session, ".dashboard-actions .dashboard-btn-danger", "重新安装");
   await session.waitForText(".dashboard-confirm-text", "确定要重新安装吗？这将清除当前安装");
@@ -437,8 +439,10 @@ test("uninstall: each choice removes what it names, reports, and hands over to t
       ticked: [true, false, false],
       gone: ["data"],
       userPath: ["ownTools", "nodeBin", "gitCmd"],
-      calls: VELMARIN_STEPS,
+      // The status is read once more after it: the gateway went with the uninstall's stop.
+      calls: [...VELMARIN_STEPS, STATUS_LIST, STATUS_VIEW],
       gatewayAfter: false,
+      bannerAfter: "stopped",
       warning:
         "Velmarin package uninstall attempted (may have warnings).\nVelmarin config directory removed.\n\n" +
         "Warnings:\nnpm uninstall velmarin warning: npm error code EACCES\nnpm error permission denied",
@@ -478,6 +482,7 @@ test("uninstall: each choice removes what it names, reports, and hands over to t
         assert.equal(path, "/dashboard");
         shown = await screen(session);
         assert.equal(shown.token, false);
+        assert.equal(shown.banner, c.bannerAfter);
       }
 
       assert.deepEqual(await callsSince(machine.box, before), c.calls);

@@ -767,13 +767,13 @@ describe("uninstall", () => {
       label: "warnings, Velmarin gone",
       answer: () => "Velmarin package uninstalled.\n\nWarnings:\nCould not remove ~/.velmarin: busy",
       found: removed,
-      shown: { subtitle: "Velmarin is not installed", banner: "stopped", version: "v?", update: false },
+      shown: { subtitle: "Velmarin is not installed", banner: "stopped", version: "v?", update: false, badge: null },
     },
     {
       label: "warnings, Velmarin still there but its gateway stopped",
       answer: () => "Velmarin package uninstall attempted (may have warnings).\n\nWarnings:\nnpm uninstall velmarin warning: EACCES",
       found: statusReply(false),
-      shown: { subtitle: "Velmarin is installed and ready", banner: "stopped", version: "v1.0.0", update: true },
+      shown: { subtitle: "Velmarin is installed and ready", banner: "stopped", version: "v1.0.0", update: true, badge: "Update available" },
     },
     {
       label: "a failure",
@@ -781,7 +781,7 @@ describe("uninstall", () => {
         throw "Failed to uninstall: uninstallGit: missing argument";
       },
       found: removed,
-      shown: { subtitle: "Velmarin is not installed", banner: "stopped", version: "v?", update: false },
+      shown: { subtitle: "Velmarin is not installed", banner: "stopped", version: "v?", update: false, badge: null },
     },
   ])("ending with $label reads the status and shows it", async ({ answer, found, shown }) => {
     const { calls } = answering({ uninstall_components: answer, check_velmarin_status: () => found });
@@ -797,6 +797,7 @@ describe("uninstall", () => {
       banner: banner(),
       version: document.querySelector(".dashboard-version-value")!.textContent,
       update: document.querySelector(".dashboard-btn-update") !== null,
+      badge: document.querySelector(".dashboard-badge")?.textContent ?? null,
     }).toEqual(shown);
     expect(document.querySelector(".dashboard-icon--running")).toBeNull();
     expect(queryButton("Open WebUI")).toBeNull();

@@ -299,19 +299,22 @@ export function DashboardScreen({
               <span className="dashboard-version-value">v{latestVersion}</span>
             </div>
           ) : null}
-          <div className="dashboard-version-status">
-            {updateOffered ? (
-              <span className="dashboard-badge dashboard-badge-warning">
-                <CircleArrowUp size={14} />
-                {t("dashboard.updateAvailable")}
-              </span>
-            ) : (
-              <span className="dashboard-badge dashboard-badge-success">
-                <CircleCheck size={14} />
-                {t("dashboard.upToDate")}
-              </span>
-            )}
-          </div>
+          {/* Of a product no longer there, nothing is up to date. */}
+          {installed ? (
+            <div className="dashboard-version-status">
+              {updateOffered ? (
+                <span className="dashboard-badge dashboard-badge-warning">
+                  <CircleArrowUp size={14} />
+                  {t("dashboard.updateAvailable")}
+                </span>
+              ) : (
+                <span className="dashboard-badge dashboard-badge-success">
+                  <CircleCheck size={14} />
+                  {t("dashboard.upToDate")}
+                </span>
+              )}
+            </div>
+          ) : null}
         </div>
 
         {updateOffered ? (

@@ -1,8 +1,9 @@
 // Idle benchmark: the CPU the program takes while it only shows a screen, the welcome screen and
-// the dashboard (gateway running), each while its window has the focus, while another window has
-// it, and, as the floor to hold those against, the same page with every animation paused by the
-// benchmark itself. The figure is the CPU time of the program and all its processes (WebKit's web
-// and network processes) over 10 s, given in cores (1.00 = one core busy the whole time).
+// the dashboard (gateway running). Each page is measured while its window has the focus; with
+// every animation paused by the benchmark itself, the floor to hold the others against; while
+// another window has the focus; and, for the figure before the page paused anything, unfocused
+// with the page's mark of it taken off. The figure is the CPU time of the program and all its
+// processes (WebKit's web and network processes) over 10 s, in cores (1.00 = one core busy).
 //
 // Focus on a bare X server: with no window manager, a window has the keyboard focus when the X
 // server gives it; a small window of our own (focus_thief.c) takes it, as a click into another
@@ -105,6 +106,9 @@ async function measurePage(session) {
   try {
     await sleep(1000);
     rows.unfocused = { attention: await attention(session), cores: await cores(session) };
+    // The page as it was before it paused anything: the mark taken off, nothing else changed.
+    await read(session, `document.documentElement.removeAttribute("data-window-away"); return true;`);
+    rows.unmarked = { attention: await attention(session), cores: await cores(session) };
   } finally {
     await focus.release();
   }
@@ -141,7 +145,12 @@ const results = { "welcome screen": await welcome(), "dashboard, gateway running
 console.log(`program CPU over ${WINDOW_MS / 1000} s, in cores (${machineLoad()})`);
 for (const [page, rows] of Object.entries(results)) {
   for (const [state, { attention: [focused, away], cores: used }] of Object.entries(rows)) {
-    const label = { focused: "focused", paused: "focused, animations paused", unfocused: "not focused" }[state];
-    console.log(`${page.padEnd(28)} ${label.padEnd(28)} ${used.toFixed(2).padStart(5)}   (page: hasFocus ${focused}, marked away ${away})`);
+    const label = {
+      focused: "focused",
+      paused: "focused, animations paused",
+      unfocused: "not focused",
+      unmarked: "not focused, no pause (before)",
+    }[state];
+    console.log(`${page.padEnd(28)} ${label.padEnd(31)} ${used.toFixed(2).padStart(5)}   (page: hasFocus ${focused}, marked away ${away})`);
   }
 }

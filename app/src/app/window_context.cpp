@@ -25,6 +25,7 @@ AppContext build_window_context(AssetTable assets) {
     config.identifier = "com.dorvel.velmarinx";
     WindowSettings window;
     window.title = "VelmarinX";
+    window.background = RgbColour{kThemeBackground[0], kThemeBackground[1], kThemeBackground[2]};
     config.windows.push_back(window);
     config.security_policy = page_security_policy(kMakerSite);
     config.dev_url = "http://localhost:1420/";

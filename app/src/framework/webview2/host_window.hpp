@@ -49,6 +49,7 @@ class HostWindow final : public WindowCore {
     void fail_startup(std::string reason);
     HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment);
     HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
+    void paint_background();
     HRESULT configure_view();
     void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
     void take_message(ICoreWebView2WebMessageReceivedEventArgs* args);

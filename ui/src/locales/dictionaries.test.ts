@@ -37,6 +37,7 @@ const NAMESPACES: [string, number][] = [
   ["envCheck", 35],
   ["nodeInstall", 14],
   ["velmarinInstall", 15],
+  ["leaveInstall", 3],
   ["apiConfig", 38],
   ["completion", 26],
   ["dashboard", 48],
@@ -47,8 +48,8 @@ const NAMESPACES: [string, number][] = [
 ];
 
 describe("the dictionaries", () => {
-  it("have the same 252 keys in the same order", () => {
-    expect(keysOf(zhCN)).toHaveLength(252);
+  it("have the same 255 keys in the same order", () => {
+    expect(keysOf(zhCN)).toHaveLength(255);
     expect(keysOf(enUS)).toEqual(keysOf(zhCN));
   });
 

@@ -151,6 +151,20 @@ describe("start-up", () => {
     { unfinished: "velmarin", path: "/velmarin-install", step: "安装 Velmarin", notice: ".vlinstall-unfinished" },
   ])("after an unfinished $unfinished install returns to its screen, not the dashboard", async ({ unfinished, path, step, notice }) => {
     answering({ status: () => status(), unfinished: () => unfinished });
+    await returnsTo({ path, step, notice });
+  });
+
+  it("returns to an unfinished install also when the status cannot be read", async () => {
+    answering({
+      status: () => {
+        throw "velmarin is not installed or not in PATH";
+      },
+      unfinished: () => "velmarin",
+    });
+    await returnsTo({ path: "/velmarin-install", step: "安装 Velmarin", notice: ".vlinstall-unfinished" });
+  });
+
+  async function returnsTo({ path, step, notice }: { path: string; step: string; notice: string }) {
     const { router } = renderApp(<AppShell />);
     await settle();
     await settle();
@@ -158,7 +172,7 @@ describe("start-up", () => {
     expect(screen.queryByTestId("dashboard")).toBeNull();
     expect(activeLabel()).toBe(step);
     expect(document.querySelector(notice)?.textContent).toBe("上次安装在完成前被中断，请重新安装。");
-  });
+  }
 
   it("hands an installed product from the spinner straight to the dashboard, the wizard never drawn", async () => {
     answering({ status: () => status() });

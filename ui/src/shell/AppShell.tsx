@@ -103,9 +103,11 @@ export function AppShell() {
         clearTimeout(timer);
         applyStartStatus(record, interrupted);
       },
-      (error: unknown) => {
+      async (error: unknown) => {
         console.warn("[App] check_velmarin_status failed:", error);
+        const interrupted = await unfinished;
         clearTimeout(timer);
+        if (interrupted) returnToInstall(interrupted);
         setMode("install");
       },
     );
@@ -116,7 +118,7 @@ export function AppShell() {
       },
       (error: unknown) => console.warn("[App] check_app_update failed:", error),
     );
-  }, [applyStartStatus]);
+  }, [applyStartStatus, returnToInstall]);
 
   const showDashboard = useCallback(
     (record: VelmarinStatus) => {

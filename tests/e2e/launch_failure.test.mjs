@@ -35,10 +35,8 @@ const FAILURES = [
         exitStderr: `Error: cannot bind the gateway\n  token ${TOKEN} rejected by the auth layer\n`,
       },
     },
-    report:
-      "Gateway did not respond within 30s.\n\n--- Doctor ---\n" +
-      `Velmarin doctor\nGateway: not running\nAuth token: ${MASK}\n\nwarning: no service\n` +
-      `--- Error Log ---\nError: cannot bind the gateway\n  token ${MASK} rejected by the auth layer`,
+    // It exited: not a gateway that did not answer, so no doctor, its status and its log's end.
+    report: `velmarin gateway exited (exit code: 3).\nError: cannot bind the gateway\n  token ${MASK} rejected by the auth layer`,
   },
   {
     name: "the gateway never listens",

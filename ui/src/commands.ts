@@ -23,6 +23,7 @@ export const COMMAND_ARGUMENTS = {
   check_app_update: {},
   install_node: { mirror: "string", method: "string" },
   install_velmarin: { mirror: "string" },
+  unfinished_install: {},
   verify_node_npm: {},
   update_velmarin: {},
   uninstall_components: { uninstallVelmarin: "boolean", uninstallNode: "boolean", uninstallGit: "boolean" },
@@ -101,6 +102,9 @@ export interface InstallResult {
   version: string;
 }
 
+/** An install that asks before the window closes, and that the next start returns to when it did not end. */
+export type UnfinishedInstall = "node" | "velmarin";
+
 export interface NodeNpmStatus {
   node_available: boolean;
   npm_available: boolean;
@@ -131,6 +135,8 @@ interface CommandResults {
   check_app_update: AppUpdateInfo;
   install_node: null;
   install_velmarin: InstallResult;
+  /** The install the program was closed or killed in, none when every install that started ended. */
+  unfinished_install: UnfinishedInstall | null;
   verify_node_npm: NodeNpmStatus;
   update_velmarin: string;
   uninstall_components: string;
@@ -171,6 +177,8 @@ export interface Events {
   "velmarin-install-progress": InstallProgress;
   "node-install-log": string;
   "velmarin-install-log": string;
+  /** The user asks to close the window; sent instead of closing it for as long as the page listens. */
+  "window:close-requested": null;
 }
 
 export type EventName = keyof Events;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/app_identity.hpp"
 #include "app/build_constants.hpp"
 #include "framework/embedded_assets.hpp"
 #include "framework/page_policy.hpp"
@@ -22,9 +23,10 @@ AppContext build_window_context(AssetTable assets) {
     AppConfiguration& config = context.config;
     config.product_name = "VelmarinX-Full";
     config.version = std::string(kAppVersion);
-    config.identifier = "com.dorvel.velmarinx";
+    config.identifier = std::string(kAppIdentifier);
     WindowSettings window;
     window.title = "VelmarinX";
+    window.background = RgbColour{kThemeBackground[0], kThemeBackground[1], kThemeBackground[2]};
     config.windows.push_back(window);
     config.security_policy = page_security_policy(kMakerSite);
     config.dev_url = "http://localhost:1420/";

@@ -14,6 +14,7 @@
 #include "commands/node_install.hpp"
 #include "commands/node_verification.hpp"
 #include "commands/open_url.hpp"
+#include "commands/unfinished_install.hpp"
 #include "commands/velmarin_install.hpp"
 
 namespace velmarinx {
@@ -40,6 +41,7 @@ std::vector<CommandSpec> build_table() {
         {"check_app_update", {}, check_app_update},
         {"install_node", {text("mirror"), text("method")}, install_node},
         {"install_velmarin", {text("mirror")}, install_velmarin},
+        {"unfinished_install", {}, unfinished_install},
         {"verify_node_npm", {}, verify_node_npm},
         {"update_velmarin", {}, update_velmarin},
         {"uninstall_components",

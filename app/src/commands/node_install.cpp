@@ -17,6 +17,7 @@
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/stored_paths.hpp"
+#include "commands/unfinished_install.hpp"
 #include "commands/unpack_archive.hpp"
 #include "platform/executable_search.hpp"
 #include "platform/files.hpp"
@@ -281,6 +282,7 @@ Outcome install_node(const CommandCall& call) {
     // and the PATH. A second call waits here until the first has ended.
     auto operations = lock_install_operations(*call.context.os.folders);
     if (!operations) return Outcome::failure("Failed to prepare the temporary folder: " + operations.error());
+    UnfinishedInstallMark mark(*call.context.os.folders, InstallKind::Node);
     return NodeInstall(call.context, call.window).run(call.args.text("mirror"), call.args.text("method"));
 }
 

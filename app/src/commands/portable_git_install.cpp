@@ -81,12 +81,7 @@ class PortableGitInstall : InstallSteps {
     }
 
   private:
-    PortableGitRelease release() const {
-#ifdef VELMARINX_TESTING
-        if (context_.portable_git_release) return *context_.portable_git_release;
-#endif
-        return context_.os.profile->portable_git();
-    }
+    PortableGitRelease release() const { return portable_git_release(context_); }
 
     std::optional<GitFolders> git_folders() const {
         std::optional<fs::path> programs = portable_programs_dir(context_);
@@ -185,6 +180,13 @@ class PortableGitInstall : InstallSteps {
 };
 
 }  // namespace
+
+PortableGitRelease portable_git_release(const CommandContext& context) {
+#ifdef VELMARINX_TESTING
+    if (context.portable_git_release) return *context.portable_git_release;
+#endif
+    return context.os.profile->portable_git();
+}
 
 Result<void> install_portable_git(const CommandContext& context, EventSink& window, std::string_view stage) {
     return PortableGitInstall(context, window, stage).run();

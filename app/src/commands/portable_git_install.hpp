@@ -8,6 +8,9 @@
 
 namespace velmarinx {
 
+// The portable Git release this system installs (a test build may be given another).
+PortableGitRelease portable_git_release(const CommandContext& context);
+
 // Puts a portable Git into <data>/Programs/MinGit from the archive shipped with the program, else
 // from the platform's download sources (checked against the release's pinned digest), and puts
 // its command folder in front of the PATH. Reports on `stage`; the error text ends the caller's

@@ -25,6 +25,7 @@
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "commands/unfinished_install.hpp"
 #include "platform/file_handle.hpp"
 #include "support/json.hpp"
 #include "support/text.hpp"
@@ -281,6 +282,7 @@ Outcome install_velmarin(const CommandCall& call) {
     // PATH. A second call waits here until the first has ended.
     auto operations = lock_install_operations(*call.context.os.folders);
     if (!operations) return Outcome::failure(operations.error());
+    UnfinishedInstallMark mark(*call.context.os.folders, InstallKind::Velmarin);
     // Credentials in the address reach npm alone: npm and Git print the address in their output
     // and errors, which go to the page as log lines and as the error text.
     auto hide = [&address = registry.value()](std::string text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,13 @@
 #include "framework/semantic_version.hpp"
 
 namespace velmarinx {
+
+// A colour without transparency, 8 bits a channel.
+struct RgbColour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
 
 // The one window, as the framework creates it. The application names and sizes it.
 struct WindowSettings {
@@ -24,6 +32,9 @@ struct WindowSettings {
     bool focused = true;
     bool zoom_hotkeys = false;
     bool private_browsing = false;  // storage persists: the interface remembers its language there
+    // What the window and the web view show until the page paints its own background: the page's
+    // colour, or the start flashes the toolkit's light default. None keeps that default.
+    std::optional<RgbColour> background;
 };
 
 // The application's configuration as the framework reads it; the application fills it in.

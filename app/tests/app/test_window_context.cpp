@@ -29,7 +29,8 @@ TEST(WindowContext, BuiltFromTheConstants) {
     EXPECT_TRUE(context.config.security_policy.starts_with(
         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' "));
     EXPECT_EQ(context.config.bundle_icons.back(), "icons/icon.ico");
-    EXPECT_EQ(context.grant.allowed.size(), 90u);
+    // The framework's default sets (90 commands) and the window's destroy.
+    EXPECT_EQ(context.grant.allowed.size(), 91u);
 }
 
 TEST(WindowContext, WindowIconIsTheFirstIconImage) {

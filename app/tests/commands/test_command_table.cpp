@@ -10,9 +10,9 @@
 namespace velmarinx {
 namespace {
 
-TEST(CommandTable, HoldsTheTwentySixDistinctSnakeCaseNames) {
+TEST(CommandTable, HoldsTheTwentySevenDistinctSnakeCaseNames) {
     auto table = command_table();
-    ASSERT_EQ(table.size(), 26u);
+    ASSERT_EQ(table.size(), 27u);
     std::set<std::string_view> names;
     for (const auto& spec : table) {
         names.insert(spec.name);
@@ -23,7 +23,7 @@ TEST(CommandTable, HoldsTheTwentySixDistinctSnakeCaseNames) {
         })) << spec.name;
         EXPECT_TRUE(spec.body) << spec.name;
     }
-    EXPECT_EQ(names.size(), 26u);
+    EXPECT_EQ(names.size(), 27u);
 }
 
 struct NameCase {

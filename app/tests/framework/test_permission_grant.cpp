@@ -37,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Admission::Admitted},
         AdmitCase{"set_title", "plugin:window|set_title", kMainWindow, Admission::Refused},
         AdmitCase{"close", "plugin:window|close", kMainWindow, Admission::Refused},
+        AdmitCase{"destroy", "plugin:window|destroy", kMainWindow, Admission::Admitted},
         AdmitCase{"hide", "plugin:window|hide", kMainWindow, Admission::Refused},
         AdmitCase{"create", "plugin:window|create", kMainWindow, Admission::Refused},
         AdmitCase{"create_webview_window", "plugin:webview|create_webview_window", kMainWindow,
@@ -58,9 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         AdmitCase{"prefix_case_matters", "Plugin:app|version", kMainWindow, Admission::Application}),
     testing::ParamLabel());
 
-TEST(PermissionGrant, NinetyCommandsEachOnceForWindowMain) {
+// The framework's default sets hold 90; the window's destroy is the application's own addition.
+TEST(PermissionGrant, NinetyOneCommandsEachOnceForWindowMain) {
     PermissionGrant grant = default_permission_grant();
-    EXPECT_EQ(grant.allowed.size(), 90u);
+    EXPECT_EQ(grant.allowed.size(), 91u);
     std::set<std::string> names;
     for (const auto& [name, entry] : grant.allowed) {
         names.insert(name);
@@ -68,7 +70,7 @@ TEST(PermissionGrant, NinetyCommandsEachOnceForWindowMain) {
         EXPECT_EQ(entry.window_patterns, std::vector<std::string>{"main"}) << name;
         EXPECT_TRUE(entry.webview_patterns.empty()) << name;
     }
-    EXPECT_EQ(names.size(), 90u);
+    EXPECT_EQ(names.size(), 91u);
     EXPECT_EQ(command_refused("plugin:window|close"), "Command plugin:window|close not allowed");
 }
 

@@ -24,13 +24,18 @@ export async function launchApp({ display, sandbox, args = [] }) {
   return {
     session,
     driverLog: driver.log,
+    /** The program's processes, for a test that ends the program as a crash or the system would. */
+    programPids,
+    /** Waits for the program to exit by itself; the processes still running after the guard. */
+    exited: (guardMs) => waitForExit(programPids, guardMs),
     /**
      * Ends the session, which closes the window, and waits for the program to exit, so that
-     * nothing still writes into the sandbox and a restart finds the first run gone.
+     * nothing still writes into the sandbox and a restart finds the first run gone. A program
+     * that has already exited has no window left to close.
      */
     async close() {
       try {
-        await session.delete();
+        if ((await running(programPids)).length > 0) await session.delete();
         const lingering = await waitForExit(programPids);
         if (lingering.length) {
           throw new Error(`the program (${lingering.join(", ")}) still ran after its window closed`);
@@ -52,16 +57,21 @@ async function isRunning(pid) {
   }
 }
 
+async function running(pids) {
+  const alive = [];
+  for (const pid of pids) if (await isRunning(pid)) alive.push(pid);
+  return alive;
+}
+
 /** Waits for the processes to end; a guard kills and returns those still running after it. */
 async function waitForExit(pids, guardMs = 30000) {
   const deadline = Date.now() + guardMs;
   for (;;) {
-    const running = [];
-    for (const pid of pids) if (await isRunning(pid)) running.push(pid);
-    if (running.length === 0) return [];
+    const alive = await running(pids);
+    if (alive.length === 0) return [];
     if (Date.now() > deadline) {
-      for (const pid of running) process.kill(pid, "SIGKILL");
-      return running;
+      for (const pid of alive) process.kill(pid, "SIGKILL");
+      return alive;
     }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }

@@ -1,14 +1,13 @@
 // A private X server per test file, so tests never draw on (or depend on) a real display.
 import { spawn } from "node:child_process";
 
-export async function startDisplay() {
+/** `blackRoot`: the screen around windows black instead of the server's grey weave, for tests that read pixels. */
+export async function startDisplay({ blackRoot = false } = {}) {
   // -displayfd lets the server pick a free display number itself and report it once it
   // accepts connections, so parallel runs cannot race for the same number.
-  const child = spawn(
-    "Xvfb",
-    ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-    { stdio: ["ignore", "ignore", "pipe", "pipe"] },
-  );
+  const args = ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"];
+  if (blackRoot) args.push("-br");
+  const child = spawn("Xvfb", args, { stdio: ["ignore", "ignore", "pipe", "pipe"] });
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr += chunk));
 

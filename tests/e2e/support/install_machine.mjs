@@ -22,8 +22,12 @@ const SPEED_TEST_SITES = ["aliyun", "tencent", "tsinghua", "huawei"];
  * `nodeOnPath`: a real Node.js 22, unpacked in the sandbox, comes first on PATH.
  * `npmModes`: the loopback registry's mode (npm_registry.py) behind each offered npm registry,
  * in the screen's order; each mode names one address, so a row can be told by its mode.
+ * `nodeModes`: the same for the Node.js mirrors (node_mirror.py), by mirror name.
  */
-export async function prepareInstallMachine(t, { nodeOnPath = false, npmModes = ["good-a", "good-b", "good-c", "good-d"] } = {}) {
+export async function prepareInstallMachine(
+  t,
+  { nodeOnPath = false, npmModes = ["good-a", "good-b", "good-c", "good-d"], nodeModes = {} } = {},
+) {
   const sandbox = await createSandbox();
   const ended = [];
   let app;
@@ -54,7 +58,9 @@ export async function prepareInstallMachine(t, { nodeOnPath = false, npmModes = 
     githubProbe: `${server.plainOrigin}/status/200`,
     githubProxyPrefixes: [],
   };
-  NODE_MIRRORS.forEach((name) => (endpoints[`nodeMirror.mirror.${name}`] = `${server.origin}/node/good/${name}/`));
+  NODE_MIRRORS.forEach(
+    (name) => (endpoints[`nodeMirror.mirror.${name}`] = `${server.origin}/node/${nodeModes[name] ?? "good"}/${name}/`),
+  );
   NPM_MIRRORS.forEach((name, i) => (endpoints[`npmMirror.mirror.${name}`] = registry(npmModes[i])));
   SPEED_TEST_SITES.forEach((name) => (endpoints[`speedTestSite.${name}`] = `${server.origin}/status/200`));
 
@@ -96,6 +102,8 @@ export async function prepareInstallMachine(t, { nodeOnPath = false, npmModes = 
     sandbox,
     gatewayPort,
     nodeBin,
+    /** The velmarin package's control file (tests/fixtures/velmarin_package/control.mjs). */
+    control,
     registry,
     /** The chat-completions base address of a case of chat_api.py. */
     chatBase: (name) => `${server.origin}/chat/${name}`,

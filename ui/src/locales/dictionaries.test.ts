@@ -37,6 +37,7 @@ const NAMESPACES: [string, number][] = [
   ["envCheck", 35],
   ["nodeInstall", 14],
   ["velmarinInstall", 15],
+  ["leaveInstall", 3],
   ["apiConfig", 38],
   ["completion", 26],
   ["dashboard", 49],
@@ -47,8 +48,8 @@ const NAMESPACES: [string, number][] = [
 ];
 
 describe("the dictionaries", () => {
-  it("have the same 253 keys in the same order", () => {
-    expect(keysOf(zhCN)).toHaveLength(253);
+  it("have the same 256 keys in the same order", () => {
+    expect(keysOf(zhCN)).toHaveLength(256);
     expect(keysOf(enUS)).toEqual(keysOf(zhCN));
   });
 

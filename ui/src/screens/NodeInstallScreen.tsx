@@ -6,6 +6,7 @@ import { useStepNavigation } from "../shell/useStepNavigation";
 import { useAppStore, type MirrorOption, type NodeInstallMethod } from "../store/appStore";
 import { errorText } from "./errorText";
 import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
+import { LeaveInstallGuard } from "./install/LeaveInstallGuard";
 import { MirrorSection } from "./install/MirrorSection";
 import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
@@ -30,6 +31,7 @@ export function NodeInstallScreen() {
   const status = useAppStore((state) => state.nodeInstallStatus);
   const logs = useAppStore((state) => state.nodeInstallLogs);
   const selectedMirror = useAppStore((state) => state.selectedMirror);
+  const interrupted = useAppStore((state) => state.unfinishedInstall === "node");
   const store = useAppStore.getState();
 
   const [verifyError, setVerifyError] = useState<string | null>(null);
@@ -68,6 +70,7 @@ export function NodeInstallScreen() {
     const mirror = useAppStore.getState().selectedMirror;
     if (!mirror) return;
     setVerifyError(null);
+    store.setUnfinishedInstall(null);
     store.setNodeInstallStatus("installing");
     store.addNodeInstallLog(logEntry("info", t("nodeInstall.installing")));
     try {
@@ -108,6 +111,13 @@ export function NodeInstallScreen() {
       </div>
 
       <div className="nodeinstall-content">
+        {interrupted && (
+          <div className="nodeinstall-verify-error nodeinstall-unfinished">
+            <AlertTriangle />
+            <span>{t("leaveInstall.unfinished")}</span>
+          </div>
+        )}
+
         {!nodeRequired && nodeVersion && (
           <div className="nodeinstall-skip">
             <CheckCircle2 />
@@ -153,6 +163,8 @@ export function NodeInstallScreen() {
           </div>
         )}
       </div>
+
+      <LeaveInstallGuard active={installing} />
 
       <div className="nodeinstall-actions">
         <button type="button" className="nodeinstall-btn nodeinstall-btn-secondary" disabled={installing} onClick={() => goToStep(1)}>

@@ -6,6 +6,7 @@ import { useStepNavigation } from "../shell/useStepNavigation";
 import { useAppStore, type MirrorOption } from "../store/appStore";
 import { errorText } from "./errorText";
 import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
+import { LeaveInstallGuard } from "./install/LeaveInstallGuard";
 import { MirrorSection } from "./install/MirrorSection";
 import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
@@ -20,6 +21,7 @@ export function VelmarinInstallScreen() {
   const logs = useAppStore((state) => state.velmarinInstallLogs);
   const osType = useAppStore((state) => state.osType);
   const nodeRequired = useAppStore((state) => state.nodeRequired);
+  const interrupted = useAppStore((state) => state.unfinishedInstall === "velmarin");
   const store = useAppStore.getState();
 
   const [selected, setSelected] = useState<MirrorOption | null>(null);
@@ -56,6 +58,7 @@ export function VelmarinInstallScreen() {
 
   const install = async () => {
     if (!selected) return;
+    store.setUnfinishedInstall(null);
     store.setVelmarinInstallStatus("installing");
     store.addVelmarinInstallLog(logEntry("info", t("velmarinInstall.installing")));
     try {
@@ -87,6 +90,12 @@ export function VelmarinInstallScreen() {
       </div>
 
       <div className="vlinstall-notices">
+        {interrupted && (
+          <div className="vlinstall-notice vlinstall-notice-warn vlinstall-unfinished">
+            <AlertTriangle size={16} />
+            <span>{t("leaveInstall.unfinished")}</span>
+          </div>
+        )}
         {osType === "windows" && (
           <div className="vlinstall-notice vlinstall-notice-warn">
             <AlertTriangle size={16} />
@@ -127,6 +136,8 @@ export function VelmarinInstallScreen() {
         )}
         {logs.length > 0 && <LogBox prefix="vlinstall" logs={logs} />}
       </div>
+
+      <LeaveInstallGuard active={installing} />
 
       <div className="vlinstall-actions">
         <button

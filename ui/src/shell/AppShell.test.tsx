@@ -54,9 +54,18 @@ const noUpdate: AppUpdateInfo = {
 type Answer = () => unknown;
 
 /** Answers the start-up calls; each command's answer may be a value, a throw or a pending promise. */
-function answering({ status: onStatus, update = () => noUpdate }: { status: Answer; update?: Answer }) {
+function answering({
+  status: onStatus,
+  update = () => noUpdate,
+  unfinished = () => null,
+}: {
+  status: Answer;
+  update?: Answer;
+  unfinished?: Answer;
+}) {
   return installFakeIpc((cmd) => {
     if (cmd === "check_velmarin_status") return onStatus();
+    if (cmd === "unfinished_install") return unfinished();
     if (cmd === "check_app_update") return update();
     if (cmd === "plugin:app|version") return "0.4.5";
     if (cmd === "launch_velmarin") return "http://127.0.0.1:18789/#token=t";
@@ -135,6 +144,35 @@ describe("start-up", () => {
     }
     if (warning) expect(warn).toHaveBeenCalledWith(...warning);
   });
+
+  // npm cut off half-way leaves a velmarin that runs: the status reads it as installed.
+  it.each([
+    { unfinished: "node", path: "/node-install", step: "安装 Node.js", notice: ".nodeinstall-unfinished" },
+    { unfinished: "velmarin", path: "/velmarin-install", step: "安装 Velmarin", notice: ".vlinstall-unfinished" },
+  ])("after an unfinished $unfinished install returns to its screen, not the dashboard", async ({ unfinished, path, step, notice }) => {
+    answering({ status: () => status(), unfinished: () => unfinished });
+    await returnsTo({ path, step, notice });
+  });
+
+  it("returns to an unfinished install also when the status cannot be read", async () => {
+    answering({
+      status: () => {
+        throw "velmarin is not installed or not in PATH";
+      },
+      unfinished: () => "velmarin",
+    });
+    await returnsTo({ path: "/velmarin-install", step: "安装 Velmarin", notice: ".vlinstall-unfinished" });
+  });
+
+  async function returnsTo({ path, step, notice }: { path: string; step: string; notice: string }) {
+    const { router } = renderApp(<AppShell />);
+    await settle();
+    await settle();
+    expect(router).toMatchObject({ path, action: "REPLACE" });
+    expect(screen.queryByTestId("dashboard")).toBeNull();
+    expect(activeLabel()).toBe(step);
+    expect(document.querySelector(notice)?.textContent).toBe("上次安装在完成前被中断，请重新安装。");
+  }
 
   it("hands an installed product from the spinner straight to the dashboard, the wizard never drawn", async () => {
     answering({ status: () => status() });

@@ -4,7 +4,7 @@
 import { Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { invoke } from "../bridge";
-import type { AppUpdateInfo, VelmarinStatus } from "../commands";
+import type { AppUpdateInfo, UnfinishedInstall, VelmarinStatus } from "../commands";
 import { PageLayout } from "../frame/PageLayout";
 import { UpdateBanner } from "../frame/UpdateBanner";
 import { WelcomeScreen } from "../screens/WelcomeScreen";
@@ -41,13 +41,29 @@ export function AppShell() {
   // Set while the start hands an installed product over to the dashboard, until the router is there.
   const [enteringDashboard, setEnteringDashboard] = useState(false);
 
+  // The screen of an install that did not finish, which says why it shows again.
+  const returnToInstall = useCallback(
+    (unfinished: UnfinishedInstall) => {
+      const store = useAppStore.getState();
+      store.setUnfinishedInstall(unfinished);
+      if (unfinished === "node") store.setNodeRequired(true);
+      void navigate(unfinished === "node" ? STEP_ROUTES[2] : STEP_ROUTES[3], { replace: true });
+    },
+    [navigate],
+  );
+
   // A status answer is applied whenever it comes, also after the timer has shown the wizard.
   // The router moves inside a transition that ends only once the dashboard's code is there, and
   // meanwhile it still reports the old path: so the spinner stays while that code is fetched and
   // until the router has arrived, or the wizard would show in between.
   const applyStartStatus = useCallback(
-    (record: VelmarinStatus) => {
+    (record: VelmarinStatus, unfinished: UnfinishedInstall | null) => {
       setStatus(record);
+      if (unfinished) {
+        returnToInstall(unfinished);
+        setMode("install");
+        return;
+      }
       if (!record.installed) {
         setMode("install");
         return;
@@ -59,7 +75,7 @@ export function AppShell() {
           void navigate("/dashboard", { replace: true });
         });
     },
-    [navigate],
+    [navigate, returnToInstall],
   );
   useEffect(() => {
     if (!enteringDashboard || pathname !== "/dashboard") return;
@@ -75,14 +91,23 @@ export function AppShell() {
       console.warn("[App] check_velmarin_status timed out after 15s, falling back to install flow");
       setMode((current) => (current === "loading" ? "install" : current));
     }, STATUS_TIMEOUT_MS);
+    // An install the program was closed in is not taken for a finished one, however much of it
+    // is on disk: the start goes back to it.
+    const unfinished = invoke("unfinished_install").catch((error: unknown) => {
+      console.warn("[App] unfinished_install failed:", error);
+      return null;
+    });
     invoke("check_velmarin_status").then(
-      (record) => {
+      async (record) => {
+        const interrupted = await unfinished;
         clearTimeout(timer);
-        applyStartStatus(record);
+        applyStartStatus(record, interrupted);
       },
-      (error: unknown) => {
+      async (error: unknown) => {
         console.warn("[App] check_velmarin_status failed:", error);
+        const interrupted = await unfinished;
         clearTimeout(timer);
+        if (interrupted) returnToInstall(interrupted);
         setMode("install");
       },
     );
@@ -93,7 +118,7 @@ export function AppShell() {
       },
       (error: unknown) => console.warn("[App] check_app_update failed:", error),
     );
-  }, [applyStartStatus]);
+  }, [applyStartStatus, returnToInstall]);
 
   const showDashboard = useCallback(
     (record: VelmarinStatus) => {

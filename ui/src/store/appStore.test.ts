@@ -126,6 +126,7 @@ describe("useAppStore", () => {
       "velmarinInstallStatus",
       "velmarinVersion",
       "velmarinInstallLogs",
+      "unfinishedInstall",
       "selectedProvider",
       "apiKey",
       "apiBaseUrl",

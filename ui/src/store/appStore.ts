@@ -2,6 +2,7 @@
 // and the state and logs of the two installs. Screens read it and change it through the actions
 // below; code outside drawing uses useAppStore.getState().
 import { create } from "zustand";
+import type { UnfinishedInstall } from "../commands";
 
 export type CheckId = "os" | "node" | "npm" | "git" | "network" | "disk";
 export type CheckStatus = "pending" | "checking" | "passed" | "warning" | "failed";
@@ -65,6 +66,8 @@ export interface AppState {
   velmarinInstallStatus: TaskStatus;
   velmarinVersion: string | null;
   velmarinInstallLogs: LogEntry[];
+  /** The install the program was closed or killed in last time, until it is run again. */
+  unfinishedInstall: UnfinishedInstall | null;
   selectedProvider: ProviderPreset | null;
   apiKey: string;
   apiBaseUrl: string;
@@ -77,6 +80,7 @@ export interface AppActions {
   setOsInfo(osType: string, osVersion: string): void;
   setNodeVersion(version: string | null): void;
   setNodeRequired(required: boolean): void;
+  setUnfinishedInstall(install: UnfinishedInstall | null): void;
   setNpmVersion(version: string | null): void;
   setDiskSpaceOk(ok: boolean): void;
   setEnvChecks(checks: CheckEntry[]): void;
@@ -118,6 +122,7 @@ export function initialAppState(): AppState {
     velmarinInstallStatus: "idle",
     velmarinVersion: null,
     velmarinInstallLogs: [],
+    unfinishedInstall: null,
     selectedProvider: null,
     apiKey: "",
     apiBaseUrl: "",
@@ -132,6 +137,7 @@ export const useAppStore = create<AppState & AppActions>()((set) => ({
   setOsInfo: (osType, osVersion) => set({ osType, osVersion }),
   setNodeVersion: (nodeVersion) => set({ nodeVersion }),
   setNodeRequired: (nodeRequired) => set({ nodeRequired }),
+  setUnfinishedInstall: (unfinishedInstall) => set({ unfinishedInstall }),
   setNpmVersion: (npmVersion) => set({ npmVersion }),
   setDiskSpaceOk: (diskSpaceOk) => set({ diskSpaceOk }),
   setEnvChecks: (envChecks) => set({ envChecks }),

@@ -114,7 +114,8 @@ Outcome launch_velmarin(const CommandCall& call) {
         pause(context, kProbePause);
         // Up: the gateway is released and runs on after the reply, even if no browser opens.
         if (probe_gateway(context)) return open_dashboard(context);
-        if (gateway->exit_status()) break;
+        if (auto status = gateway->exit_status())
+            return Outcome::failure(exited_text(*status, error_log_tail(read_error_log(context, log))));
     }
     gateway->end_tree();
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 #include "framework/asset_serving.hpp"
@@ -55,6 +56,20 @@ class PageReply final : public ReplyChannel {
 
 std::filesystem::path app_folder(const char* base, const std::string& identifier) {
     return std::filesystem::path(base) / identifier;
+}
+
+// The window and the web view show `colour` from their first frame: before the web process has
+// drawn anything, and while the page is loaded but its style sheet is not.
+void paint_background(GtkWidget* window, WebKitWebView* view, const RgbColour& colour) {
+    const GdkRGBA rgba{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0};
+    webkit_web_view_set_background_color(view, &rgba);
+    const std::string css = "window { background-color: rgb(" + std::to_string(colour.red) + "," +
+                            std::to_string(colour.green) + "," + std::to_string(colour.blue) + "); }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    if (gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr))
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
 }
 
 }  // namespace
@@ -127,7 +142,9 @@ WebWindow::WebWindow(AppContext context, std::unique_ptr<CommandHandler> handler
         gtk_window_set_icon(GTK_WINDOW(window_), icon);
         g_object_unref(icon);
     }
+    if (settings.background) paint_background(window_, view_, *settings.background);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&WebWindow::on_delete_event), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_window_destroy), this);
 
     webkit_web_view_load_uri(view_, std::string(kAppRootUrl).c_str());
@@ -266,6 +283,14 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
 
 void WebWindow::on_view_close(WebKitWebView*, gpointer self) {
     gtk_widget_destroy(static_cast<WebWindow*>(self)->window_);
+}
+
+gboolean WebWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+    return static_cast<WebWindow*>(self)->close_requested() ? TRUE : FALSE;
+}
+
+void WebWindow::destroy_window() {
+    gtk_widget_destroy(window_);
 }
 
 void WebWindow::on_window_destroy(GtkWidget*, gpointer self) {

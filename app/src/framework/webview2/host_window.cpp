@@ -128,7 +128,12 @@ std::optional<std::string> HostWindow::create_window() {
     window_class.hIconSm =
         static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kAppIconId), IMAGE_ICON,
                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    // The page's own colour from the window's first frame, before the web view is there: the
+    // brush lives as long as the class, which is as long as the process.
+    window_class.hbrBackground =
+        settings.background ? CreateSolidBrush(RGB(settings.background->red, settings.background->green,
+                                                   settings.background->blue))
+                            : reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = kWindowClass;
     if (RegisterClassExW(&window_class) == 0)
         return "cannot register the window class: " + windows::last_error_text();
@@ -183,6 +188,7 @@ HRESULT HostWindow::on_controller(HRESULT result, ICoreWebView2Controller* contr
         fail_startup("cannot create the web view: " + hresult_text(FAILED(got) ? got : E_POINTER));
         return S_OK;
     }
+    paint_background();
     if (const HRESULT configured = configure_view(); FAILED(configured)) {
         fail_startup("cannot set up the web view: " + hresult_text(configured));
         return S_OK;
@@ -295,6 +301,18 @@ HRESULT HostWindow::configure_view() {
                             .Get());
 }
 
+void HostWindow::paint_background() {
+    // The web view shows this until the page paints its own background; a runtime without the
+    // setting keeps its white, which is no reason to fail the start.
+    const std::optional<RgbColour>& colour = context_.config.windows.front().background;
+    if (!colour) return;
+    ComPtr<ICoreWebView2Controller2> controller;
+    if (FAILED(controller_->QueryInterface(IID_ICoreWebView2Controller2,
+                                           reinterpret_cast<void**>(controller.GetAddressOf()))))
+        return;
+    controller->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, colour->red, colour->green, colour->blue});
+}
+
 void HostWindow::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
     ComPtr<ICoreWebView2WebResourceRequest> request;
     CoText uri;
@@ -397,6 +415,9 @@ LRESULT HostWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_SETFOCUS:
             if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
             return 0;
+        case WM_CLOSE:
+            if (close_requested()) return 0;
+            break;
         case WM_DESTROY:
             // Closing the window ends the program at once, before the web view is torn down.
             handler_->window_closed();
@@ -450,6 +471,10 @@ bool HostWindow::toggle_dev_tools() {
     if (!dev_tools_ || !view_) return false;
     view_->OpenDevToolsWindow();
     return true;
+}
+
+void HostWindow::destroy_window() {
+    DestroyWindow(window_);
 }
 
 void HostWindow::toggle_maximize() {

@@ -41,6 +41,7 @@ class HostWindow final : public WindowCore {
     WindowFacts window_facts() override;
     bool toggle_dev_tools() override;
     void toggle_maximize() override;
+    void destroy_window() override;
 
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -49,6 +50,7 @@ class HostWindow final : public WindowCore {
     void fail_startup(std::string reason);
     HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment);
     HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
+    void paint_background();
     HRESULT configure_view();
     void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
     void take_message(ICoreWebView2WebMessageReceivedEventArgs* args);

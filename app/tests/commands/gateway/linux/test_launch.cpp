@@ -189,22 +189,24 @@ TEST_F(Launch, WithoutALogsFolderTheLogPartIsEmpty) {
     EXPECT_EQ(outcome.error(), "velmarin gateway exited immediately (exit code: 3).\n");
 }
 
-TEST_F(Launch, AGatewayExitingLaterEndsTheWaitAtTheNextProbe) {
+// A gateway that ended while it was waited for did not fail to answer: it exited, and says why
+// in its log. The doctor is not asked, and the wait ends at the next probe.
+TEST_F(Launch, AGatewayExitingLaterIsReportedAsExitedWithItsLogsTail) {
     context(0.2);  // pauses of 0.2 s; thirty passes would take 6 s at least
     fake.on("gateway start", {{"exit", 1}});
-    fake.on("gateway run",
-            {{"gateway", {{"listen", "none"}, {"exitAfterMs", 2000}, {"exitStderr", "crashed\n"}}}});
-    fake.on("doctor", {{"stdout", "doctor report\n"}, {"stderr", "warning: no service\n"}});
+    const std::string filler(600, '.');
+    fake.on("gateway run", {{"gateway",
+                             {{"listen", "none"},
+                              {"exitAfterMs", 1500},
+                              {"exitCode", 3},
+                              {"exitStderr", "dropped " + filler + "\nplugin failed to load\n"}}}});
+    auto start = std::chrono::steady_clock::now();
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error(),
-              "Gateway did not respond within 30s.\n\n--- Doctor ---\ndoctor report\n\nwarning: no service\n"
-              "--- Error Log ---\ncrashed");
-    EXPECT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway(), "doctor"}));
-    // The doctor came well before thirty passes of 0.2 s would have ended.
-    auto calls = fake.velmarin_calls();
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_LT(calls[4].start_ms - calls[3].start_ms, 5500);
+    EXPECT_EQ(outcome.error(), "velmarin gateway exited (exit code: 3).\n" + std::string(477, '.') +
+                                   "\nplugin failed to load");
+    EXPECT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway()}));
+    EXPECT_LT(elapsed_seconds(start), 5.5);
 }
 
 // The token of Velmarin's settings, quoted by the gateway's log and the doctor: the report shows on
@@ -212,14 +214,12 @@ TEST_F(Launch, AGatewayExitingLaterEndsTheWaitAtTheNextProbe) {
 const std::string kQuotedToken = "tok-launch-8f3e2z9q7x";
 
 TEST_F(Launch, ATokenQuotedByTheLogOrTheDoctorIsMasked) {
-    context(0.2);
+    context(0.1);
     testing::write_file(config_file(), R"({"gateway":{"auth":{"token":")" + kQuotedToken + R"("}}})");
     fake.on("gateway start", {{"exit", 1}});
     // The token stands where the log's last 500 bytes begin: cut there, its end would be left.
     const std::string filler(495, '.');
-    fake.on(
-        "gateway run",
-        {{"gateway", {{"listen", "none"}, {"exitAfterMs", 2000}, {"exitStderr", kQuotedToken + filler}}}});
+    fake.on("gateway run", {{"gateway", {{"listen", "none"}}}, {"stderr", kQuotedToken + filler}});
     fake.on("doctor", {{"stdout", "token: " + kQuotedToken + "\n"}, {"stderr", kQuotedToken}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
@@ -272,7 +272,7 @@ TEST_F(Launch, AGatewayThatNeverAnswersIsEndedAndReported) {
 TEST_F(Launch, HangingDiagnosticsLeaveTheirPartEmptyAndRunOn) {
     context(0.1);  // the doctor's limit: 1 s
     fake.on("gateway start", {{"exit", 1}});
-    fake.on("gateway run", {{"gateway", {{"listen", "none"}, {"exitAfterMs", 0}}}, {"delayMs", 600}});
+    fake.on("gateway run", {{"gateway", {{"listen", "none"}}}});
     fake.on("doctor", {{"hang", true}, {"stdout", "partial"}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
@@ -337,6 +337,8 @@ TEST(LaunchTexts, JoinTheDoctorsOutputsAndTrimTheParts) {
               "Gateway did not respond within 30s.\n\n--- Doctor ---\nout\n--- Error Log ---\nlog");
     EXPECT_EQ(exited_immediately_text({ExitStatus::Kind::Exited, static_cast<int>(0xC0000005u)}, "x"),
               "velmarin gateway exited immediately (exit code: 0xc0000005).\nx");
+    EXPECT_EQ(exited_text({ExitStatus::Kind::Signaled, 9}, "\n tail \n"),
+              "velmarin gateway exited (signal: 9).\ntail");
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ describe("contact dialog", () => {
     expect(screen.getByRole("heading", { name: "Contact Us" })).toBeInTheDocument();
     expect(qrImage().getAttribute("src")).toBe(`${SITE}/qrcode.png`);
     expect([qrImage().getAttribute("width"), qrImage().getAttribute("height")]).toEqual(["200", "200"]);
-    expect(qrImage().getAttribute("alt")).toBe("Contact QR");
+    expect(qrImage().getAttribute("alt")).toBe("WeChat QR");
   });
 
   it("switches to the embedded image once when the site's cannot be loaded", () => {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "framework/asset_table.hpp"
 #include "framework/permission_grant.hpp"
@@ -23,18 +22,14 @@ struct WindowSettings {
     bool visible = true;
     bool focused = true;
     bool zoom_hotkeys = false;
-    bool private_browsing = false;  // storage persists: the interface remembers its language there
 };
 
 // The application's configuration as the framework reads it; the application fills it in.
 struct AppConfiguration {
     std::string product_name;
-    std::string version;
     std::string identifier;  // names the folders the web view keeps its storage in
-    std::vector<WindowSettings> windows;
+    WindowSettings window;
     std::string security_policy;
-    std::string dev_url;
-    std::vector<std::string> bundle_icons;
 };
 
 struct PackageIdentity {

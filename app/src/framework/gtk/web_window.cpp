@@ -62,7 +62,7 @@ std::filesystem::path app_folder(const char* base, const std::string& identifier
 WebWindow::WebWindow(AppContext context, std::unique_ptr<CommandHandler> handler)
     : WindowCore(std::move(context), std::move(handler)) {
     events_ = std::make_shared<QueuedWindowEvents<MainQueue, WindowCore>>(queue_, *this);
-    const WindowSettings& settings = context_.config.windows.front();
+    const WindowSettings& settings = context_.config.window;
 
     // Storage persists under the user's data folder, so the interface finds its language again.
     const std::string data_dir = app_folder(g_get_user_data_dir(), context_.config.identifier).string();

@@ -114,7 +114,7 @@ std::optional<std::string> HostWindow::start(CreateEnvironment create_environmen
 }
 
 std::optional<std::string> HostWindow::create_window() {
-    const WindowSettings& settings = context_.config.windows.front();
+    const WindowSettings& settings = context_.config.window;
     HINSTANCE instance = GetModuleHandleW(nullptr);
 
     WNDCLASSEXW window_class{};
@@ -199,7 +199,7 @@ HRESULT HostWindow::configure_view() {
     ComPtr<ICoreWebView2Settings> settings;
     HRESULT result = view_->get_Settings(&settings);
     if (FAILED(result)) return result;
-    const WindowSettings& window = context_.config.windows.front();
+    const WindowSettings& window = context_.config.window;
     settings->put_IsScriptEnabled(TRUE);
     settings->put_IsWebMessageEnabled(TRUE);
     settings->put_AreHostObjectsAllowed(FALSE);

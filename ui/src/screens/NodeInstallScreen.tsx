@@ -3,7 +3,7 @@ import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge";
 import { useStepNavigation } from "../shell/useStepNavigation";
-import { useAppStore, type MirrorOption, type NodeInstallMethod } from "../store/appStore";
+import { useAppStore, type MirrorOption } from "../store/appStore";
 import { errorText } from "./errorText";
 import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
 import { MirrorSection } from "./install/MirrorSection";
@@ -15,7 +15,7 @@ import "../styles/install.css";
 
 // The portable Node.js is the one method that can work where this program runs: its nvm route
 // ends in an error on every system, so nvm is neither offered nor sent.
-const METHOD: NodeInstallMethod = "direct";
+const METHOD = "direct";
 
 /** Which of the two tools a failed verification names. */
 export function missingTools(nodeAvailable: boolean, npmAvailable: boolean): string {

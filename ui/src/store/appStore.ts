@@ -45,7 +45,6 @@ export interface ProviderPreset {
 
 /** "installing" also stands for a connection test that is running. */
 export type TaskStatus = "idle" | "installing" | "success" | "error";
-export type NodeInstallMethod = "direct" | "nvm";
 
 export interface AppState {
   currentStep: number;
@@ -54,14 +53,11 @@ export interface AppState {
   nodeVersion: string | null;
   nodeRequired: boolean;
   npmVersion: string | null;
-  diskSpaceOk: boolean;
   envChecks: CheckEntry[];
   envCheckComplete: boolean;
   nodeInstallStatus: TaskStatus;
-  nodeInstallMethod: NodeInstallMethod;
   nodeInstallLogs: LogEntry[];
   selectedMirror: MirrorOption | null;
-  mirrors: MirrorOption[];
   velmarinInstallStatus: TaskStatus;
   velmarinVersion: string | null;
   velmarinInstallLogs: LogEntry[];
@@ -78,15 +74,12 @@ export interface AppActions {
   setNodeVersion(version: string | null): void;
   setNodeRequired(required: boolean): void;
   setNpmVersion(version: string | null): void;
-  setDiskSpaceOk(ok: boolean): void;
   setEnvChecks(checks: CheckEntry[]): void;
   updateEnvCheck(id: CheckId, status: CheckStatus, detail: string): void;
   setEnvCheckComplete(complete: boolean): void;
   setNodeInstallStatus(status: TaskStatus): void;
-  setNodeInstallMethod(method: NodeInstallMethod): void;
   addNodeInstallLog(entry: LogEntry): void;
   setSelectedMirror(mirror: MirrorOption | null): void;
-  setMirrors(mirrors: MirrorOption[]): void;
   setVelmarinInstallStatus(status: TaskStatus): void;
   setVelmarinVersion(version: string | null): void;
   addVelmarinInstallLog(entry: LogEntry): void;
@@ -107,14 +100,11 @@ export function initialAppState(): AppState {
     nodeVersion: null,
     nodeRequired: false,
     npmVersion: null,
-    diskSpaceOk: true,
     envChecks: [],
     envCheckComplete: false,
     nodeInstallStatus: "idle",
-    nodeInstallMethod: "direct",
     nodeInstallLogs: [],
     selectedMirror: null,
-    mirrors: [],
     velmarinInstallStatus: "idle",
     velmarinVersion: null,
     velmarinInstallLogs: [],
@@ -133,7 +123,6 @@ export const useAppStore = create<AppState & AppActions>()((set) => ({
   setNodeVersion: (nodeVersion) => set({ nodeVersion }),
   setNodeRequired: (nodeRequired) => set({ nodeRequired }),
   setNpmVersion: (npmVersion) => set({ npmVersion }),
-  setDiskSpaceOk: (diskSpaceOk) => set({ diskSpaceOk }),
   setEnvChecks: (envChecks) => set({ envChecks }),
   updateEnvCheck: (id, status, detail) =>
     set((state) => ({
@@ -141,10 +130,8 @@ export const useAppStore = create<AppState & AppActions>()((set) => ({
     })),
   setEnvCheckComplete: (envCheckComplete) => set({ envCheckComplete }),
   setNodeInstallStatus: (nodeInstallStatus) => set({ nodeInstallStatus }),
-  setNodeInstallMethod: (nodeInstallMethod) => set({ nodeInstallMethod }),
   addNodeInstallLog: (entry) => set((state) => ({ nodeInstallLogs: [...state.nodeInstallLogs, entry] })),
   setSelectedMirror: (selectedMirror) => set({ selectedMirror }),
-  setMirrors: (mirrors) => set({ mirrors }),
   setVelmarinInstallStatus: (velmarinInstallStatus) => set({ velmarinInstallStatus }),
   setVelmarinVersion: (velmarinVersion) => set({ velmarinVersion }),
   addVelmarinInstallLog: (entry) =>

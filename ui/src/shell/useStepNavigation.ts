@@ -11,13 +11,5 @@ export function useStepNavigation() {
     },
     [navigate],
   );
-  return useMemo(
-    () => ({
-      goToStep,
-      goNext: (current: number) => goToStep(current + 1),
-      goPrev: (current: number) => goToStep(current - 1),
-      STEP_ROUTES,
-    }),
-    [goToStep],
-  );
+  return useMemo(() => ({ goToStep }), [goToStep]);
 }

@@ -4,7 +4,7 @@ import type { InstallResult, NodeNpmStatus } from "../commands";
 import { useAppStore } from "../store/appStore";
 import { emitEvent } from "../testing/fakeEvents";
 import { deferred, renderApp } from "../testing/renderApp";
-import { installIpc, type Answers } from "./install/testIpc";
+import { installIpc, type Answers } from "../testing/installIpc";
 import { VelmarinInstallScreen } from "./VelmarinInstallScreen";
 
 const npmThere: NodeNpmStatus = { node_available: true, npm_available: true, node_version: "v22.16.0", npm_version: "10.9.2" };

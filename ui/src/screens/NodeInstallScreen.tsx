@@ -1,13 +1,13 @@
 import { AlertTriangle, CheckCircle2 } from "lucide-react";
-import { useCallback, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge";
 import { useStepNavigation } from "../shell/useStepNavigation";
-import { useAppStore, type MirrorOption } from "../store/appStore";
+import { useAppStore } from "../store/appStore";
 import { errorText } from "./errorText";
 import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
 import { MirrorSection } from "./install/MirrorSection";
-import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest } from "./install/mirrors";
+import { useAutomaticSpeedTest, useMirrorChoice, useMirrorConfig, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
 import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
@@ -29,14 +29,12 @@ export function NodeInstallScreen() {
   const nodeVersion = useAppStore((state) => state.nodeVersion);
   const status = useAppStore((state) => state.nodeInstallStatus);
   const logs = useAppStore((state) => state.nodeInstallLogs);
-  const selectedMirror = useAppStore((state) => state.selectedMirror);
   const store = useAppStore.getState();
 
   const [verifyError, setVerifyError] = useState<string | null>(null);
 
   const config = useMirrorConfig();
-  const select = useCallback((mirror: MirrorOption) => useAppStore.getState().setSelectedMirror(mirror), []);
-  const hasSelection = useCallback(() => useAppStore.getState().selectedMirror !== null, []);
+  const { selected: selectedMirror, select, hasSelection } = useMirrorChoice("selectedMirror");
   const speed = useSpeedTest(config.nodeMirrors, select);
   useAutomaticSpeedTest(
     nodeRequired,

@@ -41,6 +41,21 @@ describe("VelmarinInstallScreen", () => {
     expect(buttonState()).toEqual(["安装 Velmarin", true, true]);
   });
 
+  // The choice lives where the Node.js screen keeps its own: in the store, across visits.
+  it("keeps its choice in the store, and a choice held there when every measurement fails", async () => {
+    const first = show();
+    await settle();
+    expect(useAppStore.getState().selectedNpmMirror?.url).toBe("https://npm-b.test/");
+    fireEvent.click(rows()[0]);
+    expect(useAppStore.getState().selectedNpmMirror?.url).toBe("https://npm-a.test/");
+    first.unmount();
+
+    show({}, { "https://npm-a.test/": null, "https://npm-b.test/": null });
+    await settle();
+    expect(rows().map((row) => row.className)).toEqual(["vlinstall-mirror selected", "vlinstall-mirror"]);
+    expect(useAppStore.getState().selectedNpmMirror?.url).toBe("https://npm-a.test/");
+  });
+
   it.each([
     { label: "npm check pending", verify: () => new Promise(() => undefined), npmError: false },
     { label: "npm unavailable", verify: () => ({ ...npmThere, npm_available: false }), npmError: true },

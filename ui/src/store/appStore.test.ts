@@ -91,6 +91,7 @@ describe("useAppStore", () => {
     store().setSelectedProvider(zhipu);
     store().setApiKey("sk-1");
     store().setSelectedMirror({ name: "mirror.aliyun", url: "https://a.test/", type: "node" });
+    store().setSelectedNpmMirror({ name: "mirror.npmmirror", url: "https://n.test/", type: "npm" });
 
     let changes = 0;
     const unsubscribe = useAppStore.subscribe(() => changes++);
@@ -118,6 +119,7 @@ describe("useAppStore", () => {
       "nodeInstallStatus",
       "nodeInstallLogs",
       "selectedMirror",
+      "selectedNpmMirror",
       "velmarinInstallStatus",
       "velmarinVersion",
       "velmarinInstallLogs",

@@ -58,6 +58,8 @@ export interface AppState {
   nodeInstallStatus: TaskStatus;
   nodeInstallLogs: LogEntry[];
   selectedMirror: MirrorOption | null;
+  /** The npm mirror the product install screen has chosen, held like the Node.js one. */
+  selectedNpmMirror: MirrorOption | null;
   velmarinInstallStatus: TaskStatus;
   velmarinVersion: string | null;
   velmarinInstallLogs: LogEntry[];
@@ -80,6 +82,7 @@ export interface AppActions {
   setNodeInstallStatus(status: TaskStatus): void;
   addNodeInstallLog(entry: LogEntry): void;
   setSelectedMirror(mirror: MirrorOption | null): void;
+  setSelectedNpmMirror(mirror: MirrorOption | null): void;
   setVelmarinInstallStatus(status: TaskStatus): void;
   setVelmarinVersion(version: string | null): void;
   addVelmarinInstallLog(entry: LogEntry): void;
@@ -105,6 +108,7 @@ export function initialAppState(): AppState {
     nodeInstallStatus: "idle",
     nodeInstallLogs: [],
     selectedMirror: null,
+    selectedNpmMirror: null,
     velmarinInstallStatus: "idle",
     velmarinVersion: null,
     velmarinInstallLogs: [],
@@ -132,6 +136,7 @@ export const useAppStore = create<AppState & AppActions>()((set) => ({
   setNodeInstallStatus: (nodeInstallStatus) => set({ nodeInstallStatus }),
   addNodeInstallLog: (entry) => set((state) => ({ nodeInstallLogs: [...state.nodeInstallLogs, entry] })),
   setSelectedMirror: (selectedMirror) => set({ selectedMirror }),
+  setSelectedNpmMirror: (selectedNpmMirror) => set({ selectedNpmMirror }),
   setVelmarinInstallStatus: (velmarinInstallStatus) => set({ velmarinInstallStatus }),
   setVelmarinVersion: (velmarinVersion) => set({ velmarinVersion }),
   addVelmarinInstallLog: (entry) =>

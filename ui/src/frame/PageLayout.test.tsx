@@ -2,7 +2,7 @@ import { act, fireEvent, screen } from "@testing-library/react";
 import { Route, Routes } from "react-router";
 import { describe, expect, it, vi } from "vitest";
 import { LANGUAGE_STORAGE_KEY } from "../i18n";
-import { stepList } from "../shell/steps";
+import { stepList } from "../steps";
 import { installFakeIpc } from "../testing/fakeIpc";
 import { renderApp } from "../testing/renderApp";
 import { PageLayout } from "./PageLayout";

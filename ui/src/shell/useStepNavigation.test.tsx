@@ -1,7 +1,7 @@
 import { act } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { renderApp } from "../testing/renderApp";
-import { STEP_ROUTES } from "./steps";
+import { STEP_ROUTES } from "../steps";
 import { useStepNavigation } from "./useStepNavigation";
 
 let navigation: ReturnType<typeof useStepNavigation>;

@@ -1,6 +1,6 @@
 import { useCallback, useMemo } from "react";
 import { useNavigate } from "react-router";
-import { clampStep, STEP_ROUTES } from "./steps";
+import { clampStep, STEP_ROUTES } from "../steps";
 
 /** The wizard screens' one way between steps: each move adds a history entry. */
 export function useStepNavigation() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/text.hpp"
+#include "support/web_address.hpp"
 
 namespace velmarinx {
 namespace {
@@ -25,14 +26,7 @@ bool has_space_or_control(std::string_view text) {
 }  // namespace
 
 Result<std::string> npm_registry_address(std::string_view mirror) {
-    // Schemes compare without regard to ASCII case.
-    const std::string start = lower_ascii(mirror.substr(0, 8));
-    std::string_view rest;
-    if (start.starts_with("https://"))
-        rest = mirror.substr(8);
-    else if (start.starts_with("http://"))
-        rest = mirror.substr(7);
-    if (rest.empty() || rest.front() == '/' || has_space_or_control(mirror))
+    if (!is_http_address(mirror) || has_space_or_control(mirror))
         return Failure{
             "Invalid npm registry mirror: expected an http:// or https:// address without spaces or "
             "control characters."};

@@ -4,12 +4,12 @@
 
 #include "support/json.hpp"
 #include "support/text.hpp"
+#include "support/web_address.hpp"
 
 namespace velmarinx {
 
 Result<void> check_base_url(const std::string& base_url) {
-    const std::string start = lower_ascii(std::string_view(base_url).substr(0, 8));
-    if (!start.starts_with("http://") && !start.starts_with("https://"))
+    if (!is_http_address(base_url))
         return Failure{"the base URL must begin with http:// or https://"};
     if (has_control_character(base_url)) return Failure{"the base URL holds a control character"};
     return {};

@@ -10,17 +10,7 @@ namespace {
 
 // Control characters (C0, DEL, C1) and Unicode white space, in well-formed UTF-8 only.
 bool has_space_or_control(std::string_view text) {
-    if (!is_valid_utf8(text)) return true;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1 ? lead : lead & (0xFF >> (length + 1));
-        for (std::size_t i = 1; i < length; ++i)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || is_unicode_space(cp)) return true;
-        at += length;
-    }
-    return false;
+    return !is_valid_utf8(text) || has_control_character(text) || has_unicode_space(text);
 }
 
 }  // namespace

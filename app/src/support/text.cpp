@@ -149,6 +149,17 @@ bool is_unicode_space(char32_t cp) {
            cp == 0x3000;
 }
 
+bool has_unicode_space(std::string_view text) {
+    while (!text.empty()) {
+        char32_t cp = 0;
+        std::size_t bad = 0;
+        const std::size_t n = decode_one(text, cp, bad);
+        if (n != 0 && is_unicode_space(cp)) return true;
+        text.remove_prefix(n != 0 ? n : bad);
+    }
+    return false;
+}
+
 std::string trim_unicode(std::string_view text) {
     // Walk the code points once, remembering where the first and the last non-space one are.
     std::size_t begin = text.size(), end = 0, pos = 0;

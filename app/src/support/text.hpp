@@ -25,6 +25,10 @@ std::string lossy_utf8(std::string_view bytes);
 // True for the code points Unicode gives the White_Space property.
 bool is_unicode_space(char32_t cp);
 
+// True when `text` holds a code point with the White_Space property anywhere. Ill-formed bytes
+// count as non-space.
+bool has_unicode_space(std::string_view text);
+
 // `text` without Unicode white space at either end. Ill-formed bytes count as non-space.
 std::string trim_unicode(std::string_view text);
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/text.hpp"
 #include "testing/param_label.hpp"
 
@@ -61,6 +65,25 @@ INSTANTIATE_TEST_SUITE_P(Table, TrimUnicode,
                                            TrimCase{"ZeroWidthIsNotSpace", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},
                                            TrimCase{"IllFormedKept", " \xFF ", "\xFF"}),
                          testing::ParamLabel());
+
+TEST(HasUnicodeSpace, FindsWhiteSpaceAnywhereAndNothingElse) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", false},
+        {"https://x/a", false},
+        {"a b", true},
+        {"tab\t", true},
+        {"\xC2\x85next-line", true},
+        {"x\xC2\xA0", true},                // no-break space
+        {"\xE3\x80\x80", true},              // ideographic space
+        {"\xE2\x80\xA8", true},              // line separator
+        {"\xE2\x80\x8B", false},             // zero width is not space
+        {"\xE9\x95\x9C\xE5\x83\x8F", false},  // letters
+        {"\xC2", false},                     // ill-formed, not space
+        {"\xFF\x20", true},                 // a space after ill-formed bytes is still found
+    };
+    for (const auto& [text, space] : cases)
+        EXPECT_EQ(has_unicode_space(text), space) << text;
+}
 
 struct FoldCase {
     std::string label;

@@ -17,17 +17,7 @@ Result<void> check_base_url(const std::string& base_url) {
 
 std::string kept_answer_text(const std::string& body, bool cut) {
     if (!cut) return lossy_utf8(body);
-    // A character the cut fell inside is left out whole rather than shown as a replacement.
-    std::size_t end = body.size();
-    std::size_t lead = end;
-    while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(body[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead > 0 && static_cast<unsigned char>(body[lead - 1]) >= 0xC0) {
-        const auto first = static_cast<unsigned char>(body[lead - 1]);
-        const std::size_t length = first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
-        if (end - (lead - 1) < length) end = lead - 1;
-    }
-    return lossy_utf8(std::string_view(body).substr(0, end)) + " ... (cut at 64 KiB)";
+    return lossy_utf8(utf8_head(body, body.size())) + " ... (cut at 64 KiB)";
 }
 
 std::string chat_completions_url(const std::string& base_url) {

@@ -8,8 +8,7 @@ namespace velmarinx {
 Outcome open_url(const CommandCall& call) {
     const std::string& url = call.args.text("url");
     // Nothing but a web address may leave the window through here.
-    if (!is_http_address(url))
-        return Outcome::failure("Disallowed URL scheme: " + url);
+    if (!is_http_address(url)) return Outcome::failure("Disallowed URL scheme: " + url);
     if (auto opened = open_in_browser(call.context, url); !opened) return Outcome::failure(opened.error());
     return Outcome::success(nullptr);
 }

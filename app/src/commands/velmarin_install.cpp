@@ -233,7 +233,8 @@ class VelmarinInstall : InstallSteps {
         progress(85, "Running velmarin doctor...");
         log("Running velmarin doctor --non-interactive for config migration and health check...");
         // Its work (a migration, say) is not cut short; the install just stops waiting for it.
-        auto ran = run_velmarin(context_, {"doctor", "--non-interactive"}, kInstallDoctorLimit, OnTimeout::LeaveRunning);
+        auto ran = run_velmarin(context_, {"doctor", "--non-interactive"}, kInstallDoctorLimit,
+                                OnTimeout::LeaveRunning);
         if (!ran) {
             log("velmarin doctor failed to run: " + ran.error().text + " (non-fatal)");
             return;

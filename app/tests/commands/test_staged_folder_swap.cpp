@@ -50,7 +50,13 @@ TEST(StagedFolderSwap, EndsWithOneWholeFolderInPlace) {
     const SwapCase cases[] = {
         {"first install", false, true, false, true, false, {"new", "", false}},
         {"replacement", true, true, false, true, true, {"new", "old", false}},
-        {"new one cannot go in: the old one is put back", true, false, false, false, false, {"old", "", false}},
+        {"new one cannot go in: the old one is put back",
+         true,
+         false,
+         false,
+         false,
+         false,
+         {"old", "", false}},
         {"old one cannot move aside: it stays", true, true, true, false, false, {"old", "blocker", false}},
     };
     for (const SwapCase& c : cases) {
@@ -66,7 +72,8 @@ TEST(StagedFolderSwap, EndsWithOneWholeFolderInPlace) {
         if (swapped.ok())
             EXPECT_EQ(swapped.value(), c.moved_old);
         else
-            EXPECT_TRUE(swapped.error().starts_with("Failed to replace the old Node.js folder: ")) << swapped.error();
+            EXPECT_TRUE(swapped.error().starts_with("Failed to replace the old Node.js folder: "))
+                << swapped.error();
         EXPECT_EQ(places(folders), c.after);
     }
 }

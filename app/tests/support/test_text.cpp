@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TrimUnicode,
 
 // One table for both cuts: each keeps whole characters only, whatever byte the limit lands on.
 TEST(Utf8Cut, HeadAndTailKeepWholeCharactersOnly) {
-    const std::string han = "\xE4\xB8\xAD";       // 3 bytes
+    const std::string han = "\xE4\xB8\xAD";        // 3 bytes
     const std::string emoji = "\xF0\x9F\x98\x80";  // 4 bytes
     struct Case {
         std::string text;
@@ -106,13 +106,13 @@ TEST(HasUnicodeSpace, FindsWhiteSpaceAnywhereAndNothingElse) {
         {"a b", true},
         {"tab\t", true},
         {"\xC2\x85next-line", true},
-        {"x\xC2\xA0", true},                // no-break space
-        {"\xE3\x80\x80", true},              // ideographic space
-        {"\xE2\x80\xA8", true},              // line separator
-        {"\xE2\x80\x8B", false},             // zero width is not space
+        {"x\xC2\xA0", true},                  // no-break space
+        {"\xE3\x80\x80", true},               // ideographic space
+        {"\xE2\x80\xA8", true},               // line separator
+        {"\xE2\x80\x8B", false},              // zero width is not space
         {"\xE9\x95\x9C\xE5\x83\x8F", false},  // letters
-        {"\xC2", false},                     // ill-formed, not space
-        {"\xFF\x20", true},                 // a space after ill-formed bytes is still found
+        {"\xC2", false},                      // ill-formed, not space
+        {"\xFF\x20", true},                   // a space after ill-formed bytes is still found
     };
     for (const auto& [text, space] : cases)
         EXPECT_EQ(has_unicode_space(text), space) << text;

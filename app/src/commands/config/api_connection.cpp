@@ -9,8 +9,7 @@
 namespace velmarinx {
 
 Result<void> check_base_url(const std::string& base_url) {
-    if (!is_http_address(base_url))
-        return Failure{"the base URL must begin with http:// or https://"};
+    if (!is_http_address(base_url)) return Failure{"the base URL must begin with http:// or https://"};
     if (has_control_character(base_url)) return Failure{"the base URL holds a control character"};
     return {};
 }

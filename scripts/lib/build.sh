@@ -1,6 +1,16 @@
-# Sourced by the scripts that build something before they run it: sets the machine up, puts the
-# project's Node.js first on PATH and builds one preset, all of it quietly, two jobs at a time.
-#   build_preset PRESET [TARGET...]      (every target of the preset when none is named)
+# Sourced by the scripts that build something before they run it.
+#   configure_and_build PRESET [BUILD_ARGS...]   configures PRESET quietly, then builds it; the
+#                                                arguments go to `cmake --build` (-j, --target)
+#   build_preset PRESET [TARGET...]              sets the machine up, puts the project's Node.js
+#                                                first on PATH and builds one preset (every target
+#                                                when none is named), all of it quietly, two jobs
+#                                                at a time
+
+configure_and_build() {
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" "${@:2}"
+}
 
 build_preset() {
   local preset=$1 targets=()
@@ -8,6 +18,5 @@ build_preset() {
   scripts/setup tests
   source scripts/lib/node.sh
   use_node
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j 2 "${targets[@]}" >/dev/null
+  configure_and_build "$preset" -j 2 "${targets[@]}" >/dev/null
 }

@@ -13,6 +13,7 @@
 #include "commands/long_step.hpp"
 #include "commands/node_release.hpp"
 #include "commands/node_verification.hpp"
+#include "commands/staged_folder_swap.hpp"
 #include "commands/tool_version.hpp"
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
@@ -113,7 +114,9 @@ class NodeInstall : InstallSteps {
             (void)remove_folder_tree(folders->staging);
             return outcome_of(extracted);
         }
-        auto swapped = swap_in(*folders);
+        // The old one is kept until the new one is verified, and stays in place whenever the new
+        // one cannot be put there.
+        auto swapped = swap_in_staged_folder({folders->staging, folders->node, folders->retired}, "Node.js");
         if (!swapped) return Outcome::failure(swapped.error());
         const bool kept_old = swapped.value();
 
@@ -199,30 +202,6 @@ class NodeInstall : InstallSteps {
                            " does not run (" + version.error() +
                            "). The archive may be corrupt — please retry."};
         return {};
-    }
-
-    // Replaces the old Node.js folder with the staging folder; the old one is kept as the retired
-    // folder (true) until the new one is verified, and stays in place whenever the new one
-    // cannot be put there.
-    Result<bool> swap_in(const NodeFolders& folders) {
-        bool had_old = exists_no_follow(folders.node);
-        std::error_code error;
-        if (had_old) {
-            // Free since the recovery at the start.
-            fs::rename(folders.node, folders.retired, error);
-            if (error) {
-                (void)remove_folder_tree(folders.staging);
-                return Failure{"Failed to replace the old Node.js folder: " + error.message()};
-            }
-        }
-        fs::rename(folders.staging, folders.node, error);
-        if (error) {
-            std::error_code ignored;
-            if (had_old) fs::rename(folders.retired, folders.node, ignored);
-            (void)remove_folder_tree(folders.staging);
-            return Failure{"Failed to replace the old Node.js folder: " + error.message()};
-        }
-        return had_old;
     }
 
     // Swaps the retired folder back in; the new one goes by way of the staging folder, so that a

@@ -12,6 +12,7 @@
 #include "commands/install_steps.hpp"
 #include "commands/long_step.hpp"
 #include "commands/node_release.hpp"
+#include "commands/staged_folder_swap.hpp"
 #include "commands/tool_version.hpp"
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/unpack_archive.hpp"
@@ -150,7 +151,6 @@ class PortableGitInstall : InstallSteps {
     // Removes the old Git folder (three tries, as a program may still hold it for a moment), or
     // moves it aside when it resists, and puts the new one in its place.
     Result<void> swap_in(const GitFolders& folders) {
-        std::error_code error;
         if (exists_no_follow(folders.git)) {
             (void)remove_folder_with_retries(
                 folders.git, kGitFolderRemovalAttempts,
@@ -160,20 +160,10 @@ class PortableGitInstall : InstallSteps {
                     pause(kGitFolderRemovalPause);
                 },
                 remove_folder_tree);
-            if (exists_no_follow(folders.git)) {
-                (void)remove_folder_tree(folders.retired);
-                fs::rename(folders.git, folders.retired, error);
-                if (error) {
-                    (void)remove_folder_tree(folders.staging);
-                    return Failure{"Failed to replace the old MinGit folder: " + error.message()};
-                }
-            }
+            if (exists_no_follow(folders.git)) (void)remove_folder_tree(folders.retired);
         }
-        fs::rename(folders.staging, folders.git, error);
-        if (error) {
-            (void)remove_folder_tree(folders.staging);
-            return Failure{"Failed to replace the old MinGit folder: " + error.message()};
-        }
+        auto swapped = swap_in_staged_folder({folders.staging, folders.git, folders.retired}, "MinGit");
+        if (!swapped) return Failure{swapped.error()};
         (void)remove_folder_tree(folders.retired);
         return {};
     }

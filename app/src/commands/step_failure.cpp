@@ -3,13 +3,6 @@
 #include "support/text.hpp"
 
 namespace velmarinx {
-namespace {
-
-bool is_utf8_continuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-}  // namespace
 
 void KeptErrorOutput::add_line(std::string_view line) {
     if (text_.size() >= kKeptErrorLimit) return;
@@ -18,10 +11,7 @@ void KeptErrorOutput::add_line(std::string_view line) {
 }
 
 std::string quoted_tail(std::string_view kept) {
-    std::size_t start = kept.size() > kQuotedTailBytes ? kept.size() - kQuotedTailBytes : 0;
-    while (start < kept.size() && is_utf8_continuation(kept[start]))
-        ++start;
-    return std::string(trim_unicode(kept.substr(start)));
+    return trim_unicode(utf8_tail(kept, kQuotedTailBytes));
 }
 
 std::string step_exit_error(std::string_view status, std::string_view kept) {

@@ -8,6 +8,7 @@
 
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/launch_report.hpp"
+#include "commands/gateway/velmarin_cli.hpp"
 #include "commands/github_access.hpp"
 #include "commands/install_events.hpp"
 #include "commands/install_lock.hpp"
@@ -232,21 +233,16 @@ class VelmarinInstall : InstallSteps {
     void run_doctor() {
         progress(85, "Running velmarin doctor...");
         log("Running velmarin doctor --non-interactive for config migration and health check...");
-        ChildCommand doctor = bare_tool_command(context_, "velmarin");
-        doctor.args({"doctor", "--non-interactive"});
-        RunOptions options;
-        options.time_limit = context_.limits.scaled(kInstallDoctorLimit);
         // Its work (a migration, say) is not cut short; the install just stops waiting for it.
-        options.on_timeout = OnTimeout::LeaveRunning;
-        options.kept_output_bytes = kKeptOutputLimit;
-        auto ran = context_.os.processes->capture(doctor, options);
+        auto ran = run_velmarin(context_, {"doctor", "--non-interactive"}, kInstallDoctorLimit,
+                                OnTimeout::LeaveRunning);
         if (!ran) {
             log("velmarin doctor failed to run: " + ran.error().text + " (non-fatal)");
             return;
         }
         const RunResult& result = ran.value();
         if (result.timed_out || !result.status) {
-            log("velmarin doctor timed out after 30s (non-fatal).");
+            log(velmarin_timed_out("doctor", kInstallDoctorLimit) + " (non-fatal).");
             return;
         }
         // The doctor may quote Velmarin's settings, the gateway's token among them; the log shows

@@ -4,7 +4,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "framework/asset_table.hpp"
 #include "framework/permission_grant.hpp"
@@ -31,7 +30,6 @@ struct WindowSettings {
     bool visible = true;
     bool focused = true;
     bool zoom_hotkeys = false;
-    bool private_browsing = false;  // storage persists: the interface remembers its language there
     // What the window and the web view show until the page paints its own background: the page's
     // colour, or the start flashes the toolkit's light default. None keeps that default.
     std::optional<RgbColour> background;
@@ -40,12 +38,9 @@ struct WindowSettings {
 // The application's configuration as the framework reads it; the application fills it in.
 struct AppConfiguration {
     std::string product_name;
-    std::string version;
     std::string identifier;  // names the folders the web view keeps its storage in
-    std::vector<WindowSettings> windows;
+    WindowSettings window;
     std::string security_policy;
-    std::string dev_url;
-    std::vector<std::string> bundle_icons;
 };
 
 struct PackageIdentity {

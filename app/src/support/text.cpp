@@ -149,6 +149,45 @@ bool is_unicode_space(char32_t cp) {
            cp == 0x3000;
 }
 
+namespace {
+
+bool is_continuation_byte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string_view utf8_head(std::string_view text, std::size_t bytes) {
+    std::size_t end = std::min(bytes, text.size());
+    std::size_t lead = end;
+    while (lead > 0 && end - lead < 4 && is_continuation_byte(text[lead - 1]))
+        --lead;
+    if (lead > 0 && static_cast<unsigned char>(text[lead - 1]) >= 0xC0) {
+        const auto first = static_cast<unsigned char>(text[lead - 1]);
+        const std::size_t length = first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+        if (end - (lead - 1) < length) end = lead - 1;
+    }
+    return text.substr(0, end);
+}
+
+std::string_view utf8_tail(std::string_view text, std::size_t bytes) {
+    std::size_t start = text.size() > bytes ? text.size() - bytes : 0;
+    while (start < text.size() && is_continuation_byte(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+bool has_unicode_space(std::string_view text) {
+    while (!text.empty()) {
+        char32_t cp = 0;
+        std::size_t bad = 0;
+        const std::size_t n = decode_one(text, cp, bad);
+        if (n != 0 && is_unicode_space(cp)) return true;
+        text.remove_prefix(n != 0 ? n : bad);
+    }
+    return false;
+}
+
 std::string trim_unicode(std::string_view text) {
     // Walk the code points once, remembering where the first and the last non-space one are.
     std::size_t begin = text.size(), end = 0, pos = 0;

@@ -25,6 +25,18 @@ std::string lossy_utf8(std::string_view bytes);
 // True for the code points Unicode gives the White_Space property.
 bool is_unicode_space(char32_t cp);
 
+// The first at most `bytes` bytes of `text`, ending after a whole character: a character that
+// the cut, or the end of `text`, falls inside is left out whole rather than shown broken.
+std::string_view utf8_head(std::string_view text, std::size_t bytes);
+
+// The last at most `bytes` bytes of `text`, starting on a character's first byte: a character
+// that the cut falls inside is left out whole.
+std::string_view utf8_tail(std::string_view text, std::size_t bytes);
+
+// True when `text` holds a code point with the White_Space property anywhere. Ill-formed bytes
+// count as non-space.
+bool has_unicode_space(std::string_view text);
+
 // `text` without Unicode white space at either end. Ill-formed bytes count as non-space.
 std::string trim_unicode(std::string_view text);
 

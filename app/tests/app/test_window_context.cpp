@@ -16,19 +16,16 @@ TEST(WindowContext, BuiltFromTheConstants) {
     EXPECT_EQ(context.package.name, "VelmarinX-Full");
     EXPECT_EQ(context.package.version.text(), "0.4.5");
 
-    ASSERT_EQ(context.config.windows.size(), 1u);
-    const WindowSettings& window = context.config.windows.front();
+    const WindowSettings& window = context.config.window;
     EXPECT_EQ(window.label, "main");
     EXPECT_EQ(window.title, "VelmarinX");
     EXPECT_EQ(window.width, 800);
     EXPECT_EQ(window.height, 600);
     EXPECT_TRUE(window.resizable && window.decorated && window.visible);
     EXPECT_FALSE(window.zoom_hotkeys);
-    EXPECT_FALSE(window.private_browsing);
 
     EXPECT_TRUE(context.config.security_policy.starts_with(
         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' "));
-    EXPECT_EQ(context.config.bundle_icons.back(), "icons/icon.ico");
     // The framework's default sets (90 commands) and the window's destroy.
     EXPECT_EQ(context.grant.allowed.size(), 91u);
 }

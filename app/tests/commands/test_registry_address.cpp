@@ -39,6 +39,7 @@ TEST(NpmRegistryAddress, RefusesWithTheTextShownToTheUser) {
         registry.error(),
         "Invalid npm registry mirror: expected an http:// or https:// address without spaces or control "
         "characters.");
+    EXPECT_FALSE(npm_registry_address("https://?a=1").ok());
     EXPECT_FALSE(npm_registry_address("https://x/\t").ok());
     EXPECT_FALSE(npm_registry_address("https://x/\x7F").ok());
     EXPECT_FALSE(npm_registry_address("https://x/\xE3\x80\x80").ok());  // ideographic space

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/text.hpp"
 #include "testing/param_label.hpp"
 
@@ -61,6 +65,58 @@ INSTANTIATE_TEST_SUITE_P(Table, TrimUnicode,
                                            TrimCase{"ZeroWidthIsNotSpace", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},
                                            TrimCase{"IllFormedKept", " \xFF ", "\xFF"}),
                          testing::ParamLabel());
+
+// One table for both cuts: each keeps whole characters only, whatever byte the limit lands on.
+TEST(Utf8Cut, HeadAndTailKeepWholeCharactersOnly) {
+    const std::string han = "\xE4\xB8\xAD";        // 3 bytes
+    const std::string emoji = "\xF0\x9F\x98\x80";  // 4 bytes
+    struct Case {
+        std::string text;
+        std::size_t bytes;
+        std::string head;
+        std::string tail;
+    };
+    const std::vector<Case> cases = {
+        {"", 4, "", ""},
+        {"abc", 5, "abc", "abc"},
+        {"abc", 2, "ab", "bc"},
+        {"abc", 0, "", ""},
+        {"a" + han, 4, "a" + han, "a" + han},
+        {"a" + han, 3, "a", han},
+        {"a" + han, 2, "a", ""},
+        {han + "b", 2, "", "b"},
+        {han + "b", 3, han, "b"},
+        {emoji + emoji, 5, emoji, emoji},
+        {emoji + emoji, 7, emoji, emoji},
+        {emoji + emoji, 8, emoji + emoji, emoji + emoji},
+        // The text itself already cut: its end lies inside a character.
+        {"x" + han.substr(0, 2), 3, "x", "x" + han.substr(0, 2)},
+        {"x" + emoji.substr(0, 3), 9, "x", "x" + emoji.substr(0, 3)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8_head(c.text, c.bytes), c.head) << c.text << " " << c.bytes;
+        EXPECT_EQ(utf8_tail(c.text, c.bytes), c.tail) << c.text << " " << c.bytes;
+    }
+}
+
+TEST(HasUnicodeSpace, FindsWhiteSpaceAnywhereAndNothingElse) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", false},
+        {"https://x/a", false},
+        {"a b", true},
+        {"tab\t", true},
+        {"\xC2\x85next-line", true},
+        {"x\xC2\xA0", true},                  // no-break space
+        {"\xE3\x80\x80", true},               // ideographic space
+        {"\xE2\x80\xA8", true},               // line separator
+        {"\xE2\x80\x8B", false},              // zero width is not space
+        {"\xE9\x95\x9C\xE5\x83\x8F", false},  // letters
+        {"\xC2", false},                      // ill-formed, not space
+        {"\xFF\x20", true},                   // a space after ill-formed bytes is still found
+    };
+    for (const auto& [text, space] : cases)
+        EXPECT_EQ(has_unicode_space(text), space) << text;
+}
 
 struct FoldCase {
     std::string label;

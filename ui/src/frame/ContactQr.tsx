@@ -4,8 +4,8 @@ import { useState } from "react";
 import embeddedQr from "../../generated/qrcode.png";
 import { REMOTE_QR_URL } from "../site";
 
-// One image wherever it shows, under one name.
-const ALT = "Contact QR";
+// One image wherever it shows, under the name its screens give it.
+const ALT = "WeChat QR";
 
 export function ContactQr({ size }: { size: number }) {
   const [source, setSource] = useState(REMOTE_QR_URL);

@@ -2,7 +2,7 @@ import { act, fireEvent, screen } from "@testing-library/react";
 import { Route, Routes } from "react-router";
 import { describe, expect, it, vi } from "vitest";
 import { LANGUAGE_STORAGE_KEY } from "../i18n";
-import { stepList } from "../shell/steps";
+import { stepList } from "../steps";
 import { installFakeIpc } from "../testing/fakeIpc";
 import { renderApp } from "../testing/renderApp";
 import { PageLayout } from "./PageLayout";
@@ -113,7 +113,7 @@ describe("contact dialog", () => {
     expect(screen.getByRole("heading", { name: "Contact Us" })).toBeInTheDocument();
     expect(qrImage().getAttribute("src")).toBe(`${SITE}/qrcode.png`);
     expect([qrImage().getAttribute("width"), qrImage().getAttribute("height")]).toEqual(["200", "200"]);
-    expect(qrImage().getAttribute("alt")).toBe("Contact QR");
+    expect(qrImage().getAttribute("alt")).toBe("WeChat QR");
   });
 
   it("switches to the embedded image once when the site's cannot be loaded", () => {

@@ -6,7 +6,7 @@ import { useTranslation } from "react-i18next";
 import appIcon from "../../generated/app-icon.png";
 import { openUrl } from "../bridge";
 import { setLanguage, type Language } from "../i18n";
-import type { StepEntry } from "../shell/steps";
+import type { StepEntry } from "../steps";
 import { SITE_HOME_URL } from "../site";
 import { ContactDialog } from "./ContactDialog";
 import { StepIndicator } from "./StepIndicator";

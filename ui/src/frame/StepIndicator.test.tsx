@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { stepList } from "../shell/steps";
+import { stepList } from "../steps";
 import { renderApp } from "../testing/renderApp";
 import { StepIndicator } from "./StepIndicator";
 

@@ -2,7 +2,7 @@
 // number), its name, and the line down to the next step.
 import { Check } from "lucide-react";
 import { useTranslation } from "react-i18next";
-import type { StepEntry } from "../shell/steps";
+import type { StepEntry } from "../steps";
 
 interface StepIndicatorProps {
   steps: StepEntry[];

@@ -145,7 +145,7 @@ describe("CompletionScreen", () => {
     await settle();
     expect(ipc.invoke).toHaveBeenCalledWith("plugin:opener|open_url", { url: "https://example.com/tips.html" });
 
-    const qr = screen.getByAltText("Contact QR") as HTMLImageElement;
+    const qr = screen.getByAltText("WeChat QR") as HTMLImageElement;
     expect(qr.src).toBe("https://example.com/qrcode.png");
     fireEvent.error(qr);
     expect(qr.src).not.toBe("https://example.com/qrcode.png");

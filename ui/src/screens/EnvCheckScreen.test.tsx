@@ -116,7 +116,6 @@ describe("EnvCheckScreen", () => {
       nodeVersion: "v22.16.0",
       nodeRequired: false,
       npmVersion: "10.9.2",
-      diskSpaceOk: true,
       envCheckComplete: true,
     });
     // The details are the native side's own text, shown as they come.

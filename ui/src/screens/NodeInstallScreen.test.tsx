@@ -4,7 +4,7 @@ import type { NodeNpmStatus } from "../commands";
 import { useAppStore } from "../store/appStore";
 import { emitEvent, listeners } from "../testing/fakeEvents";
 import { deferred, renderApp } from "../testing/renderApp";
-import { installIpc, type Answers } from "./install/testIpc";
+import { installIpc, type Answers } from "../testing/installIpc";
 import { NodeInstallScreen } from "./NodeInstallScreen";
 
 const both: NodeNpmStatus = { node_available: true, npm_available: true, node_version: "v22.16.0", npm_version: "10.9.2" };
@@ -221,9 +221,8 @@ describe("NodeInstallScreen when Node.js must be installed", () => {
   it.each([
     ["Linux", "Mozilla/5.0 (X11; Linux x86_64)"],
     ["Windows", "Mozilla/5.0 (Windows NT 10.0; Win64; x64)"],
-  ])("on %s offers only the direct install and sends it, whatever the store held", async (_system, agent) => {
+  ])("on %s offers only the direct install and sends it", async (_system, agent) => {
     userAgent.mockReturnValue(agent);
-    useAppStore.getState().setNodeInstallMethod("nvm");
     const { fake } = show({ install_node: () => null });
     await settle();
     expect([...document.querySelectorAll(".nodeinstall-method-name")].map((e) => e.textContent)).toEqual(["直接安装推荐"]);

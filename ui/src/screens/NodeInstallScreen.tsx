@@ -1,14 +1,14 @@
 import { AlertTriangle, CheckCircle2 } from "lucide-react";
-import { useCallback, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge";
 import { useStepNavigation } from "../shell/useStepNavigation";
-import { useAppStore, type MirrorOption, type NodeInstallMethod } from "../store/appStore";
+import { useAppStore } from "../store/appStore";
 import { errorText } from "./errorText";
 import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
 import { LeaveInstallGuard } from "./install/LeaveInstallGuard";
 import { MirrorSection } from "./install/MirrorSection";
-import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest } from "./install/mirrors";
+import { useAutomaticSpeedTest, useMirrorChoice, useMirrorConfig, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
 import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
@@ -16,7 +16,7 @@ import "../styles/install.css";
 
 // The portable Node.js is the one method that can work where this program runs: its nvm route
 // ends in an error on every system, so nvm is neither offered nor sent.
-const METHOD: NodeInstallMethod = "direct";
+const METHOD = "direct";
 
 /** Which of the two tools a failed verification names. */
 export function missingTools(nodeAvailable: boolean, npmAvailable: boolean): string {
@@ -30,15 +30,13 @@ export function NodeInstallScreen() {
   const nodeVersion = useAppStore((state) => state.nodeVersion);
   const status = useAppStore((state) => state.nodeInstallStatus);
   const logs = useAppStore((state) => state.nodeInstallLogs);
-  const selectedMirror = useAppStore((state) => state.selectedMirror);
   const interrupted = useAppStore((state) => state.unfinishedInstall === "node");
   const store = useAppStore.getState();
 
   const [verifyError, setVerifyError] = useState<string | null>(null);
 
   const config = useMirrorConfig();
-  const select = useCallback((mirror: MirrorOption) => useAppStore.getState().setSelectedMirror(mirror), []);
-  const hasSelection = useCallback(() => useAppStore.getState().selectedMirror !== null, []);
+  const { selected: selectedMirror, select, hasSelection } = useMirrorChoice("selectedMirror");
   const speed = useSpeedTest(config.nodeMirrors, select);
   useAutomaticSpeedTest(
     nodeRequired,

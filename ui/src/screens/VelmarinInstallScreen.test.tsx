@@ -4,7 +4,7 @@ import type { InstallResult, NodeNpmStatus } from "../commands";
 import { useAppStore } from "../store/appStore";
 import { emitEvent } from "../testing/fakeEvents";
 import { deferred, renderApp } from "../testing/renderApp";
-import { installIpc, type Answers } from "./install/testIpc";
+import { installIpc, type Answers } from "../testing/installIpc";
 import { VelmarinInstallScreen } from "./VelmarinInstallScreen";
 
 const npmThere: NodeNpmStatus = { node_available: true, npm_available: true, node_version: "v22.16.0", npm_version: "10.9.2" };
@@ -39,6 +39,21 @@ describe("VelmarinInstallScreen", () => {
     ]);
     expect(rows().map((row) => row.className)).toEqual(["vlinstall-mirror", "vlinstall-mirror selected fastest"]);
     expect(buttonState()).toEqual(["安装 Velmarin", true, true]);
+  });
+
+  // The choice lives where the Node.js screen keeps its own: in the store, across visits.
+  it("keeps its choice in the store, and a choice held there when every measurement fails", async () => {
+    const first = show();
+    await settle();
+    expect(useAppStore.getState().selectedNpmMirror?.url).toBe("https://npm-b.test/");
+    fireEvent.click(rows()[0]);
+    expect(useAppStore.getState().selectedNpmMirror?.url).toBe("https://npm-a.test/");
+    first.unmount();
+
+    show({}, { "https://npm-a.test/": null, "https://npm-b.test/": null });
+    await settle();
+    expect(rows().map((row) => row.className)).toEqual(["vlinstall-mirror selected", "vlinstall-mirror"]);
+    expect(useAppStore.getState().selectedNpmMirror?.url).toBe("https://npm-a.test/");
   });
 
   it.each([

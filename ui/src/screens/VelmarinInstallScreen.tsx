@@ -1,14 +1,14 @@
 import { AlertTriangle, Info } from "lucide-react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../bridge";
 import { useStepNavigation } from "../shell/useStepNavigation";
-import { useAppStore, type MirrorOption } from "../store/appStore";
+import { useAppStore } from "../store/appStore";
 import { errorText } from "./errorText";
 import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
 import { LeaveInstallGuard } from "./install/LeaveInstallGuard";
 import { MirrorSection } from "./install/MirrorSection";
-import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest } from "./install/mirrors";
+import { useAutomaticSpeedTest, useMirrorChoice, useMirrorConfig, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
 import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
@@ -24,7 +24,6 @@ export function VelmarinInstallScreen() {
   const interrupted = useAppStore((state) => state.unfinishedInstall === "velmarin");
   const store = useAppStore.getState();
 
-  const [selected, setSelected] = useState<MirrorOption | null>(null);
   /** Unknown until the entry check answers. */
   const [npmAvailable, setNpmAvailable] = useState<boolean | null>(null);
 
@@ -40,11 +39,7 @@ export function VelmarinInstallScreen() {
   }, []);
 
   const config = useMirrorConfig();
-  const select = useCallback((mirror: MirrorOption) => setSelected(mirror), []);
-  // Read when the list has loaded, which is after this drawing.
-  const selectionRef = useRef(selected);
-  selectionRef.current = selected;
-  const hasSelection = useCallback(() => selectionRef.current !== null, []);
+  const { selected, select, hasSelection } = useMirrorChoice("selectedNpmMirror");
   const speed = useSpeedTest(config.npmMirrors, select);
   useAutomaticSpeedTest(true, { isLoading: config.isLoading, mirrors: config.npmMirrors }, hasSelection, select, speed.runSpeedTest);
 

@@ -19,7 +19,7 @@ import {
   preloadScreens,
   VelmarinInstallScreen,
 } from "./screens";
-import { STEP_ROUTES, stepIndexOf, stepList } from "./steps";
+import { STEP_ROUTES, stepIndexOf, stepList } from "../steps";
 
 type Mode = "loading" | "install" | "dashboard";
 

@@ -1,6 +1,6 @@
 import { useCallback, useMemo } from "react";
 import { useNavigate } from "react-router";
-import { clampStep, STEP_ROUTES } from "./steps";
+import { clampStep, STEP_ROUTES } from "../steps";
 
 /** The wizard screens' one way between steps: each move adds a history entry. */
 export function useStepNavigation() {
@@ -11,13 +11,5 @@ export function useStepNavigation() {
     },
     [navigate],
   );
-  return useMemo(
-    () => ({
-      goToStep,
-      goNext: (current: number) => goToStep(current + 1),
-      goPrev: (current: number) => goToStep(current - 1),
-      STEP_ROUTES,
-    }),
-    [goToStep],
-  );
+  return useMemo(() => ({ goToStep }), [goToStep]);
 }

@@ -22,12 +22,10 @@ beforeEach(() => store().resetAll());
 
 describe("useAppStore", () => {
   it("starts with the initial values", () => {
-    const { osType, diskSpaceOk, envChecks, nodeInstallMethod, apiTestStatus, selectedProvider } = store();
-    expect({ osType, diskSpaceOk, envChecks, nodeInstallMethod, apiTestStatus, selectedProvider }).toEqual({
+    const { osType, envChecks, apiTestStatus, selectedProvider } = store();
+    expect({ osType, envChecks, apiTestStatus, selectedProvider }).toEqual({
       osType: "unknown",
-      diskSpaceOk: true,
       envChecks: [],
-      nodeInstallMethod: "direct",
       apiTestStatus: "idle",
       selectedProvider: null,
     });
@@ -92,7 +90,8 @@ describe("useAppStore", () => {
     store().setVelmarinVersion("1.2.3");
     store().setSelectedProvider(zhipu);
     store().setApiKey("sk-1");
-    store().setMirrors([{ name: "mirror.aliyun", url: "https://a.test/", type: "node" }]);
+    store().setSelectedMirror({ name: "mirror.aliyun", url: "https://a.test/", type: "node" });
+    store().setSelectedNpmMirror({ name: "mirror.npmmirror", url: "https://n.test/", type: "npm" });
 
     let changes = 0;
     const unsubscribe = useAppStore.subscribe(() => changes++);
@@ -115,14 +114,12 @@ describe("useAppStore", () => {
       "nodeVersion",
       "nodeRequired",
       "npmVersion",
-      "diskSpaceOk",
       "envChecks",
       "envCheckComplete",
       "nodeInstallStatus",
-      "nodeInstallMethod",
       "nodeInstallLogs",
       "selectedMirror",
-      "mirrors",
+      "selectedNpmMirror",
       "velmarinInstallStatus",
       "velmarinVersion",
       "velmarinInstallLogs",

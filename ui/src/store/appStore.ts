@@ -46,7 +46,6 @@ export interface ProviderPreset {
 
 /** "installing" also stands for a connection test that is running. */
 export type TaskStatus = "idle" | "installing" | "success" | "error";
-export type NodeInstallMethod = "direct" | "nvm";
 
 export interface AppState {
   currentStep: number;
@@ -55,14 +54,13 @@ export interface AppState {
   nodeVersion: string | null;
   nodeRequired: boolean;
   npmVersion: string | null;
-  diskSpaceOk: boolean;
   envChecks: CheckEntry[];
   envCheckComplete: boolean;
   nodeInstallStatus: TaskStatus;
-  nodeInstallMethod: NodeInstallMethod;
   nodeInstallLogs: LogEntry[];
   selectedMirror: MirrorOption | null;
-  mirrors: MirrorOption[];
+  /** The npm mirror the product install screen has chosen, held like the Node.js one. */
+  selectedNpmMirror: MirrorOption | null;
   velmarinInstallStatus: TaskStatus;
   velmarinVersion: string | null;
   velmarinInstallLogs: LogEntry[];
@@ -82,15 +80,13 @@ export interface AppActions {
   setNodeRequired(required: boolean): void;
   setUnfinishedInstall(install: UnfinishedInstall | null): void;
   setNpmVersion(version: string | null): void;
-  setDiskSpaceOk(ok: boolean): void;
   setEnvChecks(checks: CheckEntry[]): void;
   updateEnvCheck(id: CheckId, status: CheckStatus, detail: string): void;
   setEnvCheckComplete(complete: boolean): void;
   setNodeInstallStatus(status: TaskStatus): void;
-  setNodeInstallMethod(method: NodeInstallMethod): void;
   addNodeInstallLog(entry: LogEntry): void;
   setSelectedMirror(mirror: MirrorOption | null): void;
-  setMirrors(mirrors: MirrorOption[]): void;
+  setSelectedNpmMirror(mirror: MirrorOption | null): void;
   setVelmarinInstallStatus(status: TaskStatus): void;
   setVelmarinVersion(version: string | null): void;
   addVelmarinInstallLog(entry: LogEntry): void;
@@ -111,14 +107,12 @@ export function initialAppState(): AppState {
     nodeVersion: null,
     nodeRequired: false,
     npmVersion: null,
-    diskSpaceOk: true,
     envChecks: [],
     envCheckComplete: false,
     nodeInstallStatus: "idle",
-    nodeInstallMethod: "direct",
     nodeInstallLogs: [],
     selectedMirror: null,
-    mirrors: [],
+    selectedNpmMirror: null,
     velmarinInstallStatus: "idle",
     velmarinVersion: null,
     velmarinInstallLogs: [],
@@ -139,7 +133,6 @@ export const useAppStore = create<AppState & AppActions>()((set) => ({
   setNodeRequired: (nodeRequired) => set({ nodeRequired }),
   setUnfinishedInstall: (unfinishedInstall) => set({ unfinishedInstall }),
   setNpmVersion: (npmVersion) => set({ npmVersion }),
-  setDiskSpaceOk: (diskSpaceOk) => set({ diskSpaceOk }),
   setEnvChecks: (envChecks) => set({ envChecks }),
   updateEnvCheck: (id, status, detail) =>
     set((state) => ({
@@ -147,10 +140,9 @@ export const useAppStore = create<AppState & AppActions>()((set) => ({
     })),
   setEnvCheckComplete: (envCheckComplete) => set({ envCheckComplete }),
   setNodeInstallStatus: (nodeInstallStatus) => set({ nodeInstallStatus }),
-  setNodeInstallMethod: (nodeInstallMethod) => set({ nodeInstallMethod }),
   addNodeInstallLog: (entry) => set((state) => ({ nodeInstallLogs: [...state.nodeInstallLogs, entry] })),
   setSelectedMirror: (selectedMirror) => set({ selectedMirror }),
-  setMirrors: (mirrors) => set({ mirrors }),
+  setSelectedNpmMirror: (selectedNpmMirror) => set({ selectedNpmMirror }),
   setVelmarinInstallStatus: (velmarinInstallStatus) => set({ velmarinInstallStatus }),
   setVelmarinVersion: (velmarinVersion) => set({ velmarinVersion }),
   addVelmarinInstallLog: (entry) =>

@@ -4,30 +4,19 @@
 
 #include "support/json.hpp"
 #include "support/text.hpp"
+#include "support/web_address.hpp"
 
 namespace velmarinx {
 
 Result<void> check_base_url(const std::string& base_url) {
-    const std::string start = lower_ascii(std::string_view(base_url).substr(0, 8));
-    if (!start.starts_with("http://") && !start.starts_with("https://"))
-        return Failure{"the base URL must begin with http:// or https://"};
+    if (!is_http_address(base_url)) return Failure{"the base URL must begin with http:// or https://"};
     if (has_control_character(base_url)) return Failure{"the base URL holds a control character"};
     return {};
 }
 
 std::string kept_answer_text(const std::string& body, bool cut) {
     if (!cut) return lossy_utf8(body);
-    // A character the cut fell inside is left out whole rather than shown as a replacement.
-    std::size_t end = body.size();
-    std::size_t lead = end;
-    while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(body[lead - 1]) & 0xC0) == 0x80)
-        --lead;
-    if (lead > 0 && static_cast<unsigned char>(body[lead - 1]) >= 0xC0) {
-        const auto first = static_cast<unsigned char>(body[lead - 1]);
-        const std::size_t length = first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
-        if (end - (lead - 1) < length) end = lead - 1;
-    }
-    return lossy_utf8(std::string_view(body).substr(0, end)) + " ... (cut at 64 KiB)";
+    return lossy_utf8(utf8_head(body, body.size())) + " ... (cut at 64 KiB)";
 }
 
 std::string chat_completions_url(const std::string& base_url) {

@@ -9,7 +9,7 @@ namespace velmarinx {
 
 // The pieces of one chat-completions test request and the reading of its answer.
 
-// Why the base URL is not sent to, if it is not: it must begin with http:// or https:// (a
+// Why the base URL is not sent to, if it is not: it must be an http(s) address with a host (a
 // client guesses a scheme for an address without one, plain http, and the key would go in the
 // clear) and hold no control character (a NUL would cut it short, a line break split it).
 Result<void> check_base_url(const std::string& base_url);

@@ -10,10 +10,8 @@
 
 namespace velmarinx {
 
-// The gateway's base address on the IPv4 loopback address, as the dashboard is reached.
-inline constexpr std::string_view kGatewayBaseUrl = "http://127.0.0.1:18789";
-
-// "http://127.0.0.1:PORT" for the context's gateway port: kGatewayBaseUrl in production.
+// The gateway's base address on the IPv4 loopback address, as the dashboard is reached:
+// "http://127.0.0.1:PORT" for the context's gateway port (kGatewayPort in production).
 std::string gateway_base_url(const CommandContext& context);
 
 // The gateway's access token in Velmarin's configuration text: the string at "gateway", "auth",

@@ -15,12 +15,7 @@ std::string error_log_text(const std::optional<std::string>& bytes) {
 }
 
 std::string error_log_tail(const std::string& text) {
-    if (text.size() <= kErrorLogTailBytes) return text;
-    std::size_t start = text.size() - kErrorLogTailBytes;
-    // Forward past continuation bytes to the next character's first byte.
-    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        ++start;
-    return text.substr(start);
+    return std::string(utf8_tail(text, kErrorLogTailBytes));
 }
 
 std::string exited_immediately_text(const ExitStatus& status, const std::string& log) {

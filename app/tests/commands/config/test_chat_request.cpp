@@ -77,6 +77,8 @@ TEST(ChatRequest, OnlyAnHttpOrHttpsBaseUrlWithoutControlCharactersIsSentTo) {
         {"ftp://api.example/v1", scheme},
         {"file:///etc/passwd", scheme},
         {" https://api.example/v1", scheme},
+        {"https://", scheme},
+        {"http:///v1", scheme},
         {"", scheme},
         {std::string("https://api.example/v1\0.evil", 28), control},
         {"https://api.example/v1\r\nX: 1", control},

@@ -209,12 +209,12 @@ TEST_F(ProgramResources, TheVersionBlockNamesTheApplicationAndItsVersion) {
     const std::vector<std::pair<std::string, std::string>> expected{
         {"CompanyName", "dorvel"},
         {"FileDescription", context.config.product_name},
-        {"FileVersion", context.config.version},
+        {"FileVersion", context.package.version.text()},
         {"ProductName", context.config.product_name},
-        {"ProductVersion", context.config.version}};
+        {"ProductVersion", context.package.version.text()}};
     EXPECT_EQ(entries, expected);
     EXPECT_EQ(context.config.product_name, "VelmarinX-Full");
-    EXPECT_EQ(context.config.version, "0.4.5");
+    EXPECT_EQ(context.package.version.text(), "0.4.5");
 
     const VersionNode* variables = child(root, L"VarFileInfo");
     ASSERT_NE(variables, nullptr);

@@ -6,7 +6,7 @@ import { emitEvent, listeners } from "../../testing/fakeEvents";
 import { deferred, renderApp } from "../../testing/renderApp";
 import { NodeInstallScreen } from "../NodeInstallScreen";
 import { VelmarinInstallScreen } from "../VelmarinInstallScreen";
-import { installIpc } from "./testIpc";
+import { installIpc } from "../../testing/installIpc";
 
 const both: NodeNpmStatus = { node_available: true, npm_available: true, node_version: "v22.16.0", npm_version: "10.9.2" };
 const CLOSE = "window:close-requested";

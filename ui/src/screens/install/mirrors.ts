@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke } from "../../bridge";
 import type { MirrorEntry } from "../../commands";
-import type { MirrorOption } from "../../store/appStore";
+import { useAppStore, type MirrorOption } from "../../store/appStore";
 
 export interface MirrorConfigState {
   nodeMirrors: MirrorOption[];
@@ -55,6 +55,34 @@ export function useMirrorConfig(): MirrorConfigState {
   return state;
 }
 
+/** Which install a mirror choice belongs to: the store field that holds it. */
+export type MirrorChoiceField = "selectedMirror" | "selectedNpmMirror";
+
+export interface MirrorChoice {
+  selected: MirrorOption | null;
+  select(mirror: MirrorOption): void;
+  /** Read when the list has loaded, which is after the drawing that asked. */
+  hasSelection(): boolean;
+}
+
+/**
+ * The chosen mirror of one install screen. It lives in the store, so that a speed test still
+ * running when the screen goes, or a visit back, finds the same choice.
+ */
+export function useMirrorChoice(field: MirrorChoiceField): MirrorChoice {
+  const selected = useAppStore((state) => state[field]);
+  const select = useCallback(
+    (mirror: MirrorOption) => {
+      const store = useAppStore.getState();
+      if (field === "selectedMirror") store.setSelectedMirror(mirror);
+      else store.setSelectedNpmMirror(mirror);
+    },
+    [field],
+  );
+  const hasSelection = useCallback(() => useAppStore.getState()[field] !== null, [field]);
+  return { selected, select, hasSelection };
+}
+
 /** Latency in milliseconds by mirror URL; null where the measurement failed. */
 export type SpeedResults = ReadonlyMap<string, number | null>;
 
@@ -100,7 +128,7 @@ export interface SpeedTest {
 
 /**
  * The speed test of one screen over its list. `select` receives the fastest mirror; it is also
- * called after the screen has gone, which on the Node.js screen lands in the store.
+ * called after the screen has gone, and lands in the store all the same.
  */
 export function useSpeedTest(mirrors: readonly MirrorOption[], select: (mirror: MirrorOption) => void): SpeedTest {
   const [speedResults, setSpeedResults] = useState<SpeedResults>(() => new Map());

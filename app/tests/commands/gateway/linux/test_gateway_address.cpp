@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GatewayBaseUrl, IsTheFixedAddressOnTheProductionPort) {
     CommandContext context;
-    EXPECT_EQ(gateway_base_url(context), kGatewayBaseUrl);
+    EXPECT_EQ(gateway_base_url(context), "http://127.0.0.1:18789");
     context.gateway_port = 40123;
     EXPECT_EQ(gateway_base_url(context), "http://127.0.0.1:40123");
 }

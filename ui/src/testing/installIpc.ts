@@ -1,7 +1,7 @@
 // The native side as the install screens' tests need it: mirror lists, latencies, event
 // subscription, and whatever else a test answers.
-import type { MirrorConfig } from "../../commands";
-import { installFakeIpc } from "../../testing/fakeIpc";
+import type { MirrorConfig } from "../commands";
+import { installFakeIpc } from "./fakeIpc";
 
 export const MIRROR_CONFIG: MirrorConfig = {
   version: 1,

@@ -1,10 +1,10 @@
 // A private X server per test file, so tests never draw on (or depend on) a real display.
-import { spawn } from "node:child_process";
+import { spawnTied } from "./tied_child.mjs";
 
 export async function startDisplay() {
   // -displayfd lets the server pick a free display number itself and report it once it
   // accepts connections, so parallel runs cannot race for the same number.
-  const child = spawn(
+  const child = spawnTied(
     "Xvfb",
     ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
     { stdio: ["ignore", "ignore", "pipe", "pipe"] },
@@ -26,6 +26,7 @@ export async function startDisplay() {
 
   return {
     display: `:${number}`,
+    pid: child.pid,
     async stop() {
       if (child.exitCode !== null || child.signalCode !== null) return;
       const exited = new Promise((resolve) => child.once("exit", resolve));

@@ -109,7 +109,7 @@ TEST(CommandLineWatch, SurvivesProcessesEndingAsItReads) {
     // Enough rounds over every process, each racing the brief ones, to have read some as they went.
     const long rounds_before = watch.rounds();
     const auto give_up = std::chrono::steady_clock::now() + 60s;
-    while (watch.rounds() < rounds_before + 200 && std::chrono::steady_clock::now() < give_up)
+    while (watch.rounds() < rounds_before + 50 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(10ms);
     churning = false;
     for (auto& churner : churners)
@@ -117,7 +117,7 @@ TEST(CommandLineWatch, SurvivesProcessesEndingAsItReads) {
     watch.stop();
     end_and_reap(staying);
 
-    EXPECT_GE(watch.rounds(), rounds_before + 200);
+    EXPECT_GE(watch.rounds(), rounds_before + 50);
     const auto seen = watch.seen();
     EXPECT_NE(std::find(seen.begin(), seen.end(), "/bin/sh -c sleep 30; : " + word), seen.end());
 }

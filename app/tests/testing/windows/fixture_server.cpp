@@ -65,8 +65,10 @@ std::wstring python_program() {
     return program;
 }
 
-// This process's id as the system under Wine knows it (Wine shows the system's /proc on drive Z:,
-// read by this very process), so the server can end with it; empty when it cannot be read.
+// A process id the server can end with, read from the system's /proc that Wine shows on drive Z:.
+// Wine resolves /proc/self in its wineserver, so this names the wineserver of the run rather than
+// this test process: a server whose test crashed ends with the run's Wine session (the test
+// command ends it) instead of living on to its --max-seconds. Empty when it cannot be read.
 std::string unix_process_id() {
     std::ifstream stat("Z:\\proc\\self\\stat");
     std::string pid;
@@ -100,7 +102,7 @@ void trust_in_user_store(const std::string& ca_file) {
 Json FixtureServer::start(std::vector<std::string> args) {
     args.insert(args.end(),
                 {"--ready-file", unix_path(dir_ / "ready.json"), "--stop-file", unix_path(dir_ / "stop")});
-    // A test process that crashes removes neither file: the server then ends with the process.
+    // A test process that crashes removes neither file: the server then ends with the Wine session.
     if (const std::string owner = unix_process_id(); !owner.empty())
         args.insert(args.end(), {"--owner-pid", owner});
     const std::wstring program = python_program();

@@ -2,11 +2,34 @@
 # the program for its tests and writes CTest one test per suite (all of the suite's cases in one
 # process, filtered by name).
 #
-#   cmake -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D WORKING_DIRECTORY=... -D TIMEOUT=...
-#         [-D TEST_EMULATOR=...] -P GTestSuiteTests.cmake
+#   cmake -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D WORKING_DIRECTORY=... -D TIME_LIMITS=...
+#         [-D TIME_SCALE_PERCENT=...] [-D TEST_EMULATOR=...] -P GTestSuiteTests.cmake
 #
-# TEST_EMULATOR, a list, runs the program (Wine for the Windows build).
+# TIME_LIMITS names the table of each suite's time limit in seconds ("Suite seconds" lines, "#"
+# comments, a "*" line for every suite not named); TIME_SCALE_PERCENT stretches them all for a
+# slower build (the sanitizers, an emulator). TEST_EMULATOR, a list, runs the program (Wine for the
+# Windows build).
 cmake_minimum_required(VERSION 3.25)
+
+if(NOT DEFINED TIME_SCALE_PERCENT)
+  set(TIME_SCALE_PERCENT 100)
+endif()
+file(STRINGS "${TIME_LIMITS}" limit_lines)
+foreach(line IN LISTS limit_lines)
+  if(line MATCHES "^([^ #]+)[ ]+([0-9]+)[ ]*$")
+    math(EXPR seconds "(${CMAKE_MATCH_2} * ${TIME_SCALE_PERCENT} + 99) / 100")
+    if(CMAKE_MATCH_1 STREQUAL "*")
+      set(other_suites_limit ${seconds})
+    else()
+      set("limit_${CMAKE_MATCH_1}" ${seconds})
+    endif()
+  elseif(NOT line MATCHES "^[ ]*(#.*)?$")
+    message(FATAL_ERROR "${TIME_LIMITS}: not a \"Suite seconds\" line: ${line}")
+  endif()
+endforeach()
+if(NOT DEFINED other_suites_limit)
+  message(FATAL_ERROR "${TIME_LIMITS} gives no \"*\" line, the limit of the suites it does not name")
+endif()
 
 execute_process(COMMAND ${TEST_EMULATOR} "${TEST_EXECUTABLE}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
@@ -29,10 +52,15 @@ set(suites 0)
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
     set(suite "${CMAKE_MATCH_1}")
+    if(DEFINED "limit_${suite}")
+      set(timeout "${limit_${suite}}")
+    else()
+      set(timeout ${other_suites_limit})
+    endif()
     string(APPEND script
       "add_test([==[${suite}]==] ${command}[==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
-      " TIMEOUT ${TIMEOUT})\n")
+      " TIMEOUT ${timeout})\n")
     math(EXPR suites "${suites} + 1")
   endif()
 endforeach()

@@ -1,13 +1,13 @@
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
-import { readdir, readFile } from "node:fs/promises";
 import net from "node:net";
 import { test } from "node:test";
 import { freePort } from "./support/driver.mjs";
 import { useDisplay } from "./support/fixture.mjs";
 import { releaseProgramPath } from "./support/paths.mjs";
+import { childrenOf, readProcessFile } from "./support/process_files.mjs";
 import { createSandbox } from "./support/sandbox.mjs";
+import { spawnTied } from "./support/tied_child.mjs";
 
 const display = useDisplay();
 
@@ -24,14 +24,10 @@ function accepts(port) {
 
 /** Names of every process below `pid`: WebKit may start its web process inside a sandbox. */
 async function descendantNames(pid) {
-  const tasks = await readdir(`/proc/${pid}/task`).catch(() => []);
-  const lists = await Promise.all(
-    tasks.map((task) => readFile(`/proc/${pid}/task/${task}/children`, "utf8").catch(() => "")),
-  );
-  const children = lists.flatMap((list) => list.split(" ").filter((child) => child !== ""));
+  const children = await childrenOf(pid);
   const names = await Promise.all(
     children.map(async (child) => [
-      (await readFile(`/proc/${child}/comm`, "utf8").catch(() => "")).trim(),
+      ((await readProcessFile(child, "comm")) ?? "").trim(),
       ...(await descendantNames(child)),
     ]),
   );
@@ -49,7 +45,7 @@ for (const variable of ["WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER
     const sandbox = await createSandbox();
     const port = await freePort();
     const env = { ...sandbox.env({ display: display.display }), [variable]: `127.0.0.1:${port}` };
-    const child = spawn(releaseProgramPath, [], { env, stdio: "ignore" });
+    const child = spawnTied(releaseProgramPath, [], { env, stdio: "ignore" });
     const exited = new Promise((resolve) => child.once("exit", resolve));
     t.after(async () => {
       if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");

@@ -1,15 +1,15 @@
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { test } from "node:test";
 import { programPath } from "./support/paths.mjs";
 import { createSandbox } from "./support/sandbox.mjs";
+import { spawnTied } from "./support/tied_child.mjs";
 
 test("without a display the program exits 101 with one line on standard error", async (t) => {
   const sandbox = await createSandbox();
   t.after(() => sandbox.remove());
 
   const env = sandbox.env(); // no DISPLAY, no WAYLAND_DISPLAY
-  const child = spawn(programPath, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawnTied(programPath, [], { env, stdio: ["ignore", "pipe", "pipe"] });
   let stdout = "";
   let stderr = "";
   child.stdout.on("data", (chunk) => (stdout += chunk));

@@ -58,6 +58,9 @@ class FixtureServer {
 
     TempDir dir_;
     pid_t pid_ = -1;
+    // Where the system allows it, the writing end of a pipe the server reads as its standard
+    // input, held by this process alone: the server ends once it closes, however this process ends.
+    int lifeline_ = -1;
     int http_port_ = 0;
     int https_port_ = 0;
     std::string ca_file_;

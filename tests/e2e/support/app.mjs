@@ -1,7 +1,7 @@
 // Launches the real program in a WebDriver session and hands the test a driven window.
-import { readFile } from "node:fs/promises";
 import { startDriver } from "./driver.mjs";
 import { programPath } from "./paths.mjs";
+import { isRunning } from "./process_files.mjs";
 import { Session } from "./webdriver.mjs";
 
 export const APP_NAME = "velmarinx";
@@ -45,16 +45,6 @@ export async function launchApp({ display, sandbox, args = [] }) {
       }
     },
   };
-}
-
-async function isRunning(pid) {
-  try {
-    // A zombie has exited; only its parent's reaping is missing.
-    const stat = await readFile(`/proc/${pid}/stat`, "utf8");
-    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
-  } catch {
-    return false;
-  }
 }
 
 async function running(pids) {

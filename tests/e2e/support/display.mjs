@@ -1,5 +1,5 @@
 // A private X server per test file, so tests never draw on (or depend on) a real display.
-import { spawn } from "node:child_process";
+import { spawnTied } from "./tied_child.mjs";
 
 /** `blackRoot`: the screen around windows black instead of the server's grey weave, for tests that read pixels. */
 export async function startDisplay({ blackRoot = false } = {}) {
@@ -7,7 +7,7 @@ export async function startDisplay({ blackRoot = false } = {}) {
   // accepts connections, so parallel runs cannot race for the same number.
   const args = ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"];
   if (blackRoot) args.push("-br");
-  const child = spawn("Xvfb", args, { stdio: ["ignore", "ignore", "pipe", "pipe"] });
+  const child = spawnTied("Xvfb", args, { stdio: ["ignore", "ignore", "pipe", "pipe"] });
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr += chunk));
 
@@ -25,6 +25,7 @@ export async function startDisplay({ blackRoot = false } = {}) {
 
   return {
     display: `:${number}`,
+    pid: child.pid,
     async stop() {
       if (child.exitCode !== null || child.signalCode !== null) return;
       const exited = new Promise((resolve) => child.once("exit", resolve));

@@ -1,8 +1,8 @@
 // WebKitWebDriver as a child of the test. The program it launches inherits this process's
 // environment, so the sandbox's environment is given to the driver itself.
-import { spawn } from "node:child_process";
-import { readdir, readFile } from "node:fs/promises";
 import net from "node:net";
+import { childrenOf } from "./process_files.mjs";
+import { spawnTied } from "./tied_child.mjs";
 
 const DRIVER = process.env.VELMARINX_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 
@@ -37,7 +37,7 @@ export async function startDriver(env) {
   // ends at once is simply started again on another port.
   for (let attempt = 1; ; attempt++) {
     const port = await freePort();
-    const child = spawn(DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
+    const child = spawnTied(DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
       env,
       stdio: ["ignore", "pipe", "pipe"],
     });
@@ -53,14 +53,11 @@ export async function startDriver(env) {
     }
     return {
       baseUrl,
+      pid: child.pid,
       log: () => log,
       /** The processes the driver has started, i.e. the program of the current session. */
       async childPids() {
-        const tasks = await readdir(`/proc/${child.pid}/task`).catch(() => []);
-        const lists = await Promise.all(
-          tasks.map((task) => readFile(`/proc/${child.pid}/task/${task}/children`, "utf8").catch(() => "")),
-        );
-        return lists.flatMap((list) => list.split(" ").filter((pid) => pid !== "").map(Number));
+        return childrenOf(child.pid);
       },
       async stop() {
         if (child.exitCode !== null || child.signalCode !== null) return;

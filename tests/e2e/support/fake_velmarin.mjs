@@ -21,7 +21,7 @@ export async function sandboxWithVelmarin() {
   const state = path.join(box.root, "fake-velmarin", "state");
   await mkdir(bin, { recursive: true });
   await mkdir(state, { recursive: true });
-  await writeFile(path.join(state, "behaviour.json"), JSON.stringify({ port, lifetimeMs: 180000 }));
+  await writeFile(path.join(state, "behaviour.json"), JSON.stringify({ port, lifetimeMs: 180000, ownerPid: process.pid }));
   for (const name of ["velmarin", "npm"]) {
     const file = path.join(bin, name);
     await writeFile(

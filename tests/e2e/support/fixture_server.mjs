@@ -1,10 +1,10 @@
 // The loopback fixture server (http_server.py) for a test, with answers the test changes while
 // the program keeps the addresses it was given at start.
-import { spawn } from "node:child_process";
 import { mkdir, rename, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { createInterface } from "node:readline";
 import { repoRoot } from "./paths.mjs";
+import { spawnTied } from "./tied_child.mjs";
 
 const SERVER = path.join(repoRoot, "tests", "fixtures", "http_server.py");
 
@@ -24,9 +24,8 @@ export async function startFixtureServer(folder, { args = [], answers = {} } = {
   };
   await answer(answers);
 
-  const server = spawn("python3", [SERVER, "--tls-dir", path.join(folder, "tls"), "--dynamic", answersFile, ...args], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
+  const serverArgs = [SERVER, "--tls-dir", path.join(folder, "tls"), "--dynamic", answersFile, ...args];
+  const server = spawnTied("python3", serverArgs, { stdio: ["ignore", "pipe", "inherit"] });
   const stop = () => {
     if (server.exitCode === null && server.signalCode === null) server.kill("SIGTERM");
   };
@@ -39,6 +38,7 @@ export async function startFixtureServer(folder, { args = [], answers = {} } = {
     const origin = `https://127.0.0.1:${https}`;
     return {
       origin,
+      pid: server.pid,
       plainOrigin: `http://127.0.0.1:${http}`,
       caFile,
       dynamic: (name) => `${origin}/dynamic/${name}`,

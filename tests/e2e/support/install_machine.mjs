@@ -3,11 +3,12 @@
 // that is every place the program reaches (the Node.js mirrors serving the real archive, the npm
 // registries serving the fixture package, the speed-test sites, the GitHub probe and the
 // chat-completions endpoint), and a free gateway port.
-import { readdir, readFile, writeFile } from "node:fs/promises";
+import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { freePort } from "./driver.mjs";
 import { openApp } from "./fixture.mjs";
 import { startNodeMirror } from "./mirror.mjs";
+import { listedProcessIds, readProcessFile } from "./process_files.mjs";
 import { realNodeArchive, systemToolsWithoutNode, unpackNode } from "./real_node.mjs";
 import { packVelmarinPackage, SANDBOX_NPM_SETTINGS } from "./registry.mjs";
 import { createSandbox } from "./sandbox.mjs";
@@ -122,14 +123,14 @@ export async function prepareInstallMachine(
 
 /** Ends every process whose command line names `folder`: what a flow started and let go of. */
 async function endProcessesNaming(folder) {
-  for (const entry of await readdir("/proc")) {
-    const pid = Number(entry);
-    if (!Number.isInteger(pid) || pid === process.pid) continue;
+  for (const pid of await listedProcessIds()) {
+    if (pid === process.pid) continue;
+    const commandLine = await readProcessFile(pid, "cmdline");
+    if (!commandLine?.includes(`${folder}/`)) continue;
     try {
-      const commandLine = await readFile(`/proc/${pid}/cmdline`, "utf8");
-      if (commandLine.includes(`${folder}/`)) process.kill(pid, "SIGKILL");
+      process.kill(pid, "SIGKILL");
     } catch {
-      // Gone already, or not ours to read.
+      // Gone already.
     }
   }
 }

@@ -37,8 +37,22 @@ export class Element {
     return this.session.command("GET", `/element/${this.id}/text`);
   }
 
-  click() {
-    return this.session.command("POST", `/element/${this.id}/click`, {});
+  /**
+   * Clicks the element once it takes the click: one the page has just re-rendered or is still
+   * moving into place answers "element not interactable" for a moment, the longer the busier the
+   * machine.
+   */
+  async click({ timeoutMs = 15000 } = {}) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        return await this.session.command("POST", `/element/${this.id}/click`, {});
+      } catch (error) {
+        if (!(error instanceof WebDriverError) || error.error !== "element not interactable") throw error;
+        if (Date.now() > deadline) throw error;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
   }
 }
 

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands/long_step.hpp"
 #include "framework/outcome.hpp"
 #include "platform/linux/child.hpp"
 #include "platform/system_process_runner.hpp"
+#include "testing/linux/process_state.hpp"
 #include "testing/param_label.hpp"
 #include "testing/recording_sink.hpp"
 #include "testing/temp_dir.hpp"
@@ -106,14 +104,6 @@ TEST_F(LongStepTest, QuotesTheEndOfTheFirstPartOfALongErrorOutput) {
     EXPECT_EQ(logs().size(), 2000u);
 }
 
-bool process_gone(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    if (!status) return true;
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("State:")) return line.find('Z') != std::string::npos;
-    return true;
-}
-
 TEST_F(LongStepTest, PastTheLimitTheWholeProcessGroupEnds) {
     fs::path pid_file = temp_.path() / "grandchild.pid";
     // Ten minutes scaled to three seconds, time enough for the script to start its sleeper.
@@ -125,9 +115,7 @@ TEST_F(LongStepTest, PastTheLimitTheWholeProcessGroupEnds) {
 
     pid_t grandchild = std::stoi(testing::read_file(pid_file));
     // The kill is sent before the runner answers; the process may take a moment to be reaped.
-    for (int i = 0; i < 100 && !process_gone(grandchild); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(process_gone(grandchild));
+    EXPECT_TRUE(testing::wait_until_ended(grandchild));
 }
 
 TEST_F(LongStepTest, AChildThatCannotStartIsLeftToTheCaller) {

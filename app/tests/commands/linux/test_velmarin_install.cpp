@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/command_args.hpp"
@@ -15,6 +12,7 @@
 #include "commands/velmarin_install.hpp"
 #include "platform/os_layer.hpp"
 #include "testing/install_event_lines.hpp"
+#include "testing/linux/command_line_watch.hpp"
 #include "testing/linux/install_fixtures.hpp"
 #include "testing/param_label.hpp"
 #include "testing/recording_clock.hpp"
@@ -67,51 +65,6 @@ std::vector<Json> json_lines(const fs::path& file) {
         if (!line.empty()) lines.push_back(Json::parse(line));
     return lines;
 }
-
-// Reads every process's command line over and over, as any local user may while an install runs,
-// and keeps those holding any of the given words.
-class CommandLineWatch {
-  public:
-    explicit CommandLineWatch(std::vector<std::string> words)
-        : words_(std::move(words)), thread_([this] { watch(); }) {}
-    ~CommandLineWatch() { stop(); }
-
-    void stop() {
-        done_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    // Each command line seen holding one of the words, its arguments joined by blanks.
-    std::vector<std::string> seen() const {
-        std::lock_guard lock(mutex_);
-        return {seen_.begin(), seen_.end()};
-    }
-
-  private:
-    void watch() {
-        while (!done_) {
-            for (const auto& entry : fs::directory_iterator(
-                     "/proc", std::filesystem::directory_options::skip_permission_denied)) {
-                const std::string name = entry.path().filename().string();
-                if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-                std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-                std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                std::replace(line.begin(), line.end(), '\0', ' ');
-                for (const auto& word : words_) {
-                    if (line.find(word) == std::string::npos) continue;
-                    std::lock_guard lock(mutex_);
-                    if (std::find(seen_.begin(), seen_.end(), line) == seen_.end()) seen_.push_back(line);
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
-    std::vector<std::string> words_;
-    mutable std::mutex mutex_;
-    std::vector<std::string> seen_;
-    std::atomic<bool> done_ = false;
-    std::thread thread_;
-};
 
 // Real npm against the loopback registry, with its prefix, cache and configuration in a
 // temporary folder; a PATH that holds node, npm and a shell, and git only where a test adds it.
@@ -263,7 +216,7 @@ TEST_F(VelmarinInstallTest, TheRegistrysPasswordIsOnNoCommandLineWhileNpmRuns) {
     const std::string registry = servers_->registry("good");
     const std::string mirror =
         "http://velmarin-user:" + password + "@" + registry.substr(std::string("http://").size());
-    CommandLineWatch watch({password, "velmarin@latest"});
+    testing::CommandLineWatch watch({password, "velmarin@latest"});
     Outcome outcome = install(mirror);
     watch.stop();
     ASSERT_TRUE(outcome.ok()) << outcome.error() << "\n" << joined(lines_);

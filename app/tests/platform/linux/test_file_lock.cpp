@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file_lock.hpp"
+#include "testing/linux/end_with_parent.hpp"
 #include "testing/param_label.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -64,6 +65,7 @@ class OtherHolder {
             to_holder_.keep_sending_end();
             return;
         }
+        testing::end_with_parent(test_process_);
         to_test_.keep_sending_end();
         to_holder_.keep_receiving_end();
         auto lock = lock_file(file);
@@ -91,6 +93,7 @@ class OtherHolder {
     // Declared before the process id: both ends of the pipes must exist before the fork.
     Pipe to_test_;
     Pipe to_holder_;
+    pid_t test_process_ = ::getpid();
     pid_t pid_;
 };
 

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "testing/linux/process_files.hpp"
 #include "testing/linux/process_state.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -29,24 +29,6 @@ std::string launcher(const std::string& name, const fs::path& state) {
     return std::string("#!") + VELMARINX_NODE + "\n" + "import(" + Json(kCli).dump() +
            ").then((m) => m.main(" + Json(name).dump() + ", " + Json(state.string()).dump() +
            ", process.argv.slice(2)));\n";
-}
-
-std::string command_line_of(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<int> all_pids() {
-    std::vector<int> pids;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
-            pids.push_back(std::stoi(name));
-    }
-    return pids;
 }
 
 int socket_for(int family) {
@@ -110,7 +92,8 @@ FakeVelmarin::~FakeVelmarin() {
 }
 
 void FakeVelmarin::write_behaviour() const {
-    Json settings = {{"port", port_}, {"lifetimeMs", lifetime_ms_}, {"commands", commands_}};
+    Json settings = {
+        {"port", port_}, {"lifetimeMs", lifetime_ms_}, {"ownerPid", ::getpid()}, {"commands", commands_}};
     write_file(state_ / "behaviour.json", settings.dump());
 }
 
@@ -188,9 +171,10 @@ std::vector<int> FakeVelmarin::running_processes() const {
     // Every process of the fake names the state folder or the launcher among its arguments.
     const std::string mark = (state_.parent_path()).string();
     std::vector<int> running;
-    for (int pid : all_pids()) {
+    for (pid_t pid : listed_process_ids()) {
         if (pid == ::getpid() || process_ended(pid)) continue;
-        if (command_line_of(pid).find(mark) != std::string::npos) running.push_back(pid);
+        const auto line = command_line_of(pid);
+        if (line && line->find(mark) != std::string::npos) running.push_back(pid);
     }
     return running;
 }
@@ -228,17 +212,10 @@ bool port_listening(std::uint16_t port) {
 
 std::vector<int> zombie_children() {
     std::vector<int> zombies;
-    const std::string self = std::to_string(::getpid());
-    for (int pid : all_pids()) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        auto close_paren = line.rfind(')');
-        if (close_paren == std::string::npos) continue;
-        std::istringstream rest(line.substr(close_paren + 2));
-        std::string state, parent;
-        rest >> state >> parent;
-        if (state == "Z" && parent == self) zombies.push_back(pid);
+    const pid_t self = ::getpid();
+    for (pid_t pid : listed_process_ids()) {
+        const auto stat = stat_of(pid);
+        if (stat && stat->state == 'Z' && stat->parent == self) zombies.push_back(pid);
     }
     return zombies;
 }

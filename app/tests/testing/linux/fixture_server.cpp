@@ -36,24 +36,36 @@ std::string read_first_line(int fd) {
 
 Json FixtureServer::start(std::vector<std::string> args) {
     args.insert(args.begin(), VELMARINX_PYTHON3);
+    args.insert(args.begin() + 2, "--lifeline");
+    int out[2];
+    int lifeline[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(lifeline, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        throw std::runtime_error("pipe failed");
+    }
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, lifeline[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // Only its three standard streams: whatever else this process was handed (a test runner's
+    // log files among them) is not the server's to keep open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
+    close(lifeline[0]);
     if (rc != 0) {
         close(out[0]);
+        close(lifeline[1]);
         throw std::runtime_error(std::string("cannot start the fixture server: ") + std::strerror(rc));
     }
+    lifeline_ = lifeline[1];
     try {
         Json started = Json::parse(read_first_line(out[0]));
         close(out[0]);
@@ -71,6 +83,8 @@ void FixtureServer::stop() {
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+    if (lifeline_ >= 0) close(lifeline_);
+    lifeline_ = -1;
 }
 
 std::string FixtureServer::https_host() {

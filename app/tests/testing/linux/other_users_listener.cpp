@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/linux/proc_net_tcp.hpp"
+#include "testing/linux/end_with_parent.hpp"
 #include "testing/linux/fake_velmarin.hpp"
 #include "testing/linux/gateway_fixture.hpp"
 #include "testing/temp_dir.hpp"
@@ -68,9 +69,13 @@ std::shared_ptr<const PortOwnership> table_naming_nobody(std::uint16_t port,
 
 OtherUsersListener::OtherUsersListener(std::uint16_t port, const std::filesystem::path& folder)
     : real_(::geteuid() == 0) {
+    const pid_t test_process = ::getpid();
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("cannot fork the other user's listener");
-    if (pid_ == 0) serve(port, real_);
+    if (pid_ == 0) {
+        end_with_parent(test_process);
+        serve(port, real_);
+    }
     if (!eventually([&] { return port_listening(port); }))
         throw std::runtime_error("the other user's listener did not come up");
     ports_ = real_ ? make_system_port_ownership() : table_naming_nobody(port, folder);

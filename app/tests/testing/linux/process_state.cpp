@@ -1,23 +1,20 @@
 #include "testing/linux/process_state.hpp"
 
+#include "testing/linux/process_files.hpp"
+
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 namespace velmarinx::testing {
 
 bool process_ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return true;
-    std::string line;
-    std::getline(stat, line);
-    auto close_paren = line.rfind(')');
-    return close_paren == std::string::npos || close_paren + 2 >= line.size() || line[close_paren + 2] == 'Z';
+    const auto stat = stat_of(pid);
+    return !stat || stat->state == 'Z';
 }
 
 bool wait_until_ended(pid_t pid) {

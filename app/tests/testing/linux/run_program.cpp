@@ -26,6 +26,8 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // Nothing else of this process's: the program's end is read as the end of its two pipes.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e) {

@@ -65,6 +65,18 @@ std::wstring python_program() {
     return program;
 }
 
+// A process id the server can end with, read from the system's /proc that Wine shows on drive Z:.
+// Wine resolves /proc/self in its wineserver, so this names the wineserver of the run rather than
+// this test process: a server whose test crashed ends with the run's Wine session (the test
+// command ends it) instead of living on to its --max-seconds. Empty when it cannot be read.
+std::string unix_process_id() {
+    std::ifstream stat("Z:\\proc\\self\\stat");
+    std::string pid;
+    stat >> pid;
+    const bool digits = !pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos;
+    return digits ? pid : "";
+}
+
 // Puts the test CA into the user's trusted root store, where WinHTTP looks for it.
 void trust_in_user_store(const std::string& ca_file) {
     std::ifstream in(path_from_utf8(ca_file), std::ios::binary);
@@ -90,6 +102,9 @@ void trust_in_user_store(const std::string& ca_file) {
 Json FixtureServer::start(std::vector<std::string> args) {
     args.insert(args.end(),
                 {"--ready-file", unix_path(dir_ / "ready.json"), "--stop-file", unix_path(dir_ / "stop")});
+    // A test process that crashes removes neither file: the server then ends with the Wine session.
+    if (const std::string owner = unix_process_id(); !owner.empty())
+        args.insert(args.end(), {"--owner-pid", owner});
     const std::wstring program = python_program();
     auto line = windows::command_line(windows::utf8_from_wide(program), args);
     if (!line) throw std::runtime_error("fixture server command line: " + line.error());

@@ -185,8 +185,10 @@ TEST_F(VelmarinStatus, AnotherUsersListenerOnThePortIsNotRunningAndGetsNoToken) 
 
 TEST_F(VelmarinStatus, RunsOnlyTheViewQueryWhenNotInstalledAndBothAtOnceOtherwise) {
     context(1.0);
-    fake.on("npm list", {{"stdout", "{}"}, {"delayMs", 400}});
-    fake.on("npm view", {{"stdout", "1.0.0\n"}, {"delayMs", 400}});
+    // Each query answers only once the other has started too: run one after the other, the first
+    // would end only at its wait's limit, after the second's start.
+    fake.on("npm list", {{"stdout", "{}"}, {"awaitCall", "npm view"}});
+    fake.on("npm view", {{"stdout", "1.0.0\n"}, {"awaitCall", "npm list"}});
     ASSERT_TRUE(run(check_velmarin_status).ok());
     std::vector<testing::FakeCall> queries;
     for (const auto& call : fake.calls())

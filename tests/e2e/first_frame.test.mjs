@@ -1,12 +1,12 @@
 // The window's first frames, as the screen shows them: the theme's dark background from the
 // moment the window maps, never the toolkit's light default while the page is on its way.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { startDisplay } from "./support/display.mjs";
 import { programPath } from "./support/paths.mjs";
 import { createSandbox } from "./support/sandbox.mjs";
+import { spawnTied } from "./support/tied_child.mjs";
 
 const sampler = path.join(import.meta.dirname, "support", "x11_window.py");
 const SAMPLE_SECONDS = 6;
@@ -20,7 +20,7 @@ after(() => server?.stop());
 /** Samples the window's area from before the program starts until SAMPLE_SECONDS later. */
 async function sampleStart(env) {
   const frames = [];
-  const sampling = spawn("python3", [sampler, "frames", String(SAMPLE_SECONDS), "800", "600"], {
+  const sampling = spawnTied("python3", [sampler, "frames", String(SAMPLE_SECONDS), "800", "600"], {
     env,
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -37,7 +37,7 @@ async function sampleStart(env) {
   const sampled = new Promise((resolve) => sampling.once("exit", resolve));
   // The program starts once the bare screen has been sampled, so no frame of it is missed.
   await Promise.race([samplingStarted, sampled]);
-  const program = spawn(programPath, [], { env, stdio: "ignore" });
+  const program = spawnTied(programPath, [], { env, stdio: "ignore" });
   try {
     assert.equal(await sampled, 0, "the sampler failed");
   } finally {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "commands/toolkit/tools.hpp"
+#include "commands/gateway/gateway_address.hpp"
 
 namespace velmarinx {
 
@@ -12,7 +12,8 @@ Outcome open_url(const CommandCall& call) {
     std::string_view view(url);
     if (!view.starts_with("http://") && !view.starts_with("https://"))
         return Outcome::failure("Disallowed URL scheme: " + url);
-    if (auto opened = open_in_browser(call.context, url); !opened) return Outcome::failure(opened.error());
+    if (auto opened = open_guarding_token(call.context, url); !opened)
+        return Outcome::failure(opened.error());
     return Outcome::success(nullptr);
 }
 

@@ -71,8 +71,7 @@ std::string read_error_log(const CommandContext& context, const std::filesystem:
 std::string run_diagnostics(const CommandContext& context) {
     auto run = run_velmarin(context, {"doctor"}, kDiagnosticsLimit, OnTimeout::LeaveRunning);
     if (!run || run.value().timed_out) return {};
-    return without_token(diagnostics_text(run.value().out_text(), run.value().err_text()),
-                         gateway_token(context));
+    return diagnostics_text(run.value().out_text(), run.value().err_text());
 }
 
 }  // namespace

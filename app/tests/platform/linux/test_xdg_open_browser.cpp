@@ -17,7 +17,6 @@
 #include "platform/linux/unique_fd.hpp"
 #include "platform/linux/xdg_open_browser.hpp"
 #include "support/text.hpp"
-#include "testing/linux/fake_velmarin.hpp"
 #include "testing/linux/gateway_fixture.hpp"
 #include "testing/linux/process_state.hpp"
 #include "testing/result_text.hpp"

@@ -2,7 +2,8 @@
 //
 // Sends one call through the program's own dispatch and task path, without a window, and prints
 // what the page would receive: one "event NAME PAYLOAD_JSON" line per event, then
-// "ok VALUE_JSON" or "error ERROR_JSON". Exits 0 once the call is answered.
+// "ok VALUE_JSON" or "error ERROR_JSON". Exits 0 once the call is answered and no address it
+// handed to the browser is still waiting to be fetched from this program.
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,5 +92,8 @@ int main(int argc, char** argv) {
     velmarinx::CommandRequest request{arguments[1], std::move(args), std::make_shared<PrintingSink>(), reply};
     if (!dispatcher.dispatch(std::move(request))) reply->fail(velmarinx::command_not_found(arguments[1]));
     answered.wait();
+    // A dashboard address is served to the browser by this process, for a bounded time: ending
+    // at once would leave the browser nothing to fetch.
+    context->os.browser->wait_for_hand_offs();
     exit_now(0);
 }

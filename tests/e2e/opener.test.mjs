@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { createServer } from "node:net";
 import { test } from "node:test";
 import { invokeInPage, waitForInterface } from "./support/app.mjs";
 import { openApp, useDisplay } from "./support/fixture.mjs";
@@ -15,7 +16,6 @@ const REFUSED = [
 
 const OPENED = [
   "https://example.com/path?q=1&r=%20x",
-  "http://127.0.0.1:18789/#token=abc",
   "mailto:someone@example.com",
   "tel:+10000000000",
 ];
@@ -35,6 +35,25 @@ test("the opener refuses other schemes and opens web, mail and phone addresses",
     assert.deepEqual(await invokeInPage(session, "plugin:opener|open_url", { url }), { value: null }, url);
   }
   assert.deepEqual(await sandbox.openedUrls(), OPENED);
+});
+
+// A listener on 127.0.0.1 of this user's; `close` ends it and leaves its port free.
+async function listenerOfOurs() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { port: server.address().port, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+test("the opener hands a tokened loopback address over only while this user's program holds its port", async (t) => {
+  const { session, sandbox } = await openApp(t, display);
+  await waitForInterface(session);
+  const ours = await listenerOfOurs();
+  const held = `http://127.0.0.1:${ours.port}/#token=abc`;
+  assert.deepEqual(await invokeInPage(session, "plugin:opener|open_url", { url: held }), { value: null });
+  await ours.close();
+  // The gateway that took the address has gone: the page's kept address goes without its token.
+  assert.deepEqual(await invokeInPage(session, "plugin:opener|open_url", { url: held }), { value: null });
+  assert.deepEqual(await sandbox.openedUrls(), [held, `http://127.0.0.1:${ours.port}/`]);
 });
 
 test("links leave for the browser and the window stays on its own page", async (t) => {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/command_task.hpp"
+#include "commands/gateway/gateway_address.hpp"
 #include "platform/process_exit.hpp"
 
 namespace velmarinx {
@@ -29,8 +30,8 @@ bool Dispatcher::dispatch(CommandRequest request) {
 }
 
 std::optional<std::string> Dispatcher::open_url(const std::string& url) {
-    if (auto opened = context_->os.browser->open(url); !opened)
-        return "Failed to open browser: " + opened.error();
+    // The page may hold on to a dashboard address long after the gateway that took it has gone.
+    if (auto opened = open_guarding_token(*context_, url); !opened) return opened.error();
     return std::nullopt;
 }
 

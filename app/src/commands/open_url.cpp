@@ -1,6 +1,6 @@
 #include "commands/open_url.hpp"
 
-#include "commands/toolkit/tools.hpp"
+#include "commands/gateway/gateway_address.hpp"
 #include "support/web_address.hpp"
 
 namespace velmarinx {
@@ -9,7 +9,7 @@ Outcome open_url(const CommandCall& call) {
     const std::string& url = call.args.text("url");
     // Nothing but a web address may leave the window through here.
     if (!is_http_address(url)) return Outcome::failure("Disallowed URL scheme: " + url);
-    if (auto opened = open_in_browser(call.context, url); !opened) return Outcome::failure(opened.error());
+    if (auto opened = open_guarding_token(call.context, url); !opened) return Outcome::failure(opened.error());
     return Outcome::success(nullptr);
 }
 

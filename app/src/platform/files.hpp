@@ -22,6 +22,16 @@ Result<void> copy_to_fresh_file(const std::filesystem::path& source, const std::
 // The whole content of `file` as bytes; none when it is missing or cannot be read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& file);
 
+// The last bytes of a file, and whether anything came before them.
+struct FileEnd {
+    std::string bytes;
+    bool cut = false;
+};
+
+// At most the last `max_bytes` bytes of `file`, read from its end: a log may be far longer than
+// what is shown of it. None when it is missing or cannot be read.
+std::optional<FileEnd> read_file_end(const std::filesystem::path& file, std::size_t max_bytes);
+
 // The content of `file` when it is a regular file (links followed), read to at most
 // `max_bytes` + 1 bytes: a longer result tells the caller the file is larger than it takes. None
 // when nothing is at the path; the cause when it is anything but a regular file (a named pipe,

@@ -10,6 +10,7 @@
 
 #include "app/dispatch.hpp"
 #include "commands/command_table.hpp"
+#include "testing/fixed_ports.hpp"
 #include "testing/param_label.hpp"
 #include "testing/recording_reply.hpp"
 
@@ -151,6 +152,74 @@ INSTANTIATE_TEST_SUITE_P(Browsers, DispatcherOpensUrl,
                                            OpenCase{"failed", "xdg-open not found",
                                                     "Failed to open browser: xdg-open not found"}),
                          testing::ParamLabel());
+
+struct GuardCase {
+    std::string label;
+    std::string url;
+    PortHolder holder;
+    // What reaches the browser (nothing when empty) and the answer.
+    std::string opened;
+    std::optional<std::string> answer;
+    std::vector<std::uint16_t> asked;
+};
+
+class DispatcherOpensTokenedUrl : public ::testing::TestWithParam<GuardCase> {};
+
+// The page keeps the newest dashboard address and may hand it over long after the gateway that
+// took it has gone: the opener asks who holds the port now, as the launch and the dashboard do.
+TEST_P(DispatcherOpensTokenedUrl, OnlyWhileThisUsersListenerHoldsThePort) {
+    auto browser = std::make_shared<FakeBrowser>(std::nullopt);
+    auto ports = std::make_shared<testing::FixedPorts>(GetParam().holder);
+    auto context = std::make_shared<CommandContext>();
+    context->os.browser = browser;
+    context->os.ports = ports;
+    Dispatcher handler(context, command_table());
+
+    EXPECT_EQ(handler.open_url(GetParam().url), GetParam().answer);
+    EXPECT_EQ(browser->opened, GetParam().opened.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{GetParam().opened});
+    EXPECT_EQ(ports->asked(), GetParam().asked);
+}
+
+const std::string kTokened = "http://127.0.0.1:18790/#token=tok-4f9a2c7e";
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, DispatcherOpensTokenedUrl,
+    ::testing::Values(GuardCase{"ours", kTokened, PortHolder::Us, kTokened, std::nullopt, {18790}},
+                      GuardCase{
+                          "another_users",
+                          kTokened,
+                          PortHolder::Others,
+                          "",
+                          "Another program holds the gateway's port 18790: it is not this user's Velmarin "
+                          "gateway, so its dashboard was not opened. Close that program and try again.",
+                          {18790}},
+                      GuardCase{"nobody_listening",
+                                kTokened,
+                                PortHolder::Nobody,
+                                "http://127.0.0.1:18790/",
+                                std::nullopt,
+                                {18790}},
+                      GuardCase{"ipv6_loopback_default_port",
+                                "http://[::1]/#token=tok-4f9a2c7e",
+                                PortHolder::Others,
+                                "",
+                                "Another program holds the gateway's port 80: it is not this user's Velmarin "
+                                "gateway, so its dashboard was not opened. Close that program and try again.",
+                                {80}},
+                      GuardCase{"not_loopback",
+                                "https://x.test/#token=tok-4f9a2c7e",
+                                PortHolder::Others,
+                                "https://x.test/#token=tok-4f9a2c7e",
+                                std::nullopt,
+                                {}},
+                      GuardCase{"loopback_without_token",
+                                "http://127.0.0.1:18790/#install",
+                                PortHolder::Others,
+                                "http://127.0.0.1:18790/#install",
+                                std::nullopt,
+                                {}}),
+    testing::ParamLabel());
 
 TEST(Dispatch, DispatchesOnlyTheTablesCommands) {
     std::vector<CommandSpec> table{

@@ -14,10 +14,10 @@ namespace {
 
 using testing::TempDir;
 
-// The user's folders with TMPDIR at `tmpdir`.
-std::shared_ptr<const KnownFolders> folders_with_temp(const std::filesystem::path& tmpdir) {
+// The user's folders with the cache folder, where the private folder is, at `cache`.
+std::shared_ptr<const KnownFolders> folders_with_temp(const std::filesystem::path& cache) {
     return make_os_layer(std::make_shared<SnapshotEnvironment>(
-                             std::map<std::string, std::string>{{"TMPDIR", tmpdir.string()}}))
+                             std::map<std::string, std::string>{{"XDG_CACHE_HOME", cache.string()}}))
         .folders;
 }
 

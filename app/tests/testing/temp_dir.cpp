@@ -82,4 +82,8 @@ std::shared_ptr<Environment> sandbox_environment(const std::filesystem::path& ro
     return std::make_shared<SnapshotEnvironment>(variables);
 }
 
+std::filesystem::path sandbox_private_temp(const std::filesystem::path& root) {
+    return root / "home/.cache/velmarinx/tmp";
+}
+
 }  // namespace velmarinx::testing

@@ -45,4 +45,8 @@ std::string read_file(const std::filesystem::path& file);
 std::shared_ptr<Environment> sandbox_environment(const std::filesystem::path& root,
                                                  const std::string& path = "/usr/bin:/bin");
 
+// The program's private temporary folder under the sandbox's home (`root`/home): in its cache
+// folder, ~/.cache, since the sandbox sets no XDG_CACHE_HOME.
+std::filesystem::path sandbox_private_temp(const std::filesystem::path& root);
+
 }  // namespace velmarinx::testing

@@ -2,7 +2,6 @@
 
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/gateway_commands.hpp"
-#include "commands/gateway/launch_report.hpp"
 #include "commands/gateway/velmarin_cli.hpp"
 #include "commands/toolkit/tools.hpp"
 
@@ -37,8 +36,7 @@ Outcome velmarin_doctor(const CommandCall& call) {
     if (!run) return Outcome::failure("Failed to run doctor: " + run.error().text);
     if (timed_out(run)) return Outcome::failure(velmarin_timed_out("doctor", kDoctorLimit));
     // A doctor that finds problems exits with an error: its report is still the answer.
-    // Velmarin's report may quote its configuration, the gateway's token included.
-    return Outcome::success(without_token(run.value().out_text(), gateway_token(context)));
+    return Outcome::success(run.value().out_text());
 }
 
 Outcome velmarin_health(const CommandCall& call) {
@@ -48,9 +46,8 @@ Outcome velmarin_health(const CommandCall& call) {
     if (!run) return Outcome::failure("Failed to check health: " + run.error().text);
     if (timed_out(run)) return Outcome::failure(velmarin_timed_out("health", kHealthLimit));
     if (!run.value().success())
-        return Outcome::failure(
-            without_token("Health check failed: " + error_or_output(run.value()), gateway_token(context)));
-    return Outcome::success(without_token(run.value().out_text(), gateway_token(context)));
+        return Outcome::failure("Health check failed: " + error_or_output(run.value()));
+    return Outcome::success(run.value().out_text());
 }
 
 }  // namespace velmarinx

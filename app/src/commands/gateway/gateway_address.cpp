@@ -8,6 +8,7 @@
 #include "commands/toolkit/tools.hpp"
 #include "support/json.hpp"
 #include "support/text.hpp"
+#include "support/tokened_address.hpp"
 
 namespace velmarinx {
 namespace {
@@ -83,9 +84,22 @@ std::string dashboard_url(const CommandContext& context) {
 }
 
 std::string port_held_by_another_text(const CommandContext& context) {
-    return "Another program holds the gateway's port " + std::to_string(context.gateway_port) +
+    return port_held_by_another_text(context.gateway_port);
+}
+
+std::string port_held_by_another_text(std::uint16_t port) {
+    return "Another program holds the gateway's port " + std::to_string(port) +
            ": it is not this user's Velmarin gateway, so its dashboard was not opened. Close that program "
            "and try again.";
+}
+
+Result<void> open_guarding_token(const CommandContext& context, const std::string& url) {
+    const auto port = fragment_carries_token(url) ? loopback_port_of(url) : std::nullopt;
+    if (!port) return open_in_browser(context, url);
+    // Without a table to ask, nothing on the port can be taken for ours.
+    const PortHolder holder = context.os.ports ? context.os.ports->holder(*port) : PortHolder::Others;
+    if (holder == PortHolder::Others) return Failure{port_held_by_another_text(*port)};
+    return open_in_browser(context, holder == PortHolder::Us ? url : without_fragment(url));
 }
 
 bool probe_gateway(const CommandContext& context) {

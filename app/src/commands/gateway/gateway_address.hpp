@@ -45,6 +45,14 @@ std::string dashboard_url(const CommandContext& context);
 
 // The failure of a command that found something other than our gateway answering on its port.
 std::string port_held_by_another_text(const CommandContext& context);
+std::string port_held_by_another_text(std::uint16_t port);
+
+// Hands `url` to the browser as open_in_browser does, except an address whose fragment carries a
+// token and whose host is a loopback address: the token reaches whoever listens on that port, so
+// such an address goes out only while this user's own listener holds the port. Another user's
+// listener there fails it with port_held_by_another_text; with nothing listening it goes without
+// its fragment.
+Result<void> open_guarding_token(const CommandContext& context, const std::string& url);
 
 // Whether anything answers HTTP on the gateway's port, on 127.0.0.1 or on ::1: both GETs run at
 // once, each within 2 s (scaled), through no proxy and following no redirect; any status counts.

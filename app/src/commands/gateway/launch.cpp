@@ -62,17 +62,20 @@ Outcome open_dashboard(const CommandContext& context) {
     return Outcome::success(url);
 }
 
-// The log with the gateway's token masked, whole: masked before any of it is cut off, so that no
-// piece of a token is left at the cut.
-std::string read_error_log(const CommandContext& context, const std::filesystem::path& log) {
-    return without_token(error_log_text(read_whole_file(log)), gateway_token(context));
+// The log's end with the gateway's token masked: read from the end of the file, a token's length
+// more than is shown, and masked before any of it is cut off, so that no piece of a token is left
+// at the cut.
+ErrorLogEnd read_error_log(const CommandContext& context, const std::filesystem::path& log) {
+    const auto token = gateway_token(context);
+    auto end = read_file_end(log, kErrorLogReadBytes + (token ? token->size() : 0));
+    if (!end) return {};
+    return error_log_end(end->bytes, end->cut, token);
 }
 
 std::string run_diagnostics(const CommandContext& context) {
     auto run = run_velmarin(context, {"doctor"}, kDiagnosticsLimit, OnTimeout::LeaveRunning);
     if (!run || run.value().timed_out) return {};
-    return without_token(diagnostics_text(run.value().out_text(), run.value().err_text()),
-                         gateway_token(context));
+    return diagnostics_text(run.value().out_text(), run.value().err_text());
 }
 
 }  // namespace
@@ -108,7 +111,8 @@ Outcome launch_velmarin(const CommandCall& call) {
 
     pause(context, kEarlyExitPause);
     if (auto status = gateway->exit_status())
-        return Outcome::failure(exited_immediately_text(*status, read_error_log(context, log)));
+        return Outcome::failure(
+            exited_immediately_text(*status, error_log_report_text(read_error_log(context, log))));
 
     for (int pass = 0; pass < kForegroundProbes; ++pass) {
         pause(context, kProbePause);
@@ -120,7 +124,7 @@ Outcome launch_velmarin(const CommandCall& call) {
     gateway->end_tree();
 
     std::string diagnostics = run_diagnostics(context);
-    return Outcome::failure(no_response_text(diagnostics, error_log_tail(read_error_log(context, log))));
+    return Outcome::failure(no_response_text(diagnostics, error_log_tail(read_error_log(context, log).text)));
 }
 
 }  // namespace velmarinx

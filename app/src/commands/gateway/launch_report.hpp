@@ -22,6 +22,26 @@ std::string without_token(std::string text, const std::optional<std::string>& to
 // How much of the gateway's error log the failure report carries, in bytes.
 inline constexpr std::size_t kErrorLogTailBytes = 500;
 
+// How much of the end of the gateway's error log is read at most, in bytes: a gateway that exits
+// at once may have written without end.
+inline constexpr std::size_t kErrorLogReadBytes = 64 * 1024;
+
+// The end of the error log as the reports show it: valid UTF-8 beginning at a whole character,
+// the token masked; `cut` when something came before it.
+struct ErrorLogEnd {
+    std::string text;
+    bool cut = false;
+};
+
+// The last kErrorLogReadBytes bytes of `window`, the end of the log (cut when the file's start is
+// not in it), with every occurrence of the token masked that reaches into them, also one that
+// begins before them (so a window holds the token's length more than that). The empty text when
+// the bytes are not valid UTF-8.
+ErrorLogEnd error_log_end(const std::string& window, bool cut, const std::optional<std::string>& token);
+
+// The text of the end of the log in the "exited immediately" report: it says so when it is cut.
+std::string error_log_report_text(const ErrorLogEnd& end);
+
 // The log as text: its bytes when they are valid UTF-8, else (and when it could not be read)
 // the empty text.
 std::string error_log_text(const std::optional<std::string>& bytes);

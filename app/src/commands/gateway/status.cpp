@@ -22,6 +22,8 @@ ProcessResult<RunResult> run_npm(const CommandContext& context, const std::vecto
     RunOptions options;
     options.time_limit = context.limits.scaled(kNpmQueryLimit);
     options.on_timeout = OnTimeout::LeaveRunning;
+    // A version or a listing is small; an npm printing without end must not fill the memory.
+    options.kept_output_bytes = kKeptOutputLimit;
     return context.os.processes->capture(command, options);
 }
 

@@ -6,7 +6,6 @@
 
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/gateway_commands.hpp"
-#include "commands/gateway/launch_report.hpp"
 #include "commands/gateway/velmarin_cli.hpp"
 #include "commands/maintenance/bounded_tool_run.hpp"
 #include "commands/toolkit/stored_paths.hpp"
@@ -71,11 +70,8 @@ Outcome stop_velmarin_gateway(const CommandCall& call) {
     auto run = run_velmarin(context, {"gateway", "stop"}, kStopLimit, OnTimeout::LeaveRunning);
     if (timed_out(run)) return Outcome::failure(velmarin_timed_out("gateway stop", kStopLimit));
     if (!run) return Outcome::failure("Failed to stop gateway: " + run.error().text);
-    // Velmarin's answer may quote its configuration, the gateway's token included.
-    if (!run.value().success())
-        return Outcome::failure(
-            without_token("Stop failed: " + error_or_output(run.value()), gateway_token(context)));
-    return Outcome::success(without_token(run.value().out_text(), gateway_token(context)));
+    if (!run.value().success()) return Outcome::failure("Stop failed: " + error_or_output(run.value()));
+    return Outcome::success(run.value().out_text());
 }
 
 Outcome restart_velmarin_gateway(const CommandCall& call) {

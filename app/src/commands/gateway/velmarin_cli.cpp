@@ -1,10 +1,33 @@
 #include "commands/gateway/velmarin_cli.hpp"
 
+#include <algorithm>
+
+#include "commands/gateway/gateway_address.hpp"
+#include "commands/gateway/launch_report.hpp"
 #include "commands/maintenance/bounded_tool_run.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
+
+namespace {
+
+// One kept output with `token` masked: each occurrence, and, when the output was cut at the
+// limit, a piece of the token left at its end.
+void mask_kept_output(std::string& output, const std::optional<std::string>& token) {
+    if (!token || token->size() < kShortestMaskedSecret) return;
+    output = without_token(std::move(output), token);
+    if (output.size() < kKeptOutputLimit) return;
+    for (std::size_t piece = std::min(token->size() - 1, output.size()); piece > 0; --piece) {
+        if (output.compare(output.size() - piece, piece, *token, 0, piece) == 0) {
+            output.replace(output.size() - piece, piece, kTokenMask);
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 Result<void> find_velmarin(const CommandContext& context) {
     refresh_path_from_stored_paths(context);
@@ -23,7 +46,17 @@ ProcessResult<RunResult> run_velmarin(const CommandContext& context, const std::
                                       std::chrono::milliseconds limit, OnTimeout past_limit) {
     RunOptions options = bounded_run_options(context, limit);
     options.on_timeout = past_limit;
-    return context.os.processes->capture(velmarin_child(context, words), options);
+    // Velmarin's output may quote its settings, the gateway's token among them, and every command
+    // shows it somewhere. The token the run may have made or replaced is masked as well.
+    const auto token_before = gateway_token(context);
+    auto run = context.os.processes->capture(velmarin_child(context, words), options);
+    if (!run) return run;
+    const auto token_after = gateway_token(context);
+    for (std::string* output : {&run.value().out, &run.value().err}) {
+        mask_kept_output(*output, token_before);
+        if (token_after != token_before) mask_kept_output(*output, token_after);
+    }
+    return run;
 }
 
 std::string velmarin_timed_out(std::string_view subcommand, std::chrono::milliseconds limit) {

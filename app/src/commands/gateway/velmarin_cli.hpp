@@ -21,7 +21,8 @@ Result<void> find_velmarin(const CommandContext& context);
 ChildCommand velmarin_child(const CommandContext& context, const std::vector<std::string>& words);
 
 // Runs `velmarin WORDS...` capturing both outputs, at most kKeptOutputLimit bytes of each kept: a
-// report printed without end must not fill the memory. Every run has a limit (scaled by the
+// report printed without end must not fill the memory. The gateway's token, as the settings hold
+// it before and after the run, is masked in both (see without_token), so that no command shows it. Every run has a limit (scaled by the
 // context): past it the child is ended with everything it started, or, where Velmarin's work must
 // not be cut short, left running with its output no longer read. The result then says timed_out.
 ProcessResult<RunResult> run_velmarin(const CommandContext& context, const std::vector<std::string>& words,

@@ -34,11 +34,14 @@ std::optional<std::string> ask_npm(const CommandContext& context) {
     command.args({"config", "get", "prefix"});
     command.stdout_setting = StreamSetting::Pipe;
     command.stderr_setting = StreamSetting::Null;
-    auto ran = context.os.processes->capture(
-        command, RunOptions{context.limits.scaled(kQueryLimit), OnTimeout::KillTree});
+    RunOptions options{context.limits.scaled(kQueryLimit), OnTimeout::KillTree};
+    options.kept_output_bytes = kKeptOutputLimit;
+    auto ran = context.os.processes->capture(command, options);
     if (!ran) return std::nullopt;
     const RunResult& result = ran.value();
     if (result.timed_out || !result.success() || !is_valid_utf8(result.out)) return std::nullopt;
+    // An answer as long as what is kept was cut: no folder's name is that long.
+    if (result.out.size() >= kKeptOutputLimit) return std::nullopt;
     std::string prefix = trim_unicode(result.out);
     // npm prints warnings and errors on standard output too; they are no folder. Nor is a relative
     // answer one this program can name: it would be read against whatever folder a search is in.

@@ -13,8 +13,10 @@
 namespace velmarinx {
 namespace {
 
-// The state column's value for a listening socket (TCP_LISTEN).
+// The state column's values for a listening socket (TCP_LISTEN) and for a closed connection's
+// remains (TCP_TIME_WAIT, owned by no one: its uid column reads 0).
 constexpr std::string_view kListening = "0A";
+constexpr std::string_view kTimeWait = "06";
 
 template <class Number>
 std::optional<Number> hex_number(std::string_view text) {
@@ -43,33 +45,78 @@ std::optional<std::array<std::uint8_t, 16>> address_from(std::string_view hex, b
     return mapped_ipv4({bytes[0], bytes[1], bytes[2], bytes[3]});
 }
 
-std::optional<ListeningSocket> socket_in(const std::string& line, bool ipv6, uid_t our_uid) {
+// One line of a table, its fields parsed.
+struct TableRow {
+    SocketEnd local;
+    SocketEnd remote;
+    std::string state;
+    uid_t uid{};
+};
+
+std::optional<SocketEnd> socket_end_from(std::string_view text, bool ipv6) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    auto address = address_from(text.substr(0, colon), ipv6);
+    auto port = hex_number<std::uint16_t>(text.substr(colon + 1));
+    if (!address || !port) return std::nullopt;
+    return SocketEnd{*address, *port};
+}
+
+std::optional<TableRow> row_in(const std::string& line, bool ipv6) {
     // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid ...
     std::istringstream fields(line);
     std::string slot, local, remote, state, queues, timer, retransmits, uid;
     if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid))
         return std::nullopt;
-    if (state != kListening) return std::nullopt;
-    const auto colon = local.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    auto address = address_from(std::string_view(local).substr(0, colon), ipv6);
-    auto port = hex_number<std::uint16_t>(std::string_view(local).substr(colon + 1));
+    auto local_end = socket_end_from(local, ipv6);
+    auto remote_end = socket_end_from(remote, ipv6);
     uid_t owner{};
     auto [end, error] = std::from_chars(uid.data(), uid.data() + uid.size(), owner);
-    if (!address || !port || error != std::errc() || end != uid.data() + uid.size()) return std::nullopt;
-    return ListeningSocket{*address, *port, owner == our_uid};
+    if (!local_end || !remote_end || error != std::errc() || end != uid.data() + uid.size())
+        return std::nullopt;
+    return TableRow{*local_end, *remote_end, state, owner};
+}
+
+// Each row of a table that parses, the heading skipped.
+template <class Visit>
+void for_each_row(std::string_view table, bool ipv6, Visit visit) {
+    std::istringstream lines{std::string(table)};
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line))
+        if (auto row = row_in(line, ipv6)) visit(*row);
 }
 
 }  // namespace
 
 std::vector<ListeningSocket> listening_sockets_in(std::string_view table, bool ipv6, uid_t our_uid) {
     std::vector<ListeningSocket> sockets;
-    std::istringstream lines{std::string(table)};
-    std::string line;
-    std::getline(lines, line);  // the heading
-    while (std::getline(lines, line))
-        if (auto socket = socket_in(line, ipv6, our_uid)) sockets.push_back(*socket);
+    for_each_row(table, ipv6, [&](const TableRow& row) {
+        if (row.state == kListening)
+            sockets.push_back(ListeningSocket{row.local.address, row.local.port, row.uid == our_uid});
+    });
     return sockets;
+}
+
+std::optional<uid_t> connection_owner_in(std::string_view table, bool ipv6, const SocketEnd& local,
+                                         const SocketEnd& remote) {
+    std::optional<uid_t> owner;
+    for_each_row(table, ipv6, [&](const TableRow& row) {
+        if (row.state != kTimeWait && row.state != kListening && row.local == local && row.remote == remote)
+            owner = row.uid;
+    });
+    return owner;
+}
+
+bool loopback_peer_is_ours(const SocketEnd& peer, const SocketEnd& us) {
+    // An IPv4 connection may stand in either table: in tcp6 when the peer's socket is an IPv6
+    // one speaking IPv4.
+    for (const auto& [file, ipv6] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
+        auto table = read_whole_file(file);
+        if (!table) continue;
+        if (auto owner = connection_owner_in(*table, ipv6, peer, us)) return *owner == ::geteuid();
+    }
+    return false;
 }
 
 ProcNetPortOwnership::ProcNetPortOwnership()

@@ -64,10 +64,18 @@ std::optional<std::filesystem::path> XdgFolders::config_dir() const {
 }
 
 Result<std::filesystem::path> XdgFolders::private_temp_dir() const {
-    auto tmpdir = environment_->get("TMPDIR");
-    std::filesystem::path base = tmpdir && !tmpdir->empty() && tmpdir->front() == '/' ? *tmpdir : "/tmp";
+    auto cache = xdg_or_home("XDG_CACHE_HOME", ".cache");
+    if (!cache) return Failure{std::string("cannot determine the cache folder")};
     uid_t uid = ::getuid();
-    std::filesystem::path folder = base / ("velmarinx-" + std::to_string(uid));
+    const std::filesystem::path folder = *cache / "velmarinx" / "tmp";
+    // The folders above it, as the base directory rules make a missing one: private. What is
+    // there already is the user's own, and left as it is.
+    std::filesystem::path above;
+    for (const auto& part : folder.parent_path()) {
+        above /= part;
+        if (::mkdir(above.c_str(), 0700) != 0 && errno != EEXIST)
+            return Failure{"cannot create " + above.string() + ": " + std::strerror(errno)};
+    }
 
     bool created = ::mkdir(folder.c_str(), 0700) == 0;
     if (!created && errno != EEXIST)
@@ -83,7 +91,7 @@ Result<std::filesystem::path> XdgFolders::private_temp_dir() const {
     struct stat info {};
     if (::fstat(opened.get(), &info) != 0)
         return Failure{"cannot inspect " + folder.string() + ": " + std::strerror(errno)};
-    // A shared temporary folder lets anyone create the name first.
+    // Set up by someone else (root, at best): not this user's to trust.
     if (info.st_uid != uid) return Failure{folder.string() + " is not a folder owned by this user"};
     if (created) {
         // Ours and empty: only the creation mask can have left it other than 0700.

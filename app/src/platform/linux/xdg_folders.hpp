@@ -9,8 +9,10 @@ namespace velmarinx {
 
 // home: $HOME when absolute, else the password database. data: $XDG_DATA_HOME when absolute,
 // else ~/.local/share. config: $XDG_CONFIG_HOME when absolute, else ~/.config. Temporary files:
-// "velmarinx-<uid>" in $TMPDIR (absolute) or /tmp, created with mode 0700; an existing one is used
-// only when it is a folder (not a link) of this user's with mode 0700.
+// "velmarinx/tmp" in the user's cache folder ($XDG_CACHE_HOME when absolute, else ~/.cache),
+// created with mode 0700 (the folders above it too, where missing); an existing one is used only
+// when it is a folder (not a link) of this user's with mode 0700. Not in /tmp, where another user
+// could take a predictable name first; not in $XDG_RUNTIME_DIR, too small for a Node.js archive.
 class XdgFolders final : public KnownFolders {
   public:
     explicit XdgFolders(std::shared_ptr<const Environment> environment);

@@ -1,42 +1,40 @@
 #include "platform/linux/xdg_open_browser.hpp"
 
-#include <system_error>
-#include <thread>
+#include <algorithm>
 
 #include "platform/linux/child.hpp"
-#include "platform/linux/hand_off_page.hpp"
+#include "support/tokened_address.hpp"
 
 namespace velmarinx {
 
 XdgOpenBrowser::XdgOpenBrowser(std::shared_ptr<const Environment> environment,
-                               std::shared_ptr<const KnownFolders> folders,
-                               std::chrono::milliseconds page_lifetime)
-    : environment_(std::move(environment)), folders_(std::move(folders)), page_lifetime_(page_lifetime) {}
+                               std::chrono::milliseconds hand_off_lifetime, PeerCheck peer_is_ours)
+    : environment_(std::move(environment)),
+      hand_off_lifetime_(hand_off_lifetime),
+      peer_is_ours_(std::move(peer_is_ours)) {}
 
 Result<void> XdgOpenBrowser::open(const std::string& url) const {
-    if (!needs_hand_off_page(url)) return run_xdg_open(url);
-    auto folder = folders_->private_temp_dir();
-    if (!folder) return Failure{folder.error()};
-    remove_hand_off_pages_older_than(folder.value(), page_lifetime_);
-    auto page = write_hand_off_page(folder.value(), url);
-    if (!page) return Failure{page.error()};
-    if (auto opened = run_xdg_open(file_url(page.value())); !opened) {
-        std::error_code ignored;
-        std::filesystem::remove(page.value(), ignored);
-        return opened;
-    }
-    // Nothing tells when the browser has read it: it goes once the browser has had ample time.
-    // A program ending before then leaves it to the next opening's clean-up.
-    try {
-        std::thread([page = page.value(), lifetime = page_lifetime_] {
-            std::this_thread::sleep_for(lifetime);
-            std::error_code ignored;
-            std::filesystem::remove(page, ignored);
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the next opening's clean-up removes it.
-    }
+    // Other addresses, fragments and all, are handed over as they are.
+    if (!fragment_carries_token(url)) return run_xdg_open(url);
+    auto started = LoopbackHandOff::start(url, hand_off_lifetime_, peer_is_ours_);
+    if (!started) return Failure{started.error()};
+    std::shared_ptr<LoopbackHandOff> hand_off = std::move(started).value();
+    // Dropped on failure: its listener closes at once.
+    if (auto opened = run_xdg_open(hand_off->address()); !opened) return opened;
+    std::lock_guard lock(mutex_);
+    std::erase_if(hand_offs_, [](const auto& earlier) { return earlier->ended(); });
+    hand_offs_.push_back(std::move(hand_off));
     return {};
+}
+
+void XdgOpenBrowser::wait_for_hand_offs() const {
+    std::vector<std::shared_ptr<LoopbackHandOff>> pending;
+    {
+        std::lock_guard lock(mutex_);
+        pending = hand_offs_;
+    }
+    for (const auto& hand_off : pending)
+        hand_off->wait();
 }
 
 Result<void> XdgOpenBrowser::run_xdg_open(const std::string& argument) const {

@@ -2,34 +2,37 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/browser.hpp"
 #include "platform/environment.hpp"
-#include "platform/known_folders.hpp"
+#include "platform/linux/loopback_hand_off.hpp"
 
 namespace velmarinx {
 
-// How long a hand-off page is kept for the browser to read: a browser that has to start first
-// may take a while.
-inline constexpr std::chrono::milliseconds kHandOffPageLifetime = std::chrono::minutes(2);
-
 // Runs `xdg-open URL` (found on the program's PATH) as a direct child: the address is one
 // argument, no shell reads it; the child is not awaited but is reaped when it ends. An address
-// with a fragment (the dashboard's token) is handed over as a private page in the private
-// temporary folder instead (see hand_off_page.hpp), removed after `page_lifetime`.
+// whose fragment carries a token (the dashboard's) is served instead through a one-time loopback
+// address of ours (see loopback_hand_off.hpp), which waits `hand_off_lifetime` at most.
 class XdgOpenBrowser final : public BrowserOpener {
   public:
-    XdgOpenBrowser(std::shared_ptr<const Environment> environment,
-                   std::shared_ptr<const KnownFolders> folders,
-                   std::chrono::milliseconds page_lifetime = kHandOffPageLifetime);
+    explicit XdgOpenBrowser(std::shared_ptr<const Environment> environment,
+                            std::chrono::milliseconds hand_off_lifetime = kHandOffLifetime,
+                            PeerCheck peer_is_ours = loopback_peer_is_ours);
     Result<void> open(const std::string& url) const override;
+    void wait_for_hand_offs() const override;
 
   private:
     Result<void> run_xdg_open(const std::string& argument) const;
 
     std::shared_ptr<const Environment> environment_;
-    std::shared_ptr<const KnownFolders> folders_;
-    std::chrono::milliseconds page_lifetime_;
+    std::chrono::milliseconds hand_off_lifetime_;
+    PeerCheck peer_is_ours_;
+    // The hand-offs still served or not yet looked at again; each ends with its lifetime, and
+    // dropping it ends it at once.
+    mutable std::mutex mutex_;
+    mutable std::vector<std::shared_ptr<LoopbackHandOff>> hand_offs_;
 };
 
 }  // namespace velmarinx

@@ -40,7 +40,7 @@ TEST_P(RefusedPrivateFolder, FailsWithTheFoldersRefusalAndDoesNothing) {
     CommandContext context =
         testing::sandbox_context(root.path(), (root / "bin").string() + ":/usr/bin:/bin");
     auto processes = testing::script_processes(context);
-    const fs::path folder = root / "tmp" / ("velmarinx-" + std::to_string(::getuid()));
+    const fs::path folder = testing::sandbox_private_temp(root.path());
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms(0755));
     testing::write_file(root / "home/.velmarin/velmarin.json", "{}");

@@ -75,7 +75,7 @@ class NodeInstallTest : public ::testing::Test {
     fs::path staging_folder() const { return node_folder().parent_path() / ".nodejs-staging"; }
     fs::path retired_folder() const { return node_folder().parent_path() / ".nodejs-retired"; }
     fs::path temp_archive() const {
-        return root_ / "tmp" / ("velmarinx-" + std::to_string(getuid())) / "node-installer.tar.xz";
+        return testing::sandbox_private_temp(root_.path()) / "node-installer.tar.xz";
     }
 
     // An earlier install, marked so a test can tell whether it survived.

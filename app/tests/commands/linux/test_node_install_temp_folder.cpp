@@ -60,7 +60,7 @@ class NodeInstallTempFolder : public testing::WithNodeMirror<::testing::Test> {
         fs::create_symlink(root_ / "home/notes.txt", private_folder() / "node-installer.tar.xz");
     }
 
-    fs::path private_folder() const { return root_ / "tmp" / ("velmarinx-" + std::to_string(::getuid())); }
+    fs::path private_folder() const { return testing::sandbox_private_temp(root_.path()); }
     std::string notes() const { return testing::read_file(root_ / "home/notes.txt"); }
 
     testing::TempDir root_;

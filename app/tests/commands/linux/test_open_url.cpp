@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/open_url.hpp"
+#include "testing/fixed_ports.hpp"
 #include "testing/linux/run_program.hpp"
 #include "testing/param_label.hpp"
 #include "testing/recording_sink.hpp"
@@ -22,8 +23,14 @@ struct OpenUrlCase {
 class OpenUrl : public ::testing::TestWithParam<OpenUrlCase> {
   protected:
     TempDir root;
-    CommandContext context = testing::sandbox_context(root.path());
+    CommandContext context = ours_on_every_port(testing::sandbox_context(root.path()));
     std::filesystem::path recorder = root / "opened-urls.txt";
+
+    // The holder of a tokened address's port is asked about below, on its own.
+    static CommandContext ours_on_every_port(CommandContext context) {
+        context.os.ports = std::make_shared<testing::FixedPorts>(PortHolder::Us);
+        return context;
+    }
 };
 
 TEST_P(OpenUrl, OpensOnlyHttpAndHttpsAddressesUnchanged) {
@@ -55,6 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenUrlCase{"File", "file:///etc/passwd", false},
                       OpenUrlCase{"JavaScript", "javascript:alert(1)", false}),
     testing::ParamLabel());
+
+// The command asks who holds a tokened loopback address's port, as the page's opener does.
+TEST(OpenUrlGuard, HandsNoTokenToAnotherUsersListener) {
+    TempDir root;
+    CommandContext context = testing::sandbox_context(root.path());
+    context.os.ports = std::make_shared<testing::FixedPorts>(PortHolder::Others);
+    CommandArgs args;
+    args.set("url", "http://localhost:18790/#token=tok-4f9a2c7e");
+    testing::RecordingSink window;
+    Outcome outcome = open_url(CommandCall{context, args, window});
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.error().starts_with("Another program holds the gateway's port 18790: "))
+        << outcome.error();
+    EXPECT_FALSE(std::filesystem::exists(root / "opened-urls.txt"));
+}
 
 TEST(OpenUrlFailure, PassesTheBrowserErrorThrough) {
     TempDir root;

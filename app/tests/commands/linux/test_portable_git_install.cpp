@@ -52,9 +52,7 @@ class PortableGitTest : public ::testing::Test {
 
     void put_old_git() { testing::write_file(git_folder() / "old-marker", "old"); }
     fs::path git_folder() const { return root_ / "home/.local/share/Programs/MinGit"; }
-    fs::path temp_archive() const {
-        return root_ / "tmp" / ("velmarinx-" + std::to_string(getuid())) / "mingit.tar.xz";
-    }
+    fs::path temp_archive() const { return testing::sandbox_private_temp(root_.path()) / "mingit.tar.xz"; }
     std::string extracting_line() const {
         return "log Extracting MinGit to " + git_folder().string() + " ...";
     }

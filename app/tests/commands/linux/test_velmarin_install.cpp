@@ -126,7 +126,7 @@ class VelmarinInstallTest : public ::testing::Test {
 
     fs::path prefix() const { return root_ / "npm-prefix"; }
     fs::path git_config_file() const {
-        return root_ / "tmp" / ("velmarinx-" + std::to_string(getuid())) / "brennoch_npm_install.gitconfig";
+        return testing::sandbox_private_temp(root_.path()) / "brennoch_npm_install.gitconfig";
     }
     std::vector<Json> seen() const { return json_lines(root_ / "seen.jsonl"); }
 

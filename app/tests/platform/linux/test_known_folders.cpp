@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/xdg_folders.hpp"
@@ -43,10 +45,57 @@ TEST(KnownFolders, HomeFallsBackToThePasswordDatabase) {
 
 class PrivateTempDir : public ::testing::Test {
   protected:
+    // The folder above it is there, as after an earlier run: the cases plant things in it.
+    PrivateTempDir() { std::filesystem::create_directory(root / "velmarinx"); }
+
     TempDir root;
-    XdgFolders folders = folders_with({{"TMPDIR", root.path().string()}});
-    std::filesystem::path expected = root / ("velmarinx-" + std::to_string(::getuid()));
+    XdgFolders folders = folders_with({{"XDG_CACHE_HOME", root.path().string()}});
+    std::filesystem::path expected = root / "velmarinx/tmp";
 };
+
+// In the user's own cache folder, where no one else can create a name first; the shared
+// temporary folder plays no part.
+TEST(PrivateTempDirPlace, IsInTheUsersCacheFolder) {
+    TempDir root;
+    const std::string home = (root / "home").string();
+    const std::vector<std::pair<std::map<std::string, std::string>, std::filesystem::path>> cases = {
+        {{{"HOME", home}, {"XDG_CACHE_HOME", (root / "cache").string()}}, root / "cache/velmarinx/tmp"},
+        {{{"HOME", home}}, root / "home/.cache/velmarinx/tmp"},
+        // A relative base folder is ignored, as the base directory rules say.
+        {{{"HOME", home}, {"XDG_CACHE_HOME", "relative"}}, root / "home/.cache/velmarinx/tmp"},
+        {{{"HOME", home}, {"TMPDIR", (root / "tmp").string()}}, root / "home/.cache/velmarinx/tmp"},
+    };
+    for (const auto& [variables, expected] : cases) {
+        auto made = folders_with(variables).private_temp_dir();
+        ASSERT_TRUE(made.ok()) << made.error();
+        EXPECT_EQ(made.value(), expected);
+    }
+    // The folders made above it are private as well.
+    for (const char* made : {"cache", "cache/velmarinx", "home", "home/.cache", "home/.cache/velmarinx"}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((root / made).c_str(), &info), 0) << made;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
+    }
+}
+
+// Another local user who creates the name the folder used to have in the shared temporary
+// folder (a folder of theirs, or a file) can no longer keep this user from saving and installing.
+TEST(PrivateTempDirPlace, NothingAnotherUserPutsInTheSharedTemporaryFolderStandsInItsWay) {
+    TempDir root;
+    const auto shared = root / "tmp";
+    std::filesystem::create_directories(shared);
+    const auto taken = shared / ("velmarinx-" + std::to_string(::getuid()));
+    if (::geteuid() == 0) {
+        std::filesystem::create_directory(taken);
+        ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+    } else {
+        testing::write_file(taken, "taken");
+    }
+    auto folders = folders_with({{"HOME", (root / "home").string()}, {"TMPDIR", shared.string()}});
+    auto made = folders.private_temp_dir();
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_EQ(made.value(), root / "home/.cache/velmarinx/tmp");
+}
 
 TEST_F(PrivateTempDir, IsCreatedPrivate) {
     EXPECT_EQ(folders.private_temp_dir().value(), expected);

@@ -2,13 +2,18 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/linux/proc_net_tcp.hpp"
+#include "platform/linux/unique_fd.hpp"
 #include "testing/linux/fake_velmarin.hpp"
 #include "testing/linux/other_users_listener.hpp"
 #include "testing/loopback_socket.hpp"
@@ -135,6 +140,83 @@ TEST(ProcNetPortOwnership, SeesAnotherUsersListenerAsOthers) {
     testing::OtherUsersListener other(port, root.path());
     ASSERT_TRUE(other.real());
     EXPECT_EQ(ProcNetPortOwnership().holder(port), PortHolder::Others);
+}
+
+std::string connection_row(const std::string& local, const std::string& remote, const std::string& state,
+                           unsigned uid) {
+    return "   1: " + local + " " + remote + " " + state + " 00000000:00000000 00:00000000 00000000 " +
+           std::to_string(uid) + "        0 4242 1 0000000000000000 20 4 30 10 -1\n";
+}
+
+SocketEnd loopback_end(std::uint16_t port) {
+    return {mapped_ipv4({127, 0, 0, 1}), port};
+}
+
+// The owner of a connection is that of the socket whose own end is the peer's: our own accepted
+// end of it (the same two ends the other way round) and a closed one's remains say nothing.
+TEST(ConnectionOwner, IsThatOfTheSocketWithThesePreciseEnds) {
+    const SocketEnd peer = loopback_end(0xC350);  // 50000
+    const SocketEnd us = loopback_end(0x4965);    // 18789
+    const std::string ours_accepted = connection_row("0100007F:4965", "0100007F:C350", "01", 1000);
+    const std::vector<std::tuple<std::string, std::string, bool, std::optional<uid_t>>> cases = {
+        {"peer of nobody",
+         kHeading + ours_accepted + connection_row("0100007F:C350", "0100007F:4965", "01", 65534), false,
+         65534},
+        {"peer of ours",
+         kHeading + connection_row("0100007F:C350", "0100007F:4965", "01", 1000) + ours_accepted, false,
+         1000},
+        {"only our accepted end", kHeading + ours_accepted, false, std::nullopt},
+        {"a closed connection's remains",
+         kHeading + connection_row("0100007F:C350", "0100007F:4965", "06", 0), false, std::nullopt},
+        {"the same port toward another",
+         kHeading + connection_row("0100007F:C350", "0100007F:0050", "01", 1000), false, std::nullopt},
+        {"an IPv6 socket speaking IPv4",
+         kHeading + connection_row("0000000000000000FFFF00000100007F:C350",
+                                   "0000000000000000FFFF00000100007F:4965", "01", 7),
+         true, 7},
+    };
+    for (const auto& [label, table, ipv6, owner] : cases)
+        EXPECT_EQ(connection_owner_in(table, ipv6, peer, us), owner) << label;
+}
+
+// Real connections to a listener of ours: one this process makes, and, run as root, one a process
+// of uid nobody makes.
+TEST(ConnectionOwner, TellsThisUsersPeerFromAnotherUsers) {
+    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    // Accepts one connection; whether its far end is ours.
+    const auto accepted_peer_is_ours = [&] {
+        sockaddr_in peer{};
+        socklen_t peer_length = sizeof peer;
+        UniqueFd connection(::accept(listener.get(), reinterpret_cast<sockaddr*>(&peer), &peer_length));
+        return loopback_peer_is_ours(loopback_end(ntohs(peer.sin_port)),
+                                     loopback_end(ntohs(address.sin_port)));
+    };
+
+    UniqueFd mine(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::connect(mine.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_TRUE(accepted_peer_is_ours());
+
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can connect as another user";
+    pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_FALSE(accepted_peer_is_ours());
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
 }
 
 TEST(ProcNetPortOwnership, CountsAnUnreadableTableAsOthers) {

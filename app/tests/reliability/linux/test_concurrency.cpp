@@ -149,8 +149,7 @@ TEST_F(Concurrency, TwoVelmarinInstallsAtOnceBothSucceedOneAfterTheOther) {
     ASSERT_EQ(installs.size(), 2u);
     EXPECT_TRUE(one_after_the_other(installs[0], installs[1]));
     // Neither left its Git settings file behind, which both write under the same name.
-    EXPECT_FALSE(fs::exists(root / ("tmp/velmarinx-" + std::to_string(::getuid())) /
-                            "brennoch_npm_install.gitconfig"));
+    EXPECT_FALSE(fs::exists(testing::sandbox_private_temp(root.path()) / "brennoch_npm_install.gitconfig"));
 }
 
 TEST_F(Concurrency, AVelmarinInstallDuringAnUninstallWaitsForItAndThenInstalls) {

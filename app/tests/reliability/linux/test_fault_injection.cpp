@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 // fake's record of calls. Everything else must be as it was.
 std::map<std::string, std::string> lasting(std::map<std::string, std::string> entries) {
     std::erase_if(entries, [](const auto& entry) {
-        return entry.first.starts_with("tmp/") || entry.first.starts_with("fake-velmarin/");
+        return entry.first.starts_with("tmp/") || entry.first.starts_with("home/.cache") ||
+               entry.first.starts_with("fake-velmarin/");
     });
     return entries;
 }
@@ -64,7 +65,7 @@ TEST_P(DownloadFaults, LoseNothing) {
         << answer;
     EXPECT_TRUE(old_node_intact());
     EXPECT_EQ(lasting(snapshot()), before);
-    EXPECT_EQ(temporary_leftovers(root / "tmp"), std::vector<std::string>{});
+    EXPECT_EQ(temporary_leftovers(testing::sandbox_private_temp(root.path())), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,7 +117,7 @@ TEST_F(UnpackFaults, KeepTheOldInstall) {
         after.erase("fake-velmarin/bin/tar");
         EXPECT_EQ(after, before);
         // The checked archive is left for the next install, which writes it anew; nothing else is.
-        auto left = temporary_leftovers(root / "tmp");
+        auto left = temporary_leftovers(testing::sandbox_private_temp(root.path()));
         std::erase_if(left, [](const std::string& file) { return file.ends_with("/node-installer.tar.xz"); });
         EXPECT_EQ(left, std::vector<std::string>{});
     }

@@ -50,7 +50,7 @@ class GatewayFixture : public ::testing::Test {
 };
 
 // A profile without a home folder: Velmarin's data folder cannot be determined. The private
-// temporary folder, which does not depend on it, is `temp` when given.
+// temporary folder is `temp` when given, as a cache folder named apart from the home would give it.
 class NoHomeFolders final : public KnownFolders {
   public:
     explicit NoHomeFolders(std::optional<std::filesystem::path> temp = std::nullopt)

@@ -22,11 +22,21 @@ export function tokenOf(url: string): string | null {
 export const TOKEN_MASK = "********";
 
 /**
- * A command's text with every known token masked: a launch failure quotes the gateway's error
- * log and the doctor's report, and either may quote the gateway's settings.
+ * The shortest token masked, in UTF-8 bytes, as the program masks its own texts: a shorter one
+ * would match letters of ordinary words and garble the text without hiding anything.
+ */
+export const SHORTEST_MASKED_TOKEN = 8;
+
+/**
+ * A command's text with every known token of SHORTEST_MASKED_TOKEN bytes or more masked: a
+ * launch failure quotes the gateway's error log and the doctor's report, and either may quote the
+ * gateway's settings.
  */
 export function withoutTokens(text: string, tokens: Iterable<string>): string {
   let masked = text;
-  for (const token of tokens) masked = masked.split(token).join(TOKEN_MASK);
+  for (const token of tokens) {
+    if (new TextEncoder().encode(token).length < SHORTEST_MASKED_TOKEN) continue;
+    masked = masked.split(token).join(TOKEN_MASK);
+  }
   return masked;
 }

@@ -244,6 +244,21 @@ TEST_F(Launch, ATokenQuotedByAGatewayExitingAtOnceIsMasked) {
     EXPECT_EQ(testing::read_file(error_log()), "bad token " + kQuotedToken + "\n");
 }
 
+// A gateway that wrote without end before it exited: the report carries the log's end, read from
+// the end of the file, and says that it is cut.
+TEST_F(Launch, AGatewayExitingAtOnceAfterALongLogReportsItsLast64KiB) {
+    context(kSlow);
+    fake.on("gateway start", {{"exit", 1}});
+    const std::string log = "first line\n" + std::string(100 * 1024, 'y') + "\nlast line\n";
+    fake.on("gateway run", {{"gateway", {{"exitAfterMs", 0}, {"exitCode", 1}, {"exitStderr", log}}}});
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(),
+              "velmarin gateway exited immediately (exit code: 1).\n"
+              "(the last 64 KiB of the error log)\n" +
+                  log.substr(log.size() - 64 * 1024, 64 * 1024 - 1));
+}
+
 TEST_F(Launch, AGatewayAnsweringLateInTheWaitIsOpenedAndKeptRunning) {
     context(0.2);
     fake.on("gateway start", {{"exit", 1}});
@@ -308,6 +323,42 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"cut_on_a_character_start",
                                std::string(100, 'x') + kHan + std::string(497, 'y'),
                                kHan + std::string(497, 'y')}),
+    testing::ParamLabel());
+
+struct LogEndCase {
+    std::string label;
+    std::string window;
+    bool cut;
+    std::optional<std::string> token;
+    std::string text;
+    bool shown_cut;
+};
+
+class ErrorLogEndOf : public ::testing::TestWithParam<LogEndCase> {};
+
+TEST_P(ErrorLogEndOf, KeepsTheLast64KiBMaskedBeforeTheCut) {
+    const ErrorLogEnd end = error_log_end(GetParam().window, GetParam().cut, GetParam().token);
+    EXPECT_EQ(end.text, GetParam().text);
+    EXPECT_EQ(end.cut, GetParam().shown_cut);
+}
+
+const std::string k64KiB(64 * 1024, 'z');
+const std::string kLogToken = "tok-log-5d1a9c3e";  // 16 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ErrorLogEndOf,
+    ::testing::Values(
+        LogEndCase{"whole_file", "short log\n", false, std::nullopt, "short log\n", false},
+        LogEndCase{"file_cut_before_the_window", "x" + kHan, true, std::nullopt, "x" + kHan, true},
+        LogEndCase{"longer_window_cut_to_64_KiB", "abc" + k64KiB, false, std::nullopt, k64KiB, true},
+        // Only the last two bytes of a character are in the window: it begins at the next one.
+        LogEndCase{"window_starting_inside_a_character", kHan.substr(1) + "rest", true, std::nullopt, "rest",
+                   true},
+        LogEndCase{"masked_inside", "a " + kLogToken + " b", false, kLogToken, "a ******** b", false},
+        // The token begins 5 bytes before the last 64 KiB: masked whole, no piece of it left.
+        LogEndCase{"token_reaching_into_the_kept_bytes", "..." + kLogToken + k64KiB.substr(11), true,
+                   kLogToken, "********" + k64KiB.substr(11), true},
+        LogEndCase{"not_utf8", "bad \xff byte", false, std::nullopt, "", false}),
     testing::ParamLabel());
 
 TEST(ErrorLogText, IsEmptyWhenUnreadableOrNotUtf8) {

@@ -228,6 +228,20 @@ TEST_F(VelmarinStatus, GivesUpAQueryPastItsLimitWithoutEndingIt) {
     EXPECT_FALSE(testing::process_ended(view()->pid));
 }
 
+// An npm that prints without end fills neither the answer nor the memory: each query keeps its
+// first 64 KiB, as every child's answer does.
+TEST_F(VelmarinStatus, KeepsNoMoreThan64KiBOfEitherQuery) {
+    context(1.0);
+    fake.on("npm view", {{"stdoutBytes", 1 << 20}});
+    fake.on("npm list", {{"stdout", R"({"dependencies":{"velmarin":{"version":"2026.3.1"}},"x":")"},
+                         {"stdoutBytes", 1 << 20}});
+    Outcome outcome = run(check_velmarin_status);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value()["latest_version"], std::string(64 * 1024, 'x'));
+    // The listing, cut, is no JSON any more.
+    EXPECT_TRUE(outcome.value()["current_version"].is_null());
+}
+
 TEST_F(VelmarinStatus, TwoCallsAtOnceEachRunTheirOwnQueries) {
     context(1.0);
     Outcome first = Outcome::success(nullptr), second = Outcome::success(nullptr);

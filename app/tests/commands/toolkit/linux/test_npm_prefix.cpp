@@ -65,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableCase{"OnlyStderr", ScriptedAnswer::prints_error("/x\n")},
                       UnusableCase{"CannotStart", ScriptedAnswer::cannot_start("Permission denied")},
                       UnusableCase{"Hang", ScriptedAnswer::hangs()},
-                      UnusableCase{"Relative", ScriptedAnswer::prints("npm-global\n")}),
+                      UnusableCase{"Relative", ScriptedAnswer::prints("npm-global\n")},
+                      // Kept to its first 64 KiB, as every child's answer: cut, it names no folder.
+                      UnusableCase{"LongerThanWhatIsKept",
+                                   ScriptedAnswer::prints("/" + std::string(100 * 1024, 'a') + "\n")}),
     testing::ParamLabel());
 
 TEST_F(NpmPrefix, MissingNpmGivesNothing) {

@@ -6,6 +6,7 @@
 
 #include "app/command_task.hpp"
 #include "platform/process_exit.hpp"
+#include "support/url_escaping.hpp"
 
 namespace velmarinx {
 
@@ -29,7 +30,8 @@ bool Dispatcher::dispatch(CommandRequest request) {
 }
 
 std::optional<std::string> Dispatcher::open_url(const std::string& url) {
-    if (auto opened = context_->os.browser->open(url); !opened)
+    // As the commands hand addresses over: nothing in it may end the handler's argument.
+    if (auto opened = context_->os.browser->open(escape_outside_url_characters(url)); !opened)
         return "Failed to open browser: " + opened.error();
     return std::nullopt;
 }

@@ -1,9 +1,10 @@
 #include "app/test_profile.hpp"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "platform/environment.hpp"
+#include "platform/files.hpp"
+#include "support/utf8_path.hpp"
 
 namespace velmarinx {
 
@@ -33,13 +34,13 @@ TestProfile parse_test_profile(const std::string& text) {
 
 std::optional<TestProfile> load_test_profile() {
 #ifdef VELMARINX_TESTING
-    const char* path = std::getenv("VELMARINX_TEST_PROFILE");
-    if (path == nullptr || *path == '\0') return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(std::string("cannot read test profile ") + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_test_profile(text.str());
+    // Read as the program's own paths are: the narrow environment and a narrow file name are in
+    // the ANSI code page on Windows, where a profile folder such as "O’Neil 张三" does not fit.
+    auto path = process_environment()->get("VELMARINX_TEST_PROFILE");
+    if (!path || path->empty()) return std::nullopt;
+    auto text = read_whole_file(path_from_utf8(*path));
+    if (!text) throw std::runtime_error("cannot read test profile " + *path);
+    return parse_test_profile(*text);
 #else
     return std::nullopt;
 #endif

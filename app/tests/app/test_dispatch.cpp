@@ -135,16 +135,16 @@ struct OpenCase {
 
 class DispatcherOpensUrl : public ::testing::TestWithParam<OpenCase> {};
 
-// The opener plugin of the page reaches the same browser as our own commands, and a failure
-// reaches the page with the text that says what failed.
+// The opener plugin of the page reaches the same browser as our own commands, with the address
+// escaped alike, and a failure reaches the page with the text that says what failed.
 TEST_P(DispatcherOpensUrl, ThroughTheContextsBrowser) {
     auto browser = std::make_shared<FakeBrowser>(GetParam().browser_failure);
     auto context = std::make_shared<CommandContext>();
     context->os.browser = browser;
     Dispatcher handler(context, command_table());
 
-    EXPECT_EQ(handler.open_url("https://example.test/a b?c=1"), GetParam().answer);
-    EXPECT_EQ(browser->opened, std::vector<std::string>{"https://example.test/a b?c=1"});
+    EXPECT_EQ(handler.open_url("https://example.test/a b\"?c=1"), GetParam().answer);
+    EXPECT_EQ(browser->opened, std::vector<std::string>{"https://example.test/a%20b%22?c=1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, DispatcherOpensUrl,

@@ -93,6 +93,39 @@ INSTANTIATE_TEST_SUITE_P(
                       AddCase{"Unrepresentable", "/a", {"", "/b:/c", "/d\n"}, {}}),
     testing::ParamLabel());
 
+// Windows reads a stored entry with its references expanded, its case folded and a final "\"
+// dropped: an entry that reads as the folder is the folder, however it is written.
+class FoldersNotInPathAsWindowsReadsThem : public ::testing::TestWithParam<AddCase> {};
+
+TEST_P(FoldersNotInPathAsWindowsReadsThem, ComparesEntriesExpandedFoldedAndWithoutFinalSeparator) {
+    // Variable names compare without regard to case there, as the environment does.
+    auto lookup = [](std::string_view name) -> std::optional<std::string> {
+        const std::string profile = "C:\\Users\\O\xE2\x80\x99Neil \xE5\xBC\xA0\xE4\xB8\x89";
+        if (fold_case(name) == "userprofile") return profile;
+        if (fold_case(name) == "appdata") return profile + "\\AppData\\Roaming";
+        return std::nullopt;
+    };
+    EXPECT_EQ(folders_not_in_path(GetParam().value, GetParam().folders, ';', "\\/", lookup),
+              GetParam().missing);
+}
+
+const std::string kNpmFolder = "C:\\Users\\O\xE2\x80\x99Neil \xE5\xBC\xA0\xE4\xB8\x89\\AppData\\Roaming\\npm";
+INSTANTIATE_TEST_SUITE_P(
+    Table, FoldersNotInPathAsWindowsReadsThem,
+    ::testing::Values(AddCase{"AppDataReference", "C:\\Tools;%APPDATA%\\npm", {kNpmFolder}, {}},
+                      AddCase{"ProfileReference", "%USERPROFILE%\\AppData\\Roaming\\npm", {kNpmFolder}, {}},
+                      AddCase{"ReferenceInOtherCase", "%appdata%\\NPM", {kNpmFolder}, {}},
+                      AddCase{
+                          "FinalBackslash",
+                          "C:\\users\\o\xE2\x80\x99neil \xE5\xBC\xA0\xE4\xB8\x89\\appdata\\roaming\\npm\\",
+                          {kNpmFolder},
+                          {}},
+                      AddCase{"ReferenceWithFinalSlashes", " %APPDATA%\\npm\\/ ", {kNpmFolder}, {}},
+                      AddCase{"FolderWithFinalBackslash", "%APPDATA%\\npm", {kNpmFolder + "\\"}, {}},
+                      AddCase{"UnsetReferenceStaysAsWritten", "%NPM_HOME%\\npm", {kNpmFolder}, {kNpmFolder}},
+                      AddCase{"OtherFolderOfTheSameStart", "%APPDATA%\\npm-old", {kNpmFolder}, {kNpmFolder}}),
+    testing::ParamLabel());
+
 struct RemoveCase {
     std::string label;
     std::string value;

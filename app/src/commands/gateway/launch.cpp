@@ -119,7 +119,7 @@ Outcome launch_velmarin(const CommandCall& call) {
         // Up: the gateway is released and runs on after the reply, even if no browser opens.
         if (probe_gateway(context)) return open_dashboard(context);
         if (auto status = gateway->exit_status())
-            return Outcome::failure(exited_text(*status, error_log_tail(read_error_log(context, log))));
+            return Outcome::failure(exited_text(*status, error_log_tail(read_error_log(context, log).text)));
     }
     gateway->end_tree();
 

@@ -21,6 +21,17 @@ AllCopiesLock lock_path_edits(const CommandContext& context) {
 
 constexpr const char* kUnreadable = "the stored value could not be read";
 
+// The values %NAME% references in a stored value stand for, where the platform stores references
+// (none otherwise): this process's variables, those that are text.
+VariableLookup stored_references(const Environment& environment, const PlatformProfile& platform) {
+    if (!platform.stored_paths_hold_percent_references()) return {};
+    return [&environment](std::string_view name) {
+        auto found = environment.get(name);
+        if (found && !is_valid_utf8(*found)) return std::optional<std::string>();
+        return found;
+    };
+}
+
 // A stored value as the refresh uses it: trimmed, and expanded where the platform stores
 // references; none when it holds nothing.
 std::optional<std::string> usable_value(const StoredPath& stored, const Environment& environment,
@@ -28,12 +39,9 @@ std::optional<std::string> usable_value(const StoredPath& stored, const Environm
     if (stored.state != StoredPath::State::Present) return std::nullopt;
     std::string value = trim_unicode(stored.value);
     if (value.empty()) return std::nullopt;
-    if (!platform.stored_paths_hold_percent_references()) return value;
-    return expand_percent_references(value, [&](std::string_view name) {
-        auto found = environment.get(name);
-        if (found && !is_valid_utf8(*found)) return std::optional<std::string>();
-        return found;
-    });
+    auto references = stored_references(environment, platform);
+    if (!references) return value;
+    return expand_percent_references(value, references);
 }
 
 }  // namespace
@@ -61,8 +69,13 @@ Result<void> add_to_user_path(const CommandContext& context, const std::vector<s
     if (stored.state == StoredPath::State::Unreadable) return Failure{kUnreadable};
     std::string current = stored.state == StoredPath::State::Present ? stored.value : "";
 
-    const std::string separator(1, context.os.profile->path_list_separator());
-    auto missing = folders_not_in_path(current, folders, separator.front());
+    const PlatformProfile& platform = *context.os.profile;
+    const std::string separator(1, platform.path_list_separator());
+    // Compared as the system reads the entries, so a folder stored through a reference, in
+    // another case or with a final separator is not added once more; the value is written back
+    // with its references as they are.
+    auto missing = folders_not_in_path(current, folders, separator.front(), platform.folder_separators(),
+                                       stored_references(*context.os.environment, platform));
     if (missing.empty()) return {};
     std::string appended = join(missing, separator);
     return context.os.path_store->write_user_path(current.empty() ? appended

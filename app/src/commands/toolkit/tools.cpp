@@ -2,6 +2,7 @@
 
 #include "commands/toolkit/augmented_path.hpp"
 #include "platform/executable_search.hpp"
+#include "support/url_escaping.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -31,7 +32,9 @@ Result<std::filesystem::path> velmarin_home_dir(const CommandContext& context) {
 }
 
 Result<void> open_in_browser(const CommandContext& context, const std::string& url) {
-    if (auto opened = context.os.browser->open(url); !opened)
+    // The system hands the address to whatever program is registered for it, often on a command
+    // line: a quote or a space in it would end the argument there.
+    if (auto opened = context.os.browser->open(escape_outside_url_characters(url)); !opened)
         return Failure{"Failed to open browser: " + opened.error()};
     return {};
 }

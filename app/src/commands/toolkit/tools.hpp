@@ -30,8 +30,9 @@ ChildCommand tool_command(const CommandContext& context, const std::string& name
 // "Cannot determine home directory".
 Result<std::filesystem::path> velmarin_home_dir(const CommandContext& context);
 
-// Hands `url` unchanged, as one argument, to the user's default browser without waiting for it;
-// "Failed to open browser: {cause}" when it cannot be handed over.
+// Hands `url`, with what an address may not hold as it is percent-encoded
+// (escape_outside_url_characters), as one argument to the user's default browser without
+// waiting for it; "Failed to open browser: {cause}" when it cannot be handed over.
 Result<void> open_in_browser(const CommandContext& context, const std::string& url);
 
 }  // namespace velmarinx

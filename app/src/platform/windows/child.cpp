@@ -277,7 +277,7 @@ Child start_child(const ChildCommand& command, const Environment& base, HANDLE e
     // The program is looked up on the PATH the child will have before ours.
     auto resolved =
         windows::find_executable(command.program, program_search_path(variable(variables, L"PATH", ""), base),
-                                 variable(variables, L"PATHEXT", windows::kDefaultPathext), is_file);
+                                 variable(variables, L"PATHEXT", ""), is_file);
     if (!resolved) throw ProcessError("program not found");
     // Named as the file that runs: "velmarin.CMD." starts velmarin.CMD, under cmd.exe.
     resolved = windows::as_opened(*resolved);

@@ -7,14 +7,6 @@
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
-namespace {
-
-std::string program_pathext() {
-    auto pathext = process_environment()->get("PATHEXT");
-    return pathext && !pathext->empty() ? *pathext : std::string(windows::kDefaultPathext);
-}
-
-}  // namespace
 
 // Windows has no execute permission bit: a regular file is a program when its name says so.
 bool is_executable_file(const std::filesystem::path& path) {
@@ -24,7 +16,7 @@ bool is_executable_file(const std::filesystem::path& path) {
 
 std::optional<std::filesystem::path> find_executable(std::string_view name, std::string_view path_text) {
     auto found = windows::find_executable(
-        name, path_text, program_pathext(),
+        name, path_text, process_environment()->get("PATHEXT").value_or(""),
         [](const std::string& candidate) { return is_executable_file(path_from_utf8(candidate)); });
     if (!found) return std::nullopt;
     return path_from_utf8(*found);

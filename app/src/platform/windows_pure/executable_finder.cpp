@@ -30,15 +30,21 @@ std::optional<std::string> try_in(const std::string& base, bool try_bare,
     return std::nullopt;
 }
 
+std::vector<std::string> pathext_extensions(std::string_view pathext) {
+    std::vector<std::string> extensions;
+    for (auto& extension : split(pathext, ';')) {
+        if (!extension.empty() && extension.front() == '.') extensions.push_back(std::move(extension));
+    }
+    return extensions;
+}
+
 }  // namespace
 
 std::optional<std::string> find_executable(std::string_view name, std::string_view path_text,
                                            std::string_view pathext, const FileTest& is_file) {
     if (name.empty()) return std::nullopt;
-    std::vector<std::string> extensions;
-    for (auto& extension : split(pathext, ';')) {
-        if (!extension.empty() && extension.front() == '.') extensions.push_back(extension);
-    }
+    std::vector<std::string> extensions = pathext_extensions(pathext);
+    if (extensions.empty()) extensions = pathext_extensions(kDefaultPathext);
     if (name.find_first_of("\\/") != std::string_view::npos) {
         return try_in(join_folder(".", name), true, extensions, is_file);
     }

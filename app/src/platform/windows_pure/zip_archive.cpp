@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/windows_pure/device_names.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx::windows {
@@ -270,8 +271,13 @@ Result<std::optional<fs::path>> entry_destination(std::string_view name, int str
     }
     if (static_cast<int>(parts.size()) <= strip_components) return std::optional<fs::path>();
     fs::path destination;
-    for (std::size_t i = static_cast<std::size_t>(std::max(strip_components, 0)); i < parts.size(); ++i)
+    for (std::size_t i = static_cast<std::size_t>(std::max(strip_components, 0)); i < parts.size(); ++i) {
+        // Written there, the entry would reach the device (a serial port, the console), not a file.
+        if (is_device_name(parts[i]))
+            return Failure{"refused the entry " + std::string(name) + ": " + parts[i] +
+                           " is the name of a Windows device"};
         destination /= path_from_utf8(parts[i]);
+    }
     return std::optional<fs::path>(std::move(destination));
 }
 

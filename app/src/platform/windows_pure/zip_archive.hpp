@@ -14,7 +14,8 @@ namespace velmarinx::windows {
 // parts left out. None for an entry that leaves nothing once stripped (the top folder itself).
 // Fails with "refused the entry NAME: it would land outside the target folder" for a name that
 // is absolute ("/x", "\x", "C:..." or any other colon, which on Windows also names a drive or a
-// file's stream) or holds a ".." part.
+// file's stream) or holds a ".." part, and with "refused the entry NAME: PART is the name of a
+// Windows device" for one whose kept parts include a device's name (see is_device_name).
 Result<std::optional<std::filesystem::path>> entry_destination(std::string_view name, int strip_components);
 
 // Unpacks the zip archive `archive` into `folder` (which must exist), every entry's name read by

@@ -18,6 +18,7 @@ struct OpenUrlCase {
     std::string label;
     std::string url;
     bool opened;
+    std::optional<std::string> handed_over = std::nullopt;  // when not the address unchanged
 };
 
 class OpenUrl : public ::testing::TestWithParam<OpenUrlCase> {
@@ -33,7 +34,7 @@ class OpenUrl : public ::testing::TestWithParam<OpenUrlCase> {
     }
 };
 
-TEST_P(OpenUrl, OpensOnlyHttpAndHttpsAddressesUnchanged) {
+TEST_P(OpenUrl, OpensOnlyHttpAndHttpsAddressesEscaped) {
     CommandArgs args;
     args.set("url", GetParam().url);
     testing::RecordingSink window;
@@ -41,7 +42,7 @@ TEST_P(OpenUrl, OpensOnlyHttpAndHttpsAddressesUnchanged) {
     if (GetParam().opened) {
         ASSERT_TRUE(outcome.ok()) << outcome.error();
         EXPECT_TRUE(outcome.value().is_null());
-        EXPECT_EQ(read_file(recorder), GetParam().url + "\n");
+        EXPECT_EQ(read_file(recorder), GetParam().handed_over.value_or(GetParam().url) + "\n");
     } else {
         ASSERT_FALSE(outcome.ok());
         EXPECT_EQ(outcome.error(), "Disallowed URL scheme: " + GetParam().url);
@@ -51,16 +52,19 @@ TEST_P(OpenUrl, OpensOnlyHttpAndHttpsAddressesUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenUrl,
-    ::testing::Values(OpenUrlCase{"Https", "https://example.test/download?a=1&b=2|c", true},
-                      OpenUrlCase{"Http", "http://127.0.0.1:18789/#token=x y", true},
-                      OpenUrlCase{"CapitalScheme", "HTTPS://example.test/", true},
-                      OpenUrlCase{"HttpAlone", "http://", false},
-                      OpenUrlCase{"HttpsAlone", "https://", false},
-                      OpenUrlCase{"Ftp", "ftp://example.test/", false},
-                      OpenUrlCase{"LeadingSpace", " https://example.test/", false},
-                      OpenUrlCase{"Empty", "", false}, OpenUrlCase{"HttpsCutShort", "https:/", false},
-                      OpenUrlCase{"File", "file:///etc/passwd", false},
-                      OpenUrlCase{"JavaScript", "javascript:alert(1)", false}),
+    ::testing::Values(
+        OpenUrlCase{"Https", "https://example.test/download?a=1&b=2|c", true,
+                    "https://example.test/download?a=1&b=2%7Cc"},
+        OpenUrlCase{"Http", "http://127.0.0.1:18789/#token=x y", true, "http://127.0.0.1:18789/#token=x%20y"},
+        // A handler registered as `"browser.exe" "%1"` would take it for three arguments.
+        OpenUrlCase{"QuoteAndSpaces", "http://x.example/a b\" --injected-flag \"c", true,
+                    "http://x.example/a%20b%22%20--injected-flag%20%22c"},
+        OpenUrlCase{"EscapesAndNonAsciiKept", "https://x.example/%E5%BC%A0/\xE5\xBC\xA0?q=%22", true},
+        OpenUrlCase{"CapitalScheme", "HTTPS://example.test/", true}, OpenUrlCase{"HttpAlone", "http://", false},
+        OpenUrlCase{"HttpsAlone", "https://", false}, OpenUrlCase{"Ftp", "ftp://example.test/", false},
+        OpenUrlCase{"LeadingSpace", " https://example.test/", false}, OpenUrlCase{"Empty", "", false},
+        OpenUrlCase{"HttpsCutShort", "https:/", false}, OpenUrlCase{"File", "file:///etc/passwd", false},
+        OpenUrlCase{"JavaScript", "javascript:alert(1)", false}),
     testing::ParamLabel());
 
 // The command asks who holds a tokened loopback address's port, as the page's opener does.

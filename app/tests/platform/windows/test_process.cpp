@@ -68,6 +68,21 @@ TEST(WindowsProcess, FindsTheProgramWithoutItsExtensionOnTheChildsPath) {
     EXPECT_EQ(lines(result.out), std::vector<std::string>{"found"});
 }
 
+// The program search finds a bare name with the default extensions when PATHEXT is set but
+// empty; the runner reads the child's PATHEXT by the same rule, so what was found also starts.
+TEST(WindowsProcess, EmptyPathextOnTheChildsSideMeansTheDefaultList) {
+    for (const char* pathext : {"", ";"}) {
+        ChildCommand command;
+        command.program = "velmarinx-fake-tool";
+        command.arguments = {"args", "found"};
+        command.env("PATH", utf8_from_path(path_from_utf8(VELMARINX_BIN_DIR)));
+        command.env("PATHEXT", pathext);
+        RunResult result = run_and_capture(command, plain_environment());
+        ASSERT_TRUE(result.success()) << "PATHEXT=" << pathext << ": " << result.err;
+        EXPECT_EQ(lines(result.out), std::vector<std::string>{"found"});
+    }
+}
+
 TEST(WindowsProcess, MissingProgramAndNulBytesAreRefusedBeforeStarting) {
     ChildCommand missing;
     missing.program = "no-such-tool-anywhere";

@@ -53,6 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"EmptyFoldersSkipped", "git", ";;C:\\Tools;", kPathext, "C:\\Tools\\git.EXE"},
         FindCase{"NameWithExtension", "git.exe", "C:\\Tools", kPathext, "C:\\Tools\\git.exe"},
         FindCase{"EntriesWithoutDotIgnored", "run", "C:\\Tools", "PS1;.EXE", std::nullopt},
+        // Set but empty, or naming no extension, is no list of its own: the default one.
+        FindCase{"EmptyPathextMeansTheDefault", "npm", "C:\\Program Files\\nodejs", "",
+                 "C:\\Program Files\\nodejs\\npm.CMD"},
+        FindCase{"PathextWithoutExtensionsMeansTheDefault", "git", "C:\\Tools", " ;;PS1",
+                 "C:\\Tools\\git.EXE"},
         FindCase{"RelativePath", "bin\\tool", "C:\\Tools", kPathext, ".\\bin\\tool.EXE"},
         FindCase{"AbsolutePathStandsForItself", "C:\\Tools\\git", "C:\\Program Files\\nodejs", kPathext,
                  "C:\\Tools\\git.EXE"},

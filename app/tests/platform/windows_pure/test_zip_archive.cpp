@@ -97,6 +97,47 @@ INSTANTIATE_TEST_SUITE_P(Names, ZipEntryOutsideTheTarget,
                                            RefusedEntryCase{"stream", "top/file.txt:hidden"}),
                          testing::ParamLabel());
 
+struct DeviceEntryCase {
+    std::string label;
+    std::string name;
+    std::string device;  // the part the error names
+};
+
+class ZipEntryNamingADevice : public ::testing::TestWithParam<DeviceEntryCase> {};
+
+// Written to such a name, the entry would reach the device (under Wine, COM1 reached the serial
+// port) and the unpacking would pass for a success.
+TEST_P(ZipEntryNamingADevice, IsRefusedBeforeAnythingIsWritten) {
+    const auto& c = GetParam();
+    TempDir dir;
+    testing::write_file(dir / "a.zip", make_zip({{"top/fine.txt", "fine"}, {c.name, "to the device"}}));
+    fs::create_directories(dir / "stage" / "out");
+
+    auto unpacked = windows::extract_zip(dir / "a.zip", dir / "stage" / "out", 1);
+    ASSERT_FALSE(unpacked);
+    EXPECT_EQ(unpacked.error(),
+              "refused the entry " + c.name + ": " + c.device + " is the name of a Windows device");
+    EXPECT_EQ(count_entries(dir / "stage"), 1u) << "only the empty target folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ZipEntryNamingADevice,
+                         ::testing::Values(DeviceEntryCase{"last_part", "top/cmd/NUL", "NUL"},
+                                           DeviceEntryCase{"with_extension", "top/aux.txt", "aux.txt"},
+                                           DeviceEntryCase{"serial_port", "top/COM1", "COM1"},
+                                           DeviceEntryCase{"folder_part", "top/Con/readme.txt", "Con"},
+                                           DeviceEntryCase{"folder_entry", "top/lpt3/", "lpt3"},
+                                           DeviceEntryCase{"backslashes", "top\\usr\\prn.log", "prn.log"}),
+                         testing::ParamLabel());
+
+TEST(ZipArchive, DeviceNameInTheDroppedTopFolderIsNeverWritten) {
+    TempDir dir;
+    testing::write_file(dir / "a.zip", make_zip({{"nul/", ""}, {"nul/console.txt", "kept"}}));
+    fs::create_directories(dir / "out");
+    auto unpacked = windows::extract_zip(dir / "a.zip", dir / "out", 1);
+    ASSERT_TRUE(unpacked) << unpacked.error();
+    EXPECT_EQ(testing::read_file(dir / "out" / "console.txt"), "kept");
+}
+
 TEST(ZipArchive, DamagedOrForeignArchivesFailWithTheirReason) {
     TempDir dir;
     fs::create_directories(dir / "out");

@@ -41,7 +41,7 @@ std::vector<std::string> printed_lines(const std::string& text) {
 // install_node through velmarinx-invoke.exe, as the page would call it, against a loopback
 // mirror over HTTPS serving a Node.js zip whose node.exe is the fake tool (named so, it answers
 // as node does) and whose npm runs as node with npm's script. The user's folders lie below a
-// profile folder of Chinese characters.
+// profile folder of Chinese characters, the test profile too.
 class InvokeInstallNodeWindows : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -59,10 +59,10 @@ class InvokeInstallNodeWindows : public ::testing::Test {
                         std::vector<std::string>{"--node-archive", utf8_from_path(root_ / "node.zip")});
         for (const char* folder : {"local", "roaming", "temp"})
             fs::create_directories(home() / folder);
-        testing::write_file(root_ / "profile.json", Json{{"timeScale", 1},
-                                                         {"nodeArchiveSha256", sha256_hex(archive_)},
-                                                         {"caFile", mirror_->ca_file()}}
-                                                        .dump());
+        testing::write_file(home() / "profile.json", Json{{"timeScale", 1},
+                                                          {"nodeArchiveSha256", sha256_hex(archive_)},
+                                                          {"caFile", mirror_->ca_file()}}
+                                                         .dump());
     }
 
     fs::path home() const { return root_.path() / u8"\u5f20\u4e09"; }
@@ -72,7 +72,7 @@ class InvokeInstallNodeWindows : public ::testing::Test {
         ChildCommand invoke;
         invoke.program = utf8_from_path(path_from_utf8(VELMARINX_BIN_DIR) / "velmarinx-invoke.exe");
         invoke.args({"install_node", Json{{"mirror", base()}, {"method", "direct"}}.dump()});
-        invoke.env("VELMARINX_TEST_PROFILE", utf8_from_path(root_ / "profile.json"));
+        invoke.env("VELMARINX_TEST_PROFILE", utf8_from_path(home() / "profile.json"));
         invoke.env("LOCALAPPDATA", utf8_from_path(home() / "local"));
         invoke.env("APPDATA", roaming);
         invoke.env("USERPROFILE", utf8_from_path(home()));

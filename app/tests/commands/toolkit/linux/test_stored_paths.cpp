@@ -103,6 +103,21 @@ TEST_F(StoredPaths, AddWritesNothingWhenAllArePresent) {
     EXPECT_EQ(std::filesystem::last_write_time(user_file), before - std::chrono::hours(1));
 }
 
+// Where the stored value holds references, an entry that reads as the folder once expanded, or
+// with a final separator, is the folder: nothing is added twice, and the value keeps its
+// references as written.
+TEST_F(StoredPaths, AddComparesEntriesAsTheSystemResolvesThem) {
+    user_entries("%ROAMING%/npm/:/Keep");
+    context.os.environment = std::make_shared<SnapshotEnvironment>(
+        std::map<std::string, std::string>{{"HOME", (root / "home").string()},
+                                           {"XDG_CONFIG_HOME", (root / "home/.config").string()},
+                                           {"ROAMING", (root / "home/roaming").string()}});
+    context.os = make_os_layer(context.os.environment, machine_file);
+    context.os.profile = std::make_shared<PercentReferencesProfile>();
+    EXPECT_TRUE(add_to_user_path(context, {(root / "home/roaming/npm").string(), "/keep/", "/new"}));
+    EXPECT_EQ(stored_user_entries(), "%ROAMING%/npm/:/Keep:/new");
+}
+
 TEST_F(StoredPaths, AddKeepsAnEmptyEntryAfterAFinalSeparator) {
     write_file(user_file, "PATH=/a::${PATH}\n");
     EXPECT_TRUE(add_to_user_path(context, {"/b"}));

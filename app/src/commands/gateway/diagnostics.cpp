@@ -3,8 +3,8 @@
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/launch_report.hpp"
-#include "commands/gateway/velmarin_cli.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "commands/toolkit/velmarin_cli.hpp"
 
 namespace velmarinx {
 namespace {

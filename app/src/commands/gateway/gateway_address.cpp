@@ -4,7 +4,7 @@
 #include <future>
 #include <system_error>
 
-#include "commands/config/config_file.hpp"
+#include "commands/toolkit/config_file.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "support/json.hpp"
 #include "support/text.hpp"

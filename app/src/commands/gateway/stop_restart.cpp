@@ -7,9 +7,9 @@
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/launch_report.hpp"
-#include "commands/gateway/velmarin_cli.hpp"
-#include "commands/maintenance/bounded_tool_run.hpp"
+#include "commands/toolkit/bounded_tool_run.hpp"
 #include "commands/toolkit/stored_paths.hpp"
+#include "commands/toolkit/velmarin_cli.hpp"
 
 namespace velmarinx {
 namespace {

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "commands/install_lock.hpp"
-#include "commands/maintenance/bounded_tool_run.hpp"
 #include "commands/maintenance/folder_cleanup.hpp"
 #include "commands/maintenance/package_removal.hpp"
 #include "commands/maintenance/uninstall_report.hpp"
 #include "commands/toolkit/augmented_path.hpp"
+#include "commands/toolkit/bounded_tool_run.hpp"
+#include "commands/toolkit/install_lock.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "platform/folder_removal.hpp"

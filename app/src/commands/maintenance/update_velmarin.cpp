@@ -4,9 +4,9 @@
 
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/launch_report.hpp"
-#include "commands/maintenance/bounded_tool_run.hpp"
-#include "commands/tool_version.hpp"
+#include "commands/toolkit/bounded_tool_run.hpp"
 #include "commands/toolkit/stored_paths.hpp"
+#include "commands/toolkit/tool_version.hpp"
 #include "commands/toolkit/tools.hpp"
 
 namespace velmarinx {

@@ -21,7 +21,7 @@
 #include "platform/executable_search.hpp"
 #include "platform/files.hpp"
 #include "platform/folder_removal.hpp"
-#include "platform/npm_folders.hpp"
+#include "platform/platform_profile.hpp"
 #include "platform/process.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
@@ -257,7 +257,8 @@ class NodeInstall : InstallSteps {
     // npm's first, and into the user's Path, Node.js's first.
     void put_on_paths(const std::string& bin) {
         std::vector<std::string> folders{bin};
-        if (auto npm = npm_user_folders(environment(), *context_.os.folders).global_commands) {
+        if (auto npm =
+                context_.os.profile->npm_user_folders(environment(), *context_.os.folders).global_commands) {
             const std::string npm_folder = utf8_from_path(*npm);
             if (npm_folder != bin) {
                 std::error_code ignored;  // npm makes it itself when it must

@@ -14,7 +14,7 @@
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "platform/folder_removal.hpp"
-#include "platform/npm_folders.hpp"
+#include "platform/platform_profile.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
@@ -40,7 +40,7 @@ class Uninstall {
   public:
     explicit Uninstall(const CommandContext& context)
         : context_(context),
-          npm_(npm_user_folders(*context.os.environment, *context.os.folders)),
+          npm_(context.os.profile->npm_user_folders(*context.os.environment, *context.os.folders)),
           programs_(absolute(portable_programs_dir(context))) {}
 
     void velmarin() {

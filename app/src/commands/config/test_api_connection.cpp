@@ -3,6 +3,7 @@
 #include "commands/config/api_connection.hpp"
 #include "commands/config/config_commands.hpp"
 #include "support/redirect_target.hpp"
+#include "support/secret_masks.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {

@@ -16,15 +16,6 @@ inline constexpr std::string_view kGatewayBaseUrl = "http://127.0.0.1:18789";
 // "http://127.0.0.1:PORT" for the context's gateway port: kGatewayBaseUrl in production.
 std::string gateway_base_url(const CommandContext& context);
 
-// The gateway's access token in Velmarin's configuration text: the string at "gateway", "auth",
-// "token" when the text is one JSON value (only JSON whitespace around it, valid UTF-8); none for
-// anything else, no text included.
-std::optional<std::string> gateway_token_in(const std::optional<std::string>& config_text);
-
-// The token of velmarin.json in Velmarin's data folder, read anew at every call; none when there
-// is no file, no token or no profile folder. A secret: it must not reach a log or an error text.
-std::optional<std::string> gateway_token(const CommandContext& context);
-
 // The dashboard address for Velmarin's configuration text: the base address, followed by
 // "/#token=" and the token exactly as stored when the text is one JSON value (only JSON
 // whitespace around it, valid UTF-8) holding a string at "gateway", "auth", "token". Anything

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "commands/config/api_connection.hpp"
+#include "support/secret_masks.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {

@@ -6,8 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "commands/gateway/gateway_address.hpp"
-#include "commands/gateway/launch_report.hpp"
 #include "commands/install/github_access.hpp"
 #include "commands/install/install_events.hpp"
 #include "commands/install/install_steps.hpp"
@@ -20,6 +18,7 @@
 #include "commands/install/secret_hiding_sink.hpp"
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/bounded_tool_run.hpp"
+#include "commands/toolkit/config_file.hpp"
 #include "commands/toolkit/install_lock.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/stored_paths.hpp"
@@ -27,6 +26,7 @@
 #include "commands/toolkit/tools.hpp"
 #include "platform/file_handle.hpp"
 #include "support/json.hpp"
+#include "support/secret_masks.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 

@@ -46,9 +46,8 @@ Outcome check_app_update(const CommandCall& call) {
     const CommandContext& context = call.context;
     const std::string& current_version = context.app.version;
 
-    MadeClient made =
-        context.http->create(ClientOptions().with_timeout(context.limits.scaled(kVersionCheckLimit)));
-    if (!made) return Outcome::failure("Failed to create HTTP client: " + made.error);
+    auto made = context.http->create(ClientOptions().with_timeout(context.limits.scaled(kVersionCheckLimit)));
+    if (!made) return Outcome::failure("Failed to create HTTP client: " + made.error());
 
     std::string body;
     ResponseHandler handler{[](const ResponseHead& head) { return head.status >= 200 && head.status <= 299; },
@@ -56,7 +55,7 @@ Outcome check_app_update(const CommandCall& call) {
                                 body.append(chunk);
                                 return true;
                             }};
-    HttpResult result = made.client->send(HttpRequest::get(context.endpoints.version_document), handler);
+    HttpResult result = made.value()->send(HttpRequest::get(context.endpoints.version_document), handler);
 
     if (!result.head) return Outcome::failure("Failed to fetch version info: " + result.error->text);
     if (result.head->status < 200 || result.head->status > 299)

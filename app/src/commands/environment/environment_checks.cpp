@@ -125,11 +125,11 @@ EnvironmentCheckResult check_disk(const std::vector<DiskInfo>& disks, std::strin
 
 NetworkCheck check_network(const HttpClientFactory& http, const Clock& clock, const std::string& url,
                            std::chrono::milliseconds limit) {
-    MadeClient made = http.create(ClientOptions().with_timeout(limit));
-    if (!made) return {std::nullopt, made.error};
+    auto made = http.create(ClientOptions().with_timeout(limit));
+    if (!made) return {std::nullopt, made.error()};
 
     const auto start = clock.steady_now();
-    HttpResult response = fetch_head(*made.client, HttpRequest::get(url));
+    HttpResult response = fetch_head(*made.value(), HttpRequest::get(url));
     const std::uint64_t latency = whole_milliseconds(start, clock.steady_now());
 
     if (!response.ok()) {

@@ -72,16 +72,16 @@ Outcome test_mirror_latency(const CommandCall& call) {
 
     const Clock& clock = *call.context.clock;
     const auto start = clock.steady_now();
-    MadeClient made = call.context.http->create(probe_client_options(call.context));
-    if (!made) return Outcome::failure(made.error);
-    HttpResult result = fetch_head(*made.client, HttpRequest::head(url));
+    auto made = call.context.http->create(probe_client_options(call.context));
+    if (!made) return Outcome::failure(made.error());
+    HttpResult result = fetch_head(*made.value(), HttpRequest::head(url));
     if (!result.ok()) return Outcome::failure(result.error->text);
     return Outcome::success(whole_milliseconds(start, clock.steady_now()));
 }
 
 Outcome test_mirrors(const CommandCall& call) {
-    MadeClient made = call.context.http->create(probe_client_options(call.context));
-    if (!made) return Outcome::failure("Failed to build HTTP client: " + made.error);
+    auto made = call.context.http->create(probe_client_options(call.context));
+    if (!made) return Outcome::failure("Failed to build HTTP client: " + made.error());
 
     // Every probe starts before any is awaited, each on its own thread. The futures of
     // std::async wait for their thread when destroyed, so no probe outlives this call, also
@@ -90,7 +90,7 @@ Outcome test_mirrors(const CommandCall& call) {
     try {
         for (const auto& site : call.context.endpoints.speed_test_sites) {
             probes.push_back(std::async(
-                std::launch::async, [client = made.client, clock = call.context.clock, name = site.name,
+                std::launch::async, [client = made.value(), clock = call.context.clock, name = site.name,
                                      url = site.url] { return probe_mirror(*client, *clock, name, url); }));
         }
     } catch (const std::exception& e) {

@@ -16,10 +16,10 @@ constexpr std::chrono::milliseconds kProbeTimeout = 2s;
 std::shared_ptr<const HttpClient> probe_client(const CommandContext& context) {
     // A loopback probe: no proxy (the client never sends loopback requests through one) and no
     // redirect followed, since any answer already says the gateway is up.
-    MadeClient made = context.http->create(ClientOptions()
-                                               .with_timeout(context.limits.scaled(kProbeTimeout))
-                                               .with_redirects(RedirectPolicy::none()));
-    return made.client;
+    auto made = context.http->create(ClientOptions()
+                                         .with_timeout(context.limits.scaled(kProbeTimeout))
+                                         .with_redirects(RedirectPolicy::none()));
+    return made.value_or(nullptr);
 }
 
 bool answered(const HttpClient& client, const std::string& url) {

@@ -58,15 +58,15 @@ class Attempt {
         ClientOptions options;
         options.timeout = services_.limits.scaled(kDownloadLimit);
         options.connect_timeout = services_.limits.scaled(kConnectLimit);
-        MadeClient made = services_.http.create(options);
-        if (!made) return Failure{"Failed to build HTTP client: " + made.error};
+        auto made = services_.http.create(options);
+        if (!made) return Failure{"Failed to build HTTP client: " + made.error()};
 
         HttpRequest get;
         get.url = request_.url;
         ResponseHandler handler;
         handler.on_head = [this](const ResponseHead& head) { return accept_head(head); };
         handler.on_chunk = [this](std::string_view chunk) { return store_chunk(chunk); };
-        HttpResult result = made.client->send(get, handler);
+        HttpResult result = made.value()->send(get, handler);
 
         if (error_) return Failure{*error_};
         if (!result.ok()) {

@@ -21,10 +21,10 @@ std::string rewrite_key(std::string_view base) {
 // counts), limited to `limit`. The status, or none when nothing answered in time.
 std::optional<int> head_status(const CommandContext& context, const std::string& url,
                                std::chrono::milliseconds limit) {
-    MadeClient made = context.http->create(ClientOptions());
+    auto made = context.http->create(ClientOptions());
     if (!made) return std::nullopt;
     HttpResult result =
-        fetch_head(*made.client, HttpRequest::head(url).with_timeout(context.limits.scaled(limit)));
+        fetch_head(*made.value(), HttpRequest::head(url).with_timeout(context.limits.scaled(limit)));
     if (!result.ok() || !result.head) return std::nullopt;
     return result.head->status;
 }

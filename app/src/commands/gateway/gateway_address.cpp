@@ -4,7 +4,7 @@
 #include <future>
 #include <system_error>
 
-#include "commands/toolkit/config_file.hpp"
+#include "commands/toolkit/gateway_token.hpp"
 
 namespace velmarinx {
 namespace {

@@ -4,7 +4,7 @@
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/launch_report.hpp"
-#include "commands/toolkit/config_file.hpp"
+#include "commands/toolkit/gateway_token.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "commands/toolkit/velmarin_cli.hpp"
 #include "platform/file_handle.hpp"

@@ -18,7 +18,7 @@
 #include "commands/install/secret_hiding_sink.hpp"
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/bounded_tool_run.hpp"
-#include "commands/toolkit/config_file.hpp"
+#include "commands/toolkit/gateway_token.hpp"
 #include "commands/toolkit/install_lock.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "commands/toolkit/stored_paths.hpp"

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "commands/toolkit/bounded_tool_run.hpp"
-#include "commands/toolkit/config_file.hpp"
+#include "commands/toolkit/gateway_token.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tool_version.hpp"
 #include "commands/toolkit/tools.hpp"

@@ -69,13 +69,13 @@ struct ToolFolderSources {
 // of platform/ (linux/linux_profile.cpp, windows/windows_profile.cpp); the build picks one.
 //
 // Where a system fact goes: a FACT (a value, or what follows from values handed in, such as the
-// environment's variables or the known folders, with no call to the system) is a member here, and
-// the command bodies read it through `context.os.profile`, so a test can run another system's
-// facts, or changed ones, on this machine. An OPERATION on the system (reading, replacing or
-// locking a file, removing a folder, finding a program, starting a child) is a free function
-// declared once in platform/*.hpp and defined in each system's folder, picked at link time; where
-// a command's tests must stand in for one, it sits behind one of the interfaces of OsLayer
-// (os_layer.hpp) instead.
+// environment's variables or the known folders, calling the system for no more than a look into a
+// folder it names, as tool_folders does for fnm's versions) is a member here, and the command
+// bodies read it through `context.os.profile`, so a test can run another system's facts, or changed
+// ones, on this machine. An OPERATION on the system (reading, replacing or locking a file, removing
+// a folder, finding a program, starting a child) is a free function declared once in platform/*.hpp
+// and defined in each system's folder, picked at link time; where a command's tests must stand in
+// for one, it sits behind one of the interfaces of OsLayer (os_layer.hpp) instead.
 class PlatformProfile {
   public:
     virtual ~PlatformProfile() = default;

@@ -91,33 +91,25 @@ const std::vector<std::string>& CommandArgs::texts(std::string_view key) const {
     return std::get<std::vector<std::string>>(at(key));
 }
 
-ArgsReadResult read_args(std::string_view command, std::span<const ArgSpec> specs,
-                         const CommandPayload& payload) {
-    ArgsReadResult result;
+Result<CommandArgs> read_args(std::string_view command, std::span<const ArgSpec> specs,
+                              const CommandPayload& payload) {
+    CommandArgs args;
     for (const ArgSpec& spec : specs) {
         const auto* object = std::get_if<Json>(&payload);
-        if (object == nullptr) {
-            result.rejection =
-                rejection(command, spec.key,
-                          "command " + std::string(command) + " expected a value for key " +
-                              std::string(spec.key) + " but the IPC call used a bytes payload");
-            return result;
-        }
+        if (object == nullptr)
+            return Failure{rejection(command, spec.key,
+                                     "command " + std::string(command) + " expected a value for key " +
+                                         std::string(spec.key) + " but the IPC call used a bytes payload")};
         const auto found = object->is_object() ? object->find(spec.key) : object->end();
-        if (found == object->end()) {
-            result.rejection = rejection(
+        if (found == object->end())
+            return Failure{rejection(
                 command, spec.key,
-                "command " + std::string(command) + " missing required key " + std::string(spec.key));
-            return result;
-        }
+                "command " + std::string(command) + " missing required key " + std::string(spec.key))};
         Read read = convert(*found, spec.kind);
-        if (!read.cause.empty()) {
-            result.rejection = rejection(command, spec.key, read.cause);
-            return result;
-        }
-        result.args.set(spec.key, std::move(read.value));
+        if (!read.cause.empty()) return Failure{rejection(command, spec.key, read.cause)};
+        args.set(spec.key, std::move(read.value));
     }
-    return result;
+    return args;
 }
 
 }  // namespace velmarinx

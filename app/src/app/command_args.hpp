@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/command_request.hpp"
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -35,15 +36,9 @@ class CommandArgs {
     std::map<std::string, ArgValue, std::less<>> values_;
 };
 
-// Either the arguments, or the rejection text of the first one that could not be read.
-struct ArgsReadResult {
-    CommandArgs args;
-    std::string rejection;
-    bool ok() const { return rejection.empty(); }
-};
-
-// Reads `specs` in order from the payload; stops at the first failure.
-ArgsReadResult read_args(std::string_view command, std::span<const ArgSpec> specs,
-                         const CommandPayload& payload);
+// Reads `specs` in order from the payload: the arguments, or the rejection text of the first one
+// that could not be read (the rest are not read).
+Result<CommandArgs> read_args(std::string_view command, std::span<const ArgSpec> specs,
+                              const CommandPayload& payload);
 
 }  // namespace velmarinx

@@ -52,14 +52,14 @@ void answer_with(AnswerOnce& answer, const Outcome& outcome) {
 void run_command_task(const CommandSpec& spec, const CommandContext& context, CommandRequest request) {
     AnswerOnce answer(std::move(request.reply));
     try {
-        ArgsReadResult read = read_args(spec.name, spec.args, request.payload);
+        Result<CommandArgs> read = read_args(spec.name, spec.args, request.payload);
         if (!read.ok()) {
-            answer.fail(std::move(read.rejection));
+            answer.fail(read.error());
             return;
         }
         NullEventSink no_window;
         EventSink& window = request.window ? *request.window : no_window;
-        answer_with(answer, spec.body(CommandCall{context, read.args, window}));
+        answer_with(answer, spec.body(CommandCall{context, read.value(), window}));
     } catch (const std::exception& e) {
         answer.fail(std::string("Internal error: ") + e.what());
     } catch (...) {

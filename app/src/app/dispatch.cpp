@@ -4,8 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "app/browser_open.hpp"
 #include "app/command_task.hpp"
-#include "commands/gateway/gateway_address.hpp"
 #include "platform/process_exit.hpp"
 
 namespace velmarinx {

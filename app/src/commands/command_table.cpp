@@ -2,20 +2,20 @@
 
 #include <string>
 
-#include "commands/app_update.hpp"
 #include "commands/config/config_commands.hpp"
-#include "commands/environment.hpp"
-#include "commands/export_logs.hpp"
+#include "commands/desktop/app_update.hpp"
+#include "commands/desktop/export_logs.hpp"
+#include "commands/desktop/open_url.hpp"
+#include "commands/environment/environment.hpp"
+#include "commands/environment/mirror.hpp"
 #include "commands/gateway/gateway_commands.hpp"
+#include "commands/install/node_install.hpp"
+#include "commands/install/node_verification.hpp"
+#include "commands/install/unfinished_install.hpp"
+#include "commands/install/velmarin_install.hpp"
 #include "commands/maintenance/reset_installation.hpp"
 #include "commands/maintenance/uninstall.hpp"
 #include "commands/maintenance/update_velmarin.hpp"
-#include "commands/mirror.hpp"
-#include "commands/node_install.hpp"
-#include "commands/node_verification.hpp"
-#include "commands/open_url.hpp"
-#include "commands/unfinished_install.hpp"
-#include "commands/velmarin_install.hpp"
 
 namespace velmarinx {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/environment.hpp"
+#include "platform/known_folders.hpp"
 #include "platform/process.hpp"
 #include "support/result.hpp"
 
@@ -44,6 +45,15 @@ enum class TopFolder { Drop, Keep };
 // A child to run, or the result of work already done.
 using Unpacking = std::variant<ChildCommand, Result<void>>;
 
+// The folders npm keeps for this user when it runs from the portable Node.js. Each is none when
+// its base is not known (or would be relative); none of them is created or checked.
+struct NpmUserFolders {
+    // Where npm puts the commands of globally installed packages, as the user's Path names it.
+    std::optional<std::filesystem::path> global_commands;
+    // npm's download cache.
+    std::optional<std::filesystem::path> cache;
+};
+
 // What the candidate tool folders are made from.
 struct ToolFolderSources {
     const Environment& environment;
@@ -54,9 +64,18 @@ struct ToolFolderSources {
 };
 
 // What the command bodies must know about the operating system they run on, in one place: how
-// lists of folders are written, where tools are usually installed, which Node.js archive fits,
+// lists of folders are written, where tools and npm's folders are, which Node.js archive fits,
 // how it is unpacked and how a tool is started. Each system's values live under its own folder
-// of platform/; the build picks one.
+// of platform/ (linux/linux_profile.cpp, windows/windows_profile.cpp); the build picks one.
+//
+// Where a system fact goes: a FACT (a value, or what follows from values handed in, such as the
+// environment's variables or the known folders, calling the system for no more than a look into a
+// folder it names, as tool_folders does for fnm's versions) is a member here, and the command
+// bodies read it through `context.os.profile`, so a test can run another system's facts, or changed
+// ones, on this machine. An OPERATION on the system (reading, replacing or locking a file, removing
+// a folder, finding a program, starting a child) is a free function declared once in platform/*.hpp
+// and defined in each system's folder, picked at link time; where a command's tests must stand in
+// for one, it sits behind one of the interfaces of OsLayer (os_layer.hpp) instead.
 class PlatformProfile {
   public:
     virtual ~PlatformProfile() = default;
@@ -78,6 +97,10 @@ class PlatformProfile {
 
     // Where npm puts the commands of its global packages under its global `prefix`.
     virtual std::filesystem::path npm_bin_folder(const std::filesystem::path& prefix) const = 0;
+    // npm's folders for this user with the portable Node.js, from the variables of `environment`
+    // and the known `folders`.
+    virtual NpmUserFolders npm_user_folders(const Environment& environment,
+                                            const KnownFolders& folders) const = 0;
 
     // The well-known folders where Node.js, npm's commands, version managers and Git are
     // installed, in the order they are searched; existing or not.

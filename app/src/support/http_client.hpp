@@ -7,8 +7,8 @@
 // Each request runs to its end on the calling thread.
 //
 //   auto made = factory.create(ClientOptions().with_timeout(5s).with_redirects(RedirectPolicy::limited(3)));
-//   if (!made) return fail(made.error);
-//   HttpResult head = fetch_head(*made.client, HttpRequest::head(url));
+//   if (!made) return fail(made.error());
+//   HttpResult head = fetch_head(*made.value(), HttpRequest::head(url));
 //   if (!head.ok()) ... head.error->kind, head.error->text
 //   head.head->status, head.head->status_text(), head.head->header("content-type")
 //
@@ -25,6 +25,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "support/result.hpp"
 
 namespace velmarinx {
 
@@ -176,19 +178,12 @@ WholeResponse fetch_whole(const HttpClient& client, const HttpRequest& request);
 // answers without end costs neither the memory nor the rest of the time limit.
 WholeResponse fetch_at_most(const HttpClient& client, const HttpRequest& request, std::size_t max_body_bytes);
 
-// A client or the reason it could not be made.
-struct MadeClient {
-    std::shared_ptr<const HttpClient> client;
-    std::string error;
-
-    explicit operator bool() const { return client != nullptr; }
-};
-
 // Makes clients. Production uses the libcurl one; tests use it with a test CA, or a fake.
 class HttpClientFactory {
   public:
     virtual ~HttpClientFactory() = default;
-    virtual MadeClient create(const ClientOptions& options) const = 0;
+    // A client, or the reason it could not be made.
+    virtual Result<std::shared_ptr<const HttpClient>> create(const ClientOptions& options) const = 0;
 };
 
 // The standard reason phrase of a status code, or none.

@@ -266,11 +266,6 @@ std::string replace_every(std::string text, std::string_view what, std::string_v
     return text;
 }
 
-std::string mask_secret(std::string text, std::string_view secret, std::string_view mask) {
-    if (secret.size() < kShortestMaskedSecret) return text;
-    return replace_every(std::move(text), secret, mask);
-}
-
 std::string percent_decode(std::string_view text) {
     const auto hex_value = [](char c) {
         if (c >= '0' && c <= '9') return c - '0';

@@ -65,14 +65,6 @@ std::string join(const std::vector<std::string>& pieces, std::string_view separa
 // empty `what` changes nothing.
 std::string replace_every(std::string text, std::string_view what, std::string_view with);
 
-// The shortest secret (API key, access token) masked in a text: a shorter one would match
-// ordinary words and letters of it, and garble the text without hiding anything.
-inline constexpr std::size_t kShortestMaskedSecret = 8;
-
-// `text` with every occurrence of `secret` replaced by `mask`; unchanged for a secret shorter than
-// kShortestMaskedSecret bytes.
-std::string mask_secret(std::string text, std::string_view secret, std::string_view mask);
-
 // `text` with each "%" and two hexadecimal digits replaced by the byte they name, as in URLs; a
 // "%" without two such digits stays as it is. The result is bytes, not necessarily UTF-8.
 std::string percent_decode(std::string_view text);

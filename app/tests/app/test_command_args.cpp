@@ -27,8 +27,8 @@ class ArgumentReading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ArgumentReading, AcceptsOrNamesTheFirstBadArgument) {
     const auto& c = GetParam();
-    ArgsReadResult result = read_args(c.command, *c.specs, Json::parse(c.payload));
-    EXPECT_EQ(result.rejection, c.rejection);
+    Result<CommandArgs> result = read_args(c.command, *c.specs, Json::parse(c.payload));
+    EXPECT_EQ(result.ok() ? "" : result.error(), c.rejection);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ParamLabel());
 
 TEST(ArgumentReading, RawBytesPayloadIsRefusedForTheFirstKey) {
-    ArgsReadResult result = read_args("open_url", kOpenUrl, CommandPayload(RawPayload{1, 2, 3}));
-    EXPECT_EQ(result.rejection,
+    Result<CommandArgs> result = read_args("open_url", kOpenUrl, CommandPayload(RawPayload{1, 2, 3}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(),
               "invalid args `url` for command `open_url`: command open_url expected a value for key url but "
               "the IPC "
               "call used a bytes payload");
@@ -89,17 +90,17 @@ TEST(ArgumentReading, RawBytesPayloadIsRefusedForTheFirstKey) {
 }
 
 TEST(ArgumentReading, ReadValuesAreAvailableByKey) {
-    ArgsReadResult result =
+    Result<CommandArgs> result =
         read_args("uninstall_components", kUninstall,
                   Json::parse(R"({"uninstallVelmarin":true,"uninstallNode":false,"uninstallGit":true})"));
     ASSERT_TRUE(result.ok());
-    EXPECT_TRUE(result.args.flag("uninstallVelmarin"));
-    EXPECT_FALSE(result.args.flag("uninstallNode"));
-    EXPECT_TRUE(result.args.flag("uninstallGit"));
+    EXPECT_TRUE(result.value().flag("uninstallVelmarin"));
+    EXPECT_FALSE(result.value().flag("uninstallNode"));
+    EXPECT_TRUE(result.value().flag("uninstallGit"));
 
-    ArgsReadResult logs = read_args("export_logs", kExportLogs, Json::parse(R"({"logs":["a","","ü"]})"));
+    Result<CommandArgs> logs = read_args("export_logs", kExportLogs, Json::parse(R"({"logs":["a","","ü"]})"));
     ASSERT_TRUE(logs.ok());
-    EXPECT_EQ(logs.args.texts("logs"), (std::vector<std::string>{"a", "", "ü"}));
+    EXPECT_EQ(logs.value().texts("logs"), (std::vector<std::string>{"a", "", "ü"}));
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ FixtureServer& http_fixture() {
 // A client that trusts the fixture server's test CA (on Windows through the user's root store,
 // where the server put it).
 std::shared_ptr<const HttpClient> make_client(ClientOptions options) {
-    MadeClient made = testing::client_factory(http_fixture().ca_file())->create(options);
-    EXPECT_TRUE(made) << made.error;
-    return made.client;
+    auto made = testing::client_factory(http_fixture().ca_file())->create(options);
+    EXPECT_TRUE(made) << made.error();
+    return made.value_or(nullptr);
 }
 
 // An https address on 127.0.0.1 under the name the fixture server's addresses use.
@@ -176,9 +176,9 @@ TEST(HttpClient, CertificateOfAnUntrustedAuthorityIsRefusedBeforeAnythingIsSent)
 
 TEST(HttpClient, UnreadableCaFileFailsToMakeAClient) {
     const std::string missing = testing::missing_ca_file();
-    MadeClient made = testing::client_factory(missing)->create(ClientOptions());
-    EXPECT_FALSE(made);
-    EXPECT_EQ(made.error, "could not read the CA file " + missing);
+    auto made = testing::client_factory(missing)->create(ClientOptions());
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), "could not read the CA file " + missing);
 }
 
 TEST(HttpClient, OnlyWellFormedHttpAndHttpsAddressesAreSpoken) {

@@ -34,8 +34,4 @@ std::string kept_answer_text(const std::string& body, bool cut);
 // "API error (STATUS): ...".
 Result<std::string> chat_test_reply(int status, const std::string& body_text);
 
-// `text` with every occurrence of `secret` blanked out; secrets shorter than 8 bytes are left
-// alone, since they would match ordinary words of a provider's message.
-std::string without_secret(std::string text, const std::string& secret);
-
 }  // namespace velmarinx

@@ -4,9 +4,9 @@
 #include "commands/config/onboarding.hpp"
 #include "commands/config/velmarin_config.hpp"
 #include "commands/config/warning_line.hpp"
-#include "commands/gateway/velmarin_cli.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "commands/toolkit/velmarin_cli.hpp"
 
 namespace velmarinx {
 namespace {

@@ -1,8 +1,8 @@
 #include <chrono>
 
 #include "commands/config/config_commands.hpp"
-#include "commands/gateway/velmarin_cli.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "commands/toolkit/velmarin_cli.hpp"
 
 namespace velmarinx {
 namespace {

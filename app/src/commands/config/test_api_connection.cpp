@@ -3,6 +3,7 @@
 #include "commands/config/api_connection.hpp"
 #include "commands/config/config_commands.hpp"
 #include "support/redirect_target.hpp"
+#include "support/secret_masks.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {
@@ -81,15 +82,15 @@ Outcome test_api_connection(const CommandCall& call) {
     const std::string url = chat_completions_url(call.args.text("baseUrl"));
     auto body = chat_test_body(call.args.text("model"));
     const auto limit = context.limits.scaled(kRequestLimit);
-    MadeClient made =
+    auto made =
         context.http->create(ClientOptions().with_timeout(limit).with_redirects(RedirectPolicy::none()));
-    if (!made) return fail("Failed to create HTTP client: " + made.error);
+    if (!made) return fail("Failed to create HTTP client: " + made.error());
     if (!body) return fail(body.error());
 
     HttpRequest request = HttpRequest::post(url, body.value())
                               .with_header("Content-Type", "application/json")
                               .with_header("Authorization", "Bearer " + api_key);
-    WholeResponse response = send_within(context, *made.client, std::move(request), limit);
+    WholeResponse response = send_within(context, *made.value(), std::move(request), limit);
     if (!response.result.head) return fail("Request failed: " + response.result.error->text);
     if (!response.result.ok()) return fail("Failed to read response: " + response.result.error->text);
 

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "commands/all_copies_lock.hpp"
-#include "commands/config/config_file.hpp"
+#include "commands/toolkit/all_copies_lock.hpp"
+#include "commands/toolkit/config_file.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "platform/replace_file.hpp"
 #include "support/text.hpp"

@@ -2,8 +2,10 @@
 
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/gateway_commands.hpp"
-#include "commands/gateway/velmarin_cli.hpp"
+#include "commands/toolkit/gateway_token.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "commands/toolkit/velmarin_cli.hpp"
+#include "support/secret_masks.hpp"
 
 namespace velmarinx {
 namespace {

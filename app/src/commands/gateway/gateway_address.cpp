@@ -4,7 +4,8 @@
 #include <future>
 #include <system_error>
 
-#include "commands/config/config_file.hpp"
+#include "commands/toolkit/config_file.hpp"
+#include "commands/toolkit/gateway_token.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "support/json.hpp"
 #include "support/text.hpp"
@@ -20,46 +21,20 @@ constexpr std::chrono::milliseconds kProbeTimeout = 2s;
 std::shared_ptr<const HttpClient> probe_client(const CommandContext& context) {
     // A loopback probe: no proxy (the client never sends loopback requests through one) and no
     // redirect followed, since any answer already says the gateway is up.
-    MadeClient made = context.http->create(ClientOptions()
-                                               .with_timeout(context.limits.scaled(kProbeTimeout))
-                                               .with_redirects(RedirectPolicy::none()));
-    return made.client;
+    auto made = context.http->create(ClientOptions()
+                                         .with_timeout(context.limits.scaled(kProbeTimeout))
+                                         .with_redirects(RedirectPolicy::none()));
+    return made.value_or(nullptr);
 }
 
 bool answered(const HttpClient& client, const std::string& url) {
     return fetch_head(client, HttpRequest::get(url)).head.has_value();
 }
 
-// The configuration file's bytes, none for anything that is no readable regular file of a
-// configuration's size: such a file counts as unreadable.
-std::optional<std::string> config_bytes(const CommandContext& context) {
-    auto home = velmarin_home_dir(context);
-    if (!home) return std::nullopt;
-    auto read = read_config_file(home.value() / "velmarin.json");
-    if (!read) return std::nullopt;
-    return std::move(read).value();
-}
-
 }  // namespace
 
 std::string gateway_base_url(const CommandContext& context) {
     return "http://127.0.0.1:" + std::to_string(context.gateway_port);
-}
-
-std::optional<std::string> gateway_token_in(const std::optional<std::string>& config_text) {
-    if (!config_text || !is_valid_utf8(*config_text)) return std::nullopt;
-    // The JSON reader would skip a byte order mark; the file must hold nothing but the value.
-    if (config_text->starts_with("\xEF\xBB\xBF")) return std::nullopt;
-    if (json_nests_deeper_than(*config_text, kConfigNestingLimit)) return std::nullopt;
-    Json config = Json::parse(*config_text, nullptr, /*allow_exceptions=*/false);
-    if (config.is_discarded()) return std::nullopt;
-    const Json* token = member_at(config, {"gateway", "auth", "token"});
-    if (token == nullptr || !token->is_string()) return std::nullopt;
-    return token->get<std::string>();
-}
-
-std::optional<std::string> gateway_token(const CommandContext& context) {
-    return gateway_token_in(config_bytes(context));
 }
 
 std::string dashboard_url_for(const std::string& base_url, const std::optional<std::string>& config_text) {
@@ -76,7 +51,7 @@ PortHolder gateway_port_holder(const CommandContext& context) {
 std::string dashboard_url(const CommandContext& context, PortHolder holder) {
     const std::string base = gateway_base_url(context);
     if (holder != PortHolder::Us) return base;
-    return dashboard_url_for(base, config_bytes(context));
+    return dashboard_url_for(base, velmarin_config_bytes(context));
 }
 
 std::string dashboard_url(const CommandContext& context) {
@@ -85,21 +60,6 @@ std::string dashboard_url(const CommandContext& context) {
 
 std::string port_held_by_another_text(const CommandContext& context) {
     return port_held_by_another_text(context.gateway_port);
-}
-
-std::string port_held_by_another_text(std::uint16_t port) {
-    return "Another program holds the gateway's port " + std::to_string(port) +
-           ": it is not this user's Velmarin gateway, so its dashboard was not opened. Close that program "
-           "and try again.";
-}
-
-Result<void> open_guarding_token(const CommandContext& context, const std::string& url) {
-    const auto port = fragment_carries_token(url) ? loopback_port_of(url) : std::nullopt;
-    if (!port) return open_in_browser(context, url);
-    // Without a table to ask, nothing on the port can be taken for ours.
-    const PortHolder holder = context.os.ports ? context.os.ports->holder(*port) : PortHolder::Others;
-    if (holder == PortHolder::Others) return Failure{port_held_by_another_text(*port)};
-    return open_in_browser(context, holder == PortHolder::Us ? url : without_fragment(url));
 }
 
 bool probe_gateway(const CommandContext& context) {

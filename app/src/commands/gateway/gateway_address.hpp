@@ -14,15 +14,6 @@ namespace velmarinx {
 // "http://127.0.0.1:PORT" for the context's gateway port (kGatewayPort in production).
 std::string gateway_base_url(const CommandContext& context);
 
-// The gateway's access token in Velmarin's configuration text: the string at "gateway", "auth",
-// "token" when the text is one JSON value (only JSON whitespace around it, valid UTF-8); none for
-// anything else, no text included.
-std::optional<std::string> gateway_token_in(const std::optional<std::string>& config_text);
-
-// The token of velmarin.json in Velmarin's data folder, read anew at every call; none when there
-// is no file, no token or no profile folder. A secret: it must not reach a log or an error text.
-std::optional<std::string> gateway_token(const CommandContext& context);
-
 // The dashboard address for Velmarin's configuration text: the base address, followed by
 // "/#token=" and the token exactly as stored when the text is one JSON value (only JSON
 // whitespace around it, valid UTF-8) holding a string at "gateway", "auth", "token". Anything
@@ -45,14 +36,6 @@ std::string dashboard_url(const CommandContext& context);
 
 // The failure of a command that found something other than our gateway answering on its port.
 std::string port_held_by_another_text(const CommandContext& context);
-std::string port_held_by_another_text(std::uint16_t port);
-
-// Hands `url` to the browser as open_in_browser does, except an address whose fragment carries a
-// token and whose host is a loopback address: the token reaches whoever listens on that port, so
-// such an address goes out only while this user's own listener holds the port. Another user's
-// listener there fails it with port_held_by_another_text; with nothing listening it goes without
-// its fragment.
-Result<void> open_guarding_token(const CommandContext& context, const std::string& url);
 
 // Whether anything answers HTTP on the gateway's port, on 127.0.0.1 or on ::1: both GETs run at
 // once, each within 2 s (scaled), through no proxy and following no redirect; any status counts.

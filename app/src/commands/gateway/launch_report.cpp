@@ -4,11 +4,6 @@
 
 namespace velmarinx {
 
-std::string without_token(std::string text, const std::optional<std::string>& token) {
-    if (!token) return text;
-    return mask_secret(std::move(text), *token, kTokenMask);
-}
-
 std::string error_log_text(const std::optional<std::string>& bytes) {
     if (!bytes || !is_valid_utf8(*bytes)) return {};
     return *bytes;

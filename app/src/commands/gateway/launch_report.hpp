@@ -10,15 +10,6 @@ namespace velmarinx {
 
 // The texts the gateway launch fails with when its foreground gateway did not come up.
 
-// What stands in a failure text for the gateway's access token, as the page masks it.
-inline constexpr std::string_view kTokenMask = "********";
-
-// `text` with every occurrence of the token masked; unchanged without a token or with one shorter
-// than 8 bytes, which would match letters of ordinary words (as for API keys).
-// The gateway's log and the doctor's report may quote Velmarin's settings, the token among them,
-// and the failure texts are shown on screen.
-std::string without_token(std::string text, const std::optional<std::string>& token);
-
 // How much of the gateway's error log the failure report carries, in bytes.
 inline constexpr std::size_t kErrorLogTailBytes = 500;
 

@@ -3,8 +3,8 @@
 
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/repair_report.hpp"
-#include "commands/gateway/velmarin_cli.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "commands/toolkit/velmarin_cli.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {

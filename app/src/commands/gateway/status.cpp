@@ -3,9 +3,9 @@
 
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/gateway_commands.hpp"
-#include "commands/gateway/velmarin_cli.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "commands/toolkit/velmarin_cli.hpp"
 #include "support/text.hpp"
 
 namespace velmarinx {

@@ -6,9 +6,11 @@
 
 #include "commands/gateway/gateway_address.hpp"
 #include "commands/gateway/gateway_commands.hpp"
-#include "commands/gateway/velmarin_cli.hpp"
-#include "commands/maintenance/bounded_tool_run.hpp"
+#include "commands/toolkit/bounded_tool_run.hpp"
+#include "commands/toolkit/gateway_token.hpp"
 #include "commands/toolkit/stored_paths.hpp"
+#include "commands/toolkit/velmarin_cli.hpp"
+#include "support/secret_masks.hpp"
 
 namespace velmarinx {
 namespace {

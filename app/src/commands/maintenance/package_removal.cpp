@@ -1,6 +1,6 @@
 #include "commands/maintenance/package_removal.hpp"
 
-#include "commands/maintenance/bounded_tool_run.hpp"
+#include "commands/toolkit/bounded_tool_run.hpp"
 
 namespace velmarinx {
 

@@ -1,8 +1,8 @@
 #include "commands/maintenance/reset_installation.hpp"
 
-#include "commands/install_lock.hpp"
 #include "commands/maintenance/folder_cleanup.hpp"
 #include "commands/maintenance/package_removal.hpp"
+#include "commands/toolkit/install_lock.hpp"
 #include "commands/toolkit/tools.hpp"
 
 namespace velmarinx {

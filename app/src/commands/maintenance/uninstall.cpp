@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <optional>
 
-#include "commands/install_lock.hpp"
-#include "commands/maintenance/bounded_tool_run.hpp"
 #include "commands/maintenance/folder_cleanup.hpp"
 #include "commands/maintenance/package_removal.hpp"
 #include "commands/maintenance/uninstall_report.hpp"
 #include "commands/toolkit/augmented_path.hpp"
+#include "commands/toolkit/bounded_tool_run.hpp"
+#include "commands/toolkit/install_lock.hpp"
 #include "commands/toolkit/stored_paths.hpp"
 #include "commands/toolkit/tools.hpp"
 #include "platform/folder_removal.hpp"
-#include "platform/npm_folders.hpp"
+#include "platform/platform_profile.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
@@ -40,7 +40,7 @@ class Uninstall {
   public:
     explicit Uninstall(const CommandContext& context)
         : context_(context),
-          npm_(npm_user_folders(*context.os.environment, *context.os.folders)),
+          npm_(context.os.profile->npm_user_folders(*context.os.environment, *context.os.folders)),
           programs_(absolute(portable_programs_dir(context))) {}
 
     void velmarin() {

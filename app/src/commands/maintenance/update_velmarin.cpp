@@ -2,12 +2,12 @@
 
 #include <chrono>
 
-#include "commands/gateway/gateway_address.hpp"
-#include "commands/gateway/launch_report.hpp"
-#include "commands/maintenance/bounded_tool_run.hpp"
-#include "commands/tool_version.hpp"
+#include "commands/toolkit/bounded_tool_run.hpp"
+#include "commands/toolkit/gateway_token.hpp"
 #include "commands/toolkit/stored_paths.hpp"
+#include "commands/toolkit/tool_version.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "support/secret_masks.hpp"
 
 namespace velmarinx {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "commands/maintenance/bounded_tool_run.hpp"
+#include "commands/toolkit/bounded_tool_run.hpp"
 #include "platform/process.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"

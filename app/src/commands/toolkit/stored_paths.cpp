@@ -1,6 +1,6 @@
 #include "commands/toolkit/stored_paths.hpp"
 
-#include "commands/all_copies_lock.hpp"
+#include "commands/toolkit/all_copies_lock.hpp"
 #include "support/path_lists.hpp"
 #include "support/text.hpp"
 

@@ -2,7 +2,6 @@
 
 #include "commands/toolkit/augmented_path.hpp"
 #include "platform/executable_search.hpp"
-#include "support/url_escaping.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -29,14 +28,6 @@ Result<std::filesystem::path> velmarin_home_dir(const CommandContext& context) {
     auto home = context.os.folders->home();
     if (!home) return Failure{"Cannot determine home directory"};
     return *home / ".velmarin";
-}
-
-Result<void> open_in_browser(const CommandContext& context, const std::string& url) {
-    // The system hands the address to whatever program is registered for it, often on a command
-    // line: a quote or a space in it would end the argument there.
-    if (auto opened = context.os.browser->open(escape_outside_url_characters(url)); !opened)
-        return Failure{"Failed to open browser: " + opened.error()};
-    return {};
 }
 
 }  // namespace velmarinx

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/browser_open.hpp"  // open_in_browser, which every room uses
 #include "app/context.hpp"
 #include "platform/process.hpp"
 #include "support/result.hpp"
@@ -29,10 +30,5 @@ ChildCommand tool_command(const CommandContext& context, const std::string& name
 // Velmarin's data folder: <home>/.velmarin (not created or checked), or
 // "Cannot determine home directory".
 Result<std::filesystem::path> velmarin_home_dir(const CommandContext& context);
-
-// Hands `url`, with what an address may not hold as it is percent-encoded
-// (escape_outside_url_characters), as one argument to the user's default browser without
-// waiting for it; "Failed to open browser: {cause}" when it cannot be handed over.
-Result<void> open_in_browser(const CommandContext& context, const std::string& url);
 
 }  // namespace velmarinx

@@ -310,16 +310,17 @@ class CurlHttpClientFactory final : public HttpClientFactory {
   public:
     explicit CurlHttpClientFactory(std::string extra_ca_file) : extra_ca_file_(std::move(extra_ca_file)) {}
 
-    MadeClient create(const ClientOptions& options) const override {
+    Result<std::shared_ptr<const HttpClient>> create(const ClientOptions& options) const override {
         if (CURLcode code = global_init_once(); code != CURLE_OK)
-            return {nullptr, std::string("could not initialise libcurl: ") + curl_easy_strerror(code)};
+            return Failure{std::string("could not initialise libcurl: ") + curl_easy_strerror(code)};
         std::string bundle;
         if (!extra_ca_file_.empty()) {
             auto extra = read_file(extra_ca_file_);
-            if (!extra) return {nullptr, "could not read the CA file " + extra_ca_file_};
+            if (!extra) return Failure{"could not read the CA file " + extra_ca_file_};
             bundle = system_bundle() + "\n" + *extra;
         }
-        return {std::make_shared<CurlHttpClient>(options, std::move(bundle)), {}};
+        return std::shared_ptr<const HttpClient>(
+            std::make_shared<CurlHttpClient>(options, std::move(bundle)));
     }
 
   private:

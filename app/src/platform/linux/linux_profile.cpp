@@ -38,6 +38,16 @@ class LinuxProfile final : public PlatformProfile {
     const PortableGitRelease& portable_git() const override { return kPortableGit; }
     fs::path npm_bin_folder(const fs::path& prefix) const override { return prefix / "bin"; }
 
+    // npm's prefix is the portable Node.js folder itself, so its commands share Node.js's bin
+    // folder; the cache is npm's default in the home folder.
+    NpmUserFolders npm_user_folders(const Environment&, const KnownFolders& folders) const override {
+        NpmUserFolders npm;
+        if (auto data = folders.data_dir(); data && data->is_absolute())
+            npm.global_commands = *data / "Programs" / "nodejs" / "bin";
+        if (auto home = folders.home(); home && home->is_absolute()) npm.cache = *home / ".npm";
+        return npm;
+    }
+
     std::vector<fs::path> tool_folders(const ToolFolderSources& sources) const override {
         const Environment& environment = sources.environment;
         std::vector<fs::path> candidates;

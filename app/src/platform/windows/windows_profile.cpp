@@ -1,6 +1,7 @@
 #include "platform/platform_profile.hpp"
 #include "platform/tool_folders.hpp"
 #include "platform/windows_pure/zip_archive.hpp"
+#include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -12,6 +13,16 @@ std::optional<fs::path> set_folder(const Environment& environment, const char* n
     auto value = environment.get(name);
     if (!value || value->empty()) return std::nullopt;
     return path_from_utf8(*value);
+}
+
+// Only the variable itself counts (no fallback to another folder): set, valid text, not empty,
+// and absolute, since a relative one would name a folder below wherever the program runs.
+std::optional<fs::path> usable_folder(const Environment& environment, const char* name) {
+    auto value = environment.get(name);
+    if (!value || value->empty() || !is_valid_utf8(*value)) return std::nullopt;
+    fs::path folder = path_from_utf8(*value);
+    if (!folder.is_absolute()) return std::nullopt;
+    return folder;
 }
 
 // fnm's newest Node.js: on Windows its programs lie in "installation" itself, not in a bin folder.
@@ -51,6 +62,14 @@ class WindowsProfile final : public PlatformProfile {
     const PortableGitRelease& portable_git() const override { return kPortableGit; }
     // npm's Windows shims (.cmd, .ps1 and the sh one) lie in the prefix itself.
     fs::path npm_bin_folder(const fs::path& prefix) const override { return prefix; }
+
+    // Under the roaming and the local application data folders.
+    NpmUserFolders npm_user_folders(const Environment& environment, const KnownFolders&) const override {
+        NpmUserFolders npm;
+        if (auto roaming = usable_folder(environment, "APPDATA")) npm.global_commands = *roaming / L"npm";
+        if (auto local = usable_folder(environment, "LOCALAPPDATA")) npm.cache = *local / L"npm-cache";
+        return npm;
+    }
 
     // The program-files folders are fixed texts on drive C:, as the installers put them there.
     std::vector<fs::path> tool_folders(const ToolFolderSources& sources) const override {

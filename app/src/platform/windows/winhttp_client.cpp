@@ -494,10 +494,10 @@ class WinHttpClientFactory final : public HttpClientFactory {
   public:
     explicit WinHttpClientFactory(std::string extra_ca_file) : extra_ca_file_(std::move(extra_ca_file)) {}
 
-    MadeClient create(const ClientOptions& options) const override {
+    Result<std::shared_ptr<const HttpClient>> create(const ClientOptions& options) const override {
         if (!extra_ca_file_.empty() && !read_whole_file(path_from_utf8(extra_ca_file_)))
-            return {nullptr, "could not read the CA file " + extra_ca_file_};
-        return {std::make_shared<WinHttpClient>(options), {}};
+            return Failure{"could not read the CA file " + extra_ca_file_};
+        return std::shared_ptr<const HttpClient>(std::make_shared<WinHttpClient>(options));
     }
 
   private:

@@ -107,17 +107,5 @@ TEST(ChatRequest, ACutAnswerEndsOnAWholeCharacterAndSaysSo) {
         EXPECT_EQ(kept_answer_text(body, cut), text) << body;
 }
 
-TEST(ChatRequest, SecretsAreBlankedOutOfTexts) {
-    EXPECT_EQ(without_secret("Incorrect API key provided: sk-0123456789 (sk-0123456789)", "sk-0123456789"),
-              "Incorrect API key provided: *** (***)");
-    // Too short to tell from the words of a message.
-    EXPECT_EQ(without_secret("key sk-0123456789 and  sk-0123456789\t", " sk-0123456789\t"),
-              "key *** and ***");
-    EXPECT_EQ(without_secret("bad key", "key"), "bad key");
-    EXPECT_EQ(without_secret("nothing here", ""), "nothing here");
-    // A secret that holds the blanking text itself ends.
-    EXPECT_EQ(without_secret("a********b", "********"), "a***b");
-}
-
 }  // namespace
 }  // namespace velmarinx

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "commands/config/config_commands.hpp"
+#include "commands/install/node_install.hpp"
+#include "commands/install/velmarin_install.hpp"
 #include "commands/maintenance/reset_installation.hpp"
 #include "commands/maintenance/uninstall.hpp"
-#include "commands/node_install.hpp"
-#include "commands/velmarin_install.hpp"
 #include "testing/command_call.hpp"
 #include "testing/param_label.hpp"
 #include "testing/sandbox_context.hpp"

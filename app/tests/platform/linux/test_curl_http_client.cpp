@@ -29,10 +29,10 @@ namespace {
 // refused.
 TEST(CurlHttpClient, WithoutTheExtraCaTheTestServerIsUntrusted) {
     testing::FixtureServer server;
-    MadeClient made =
+    auto made =
         make_curl_http_client_factory()->create(ClientOptions().with_timeout(std::chrono::seconds(30)));
-    ASSERT_TRUE(made) << made.error;
-    HttpResult result = fetch_head(*made.client, HttpRequest::get(server.https_url("/status/200")));
+    ASSERT_TRUE(made) << made.error();
+    HttpResult result = fetch_head(*made.value(), HttpRequest::get(server.https_url("/status/200")));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->kind, HttpErrorKind::Connect);
 }

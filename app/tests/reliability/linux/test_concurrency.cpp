@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "commands/install_lock.hpp"
+#include "commands/toolkit/install_lock.hpp"
 #include "reliability/linux/invoke_sandbox.hpp"
 #include "testing/linux/node_fixtures.hpp"
 

@@ -25,7 +25,7 @@ testing::ProgramRun run(const FakeVelmarin& fake, const std::string& program,
 // The status of a GET to the loopback address, or none when nothing answered within 2 s.
 std::optional<int> status_at(const std::string& url) {
     auto made = make_system_http_client_factory()->create(ClientOptions().with_timeout(2s));
-    HttpResult result = fetch_head(*made.client, HttpRequest::get(url));
+    HttpResult result = fetch_head(*made.value(), HttpRequest::get(url));
     if (!result.ok()) return std::nullopt;
     return result.head->status;
 }

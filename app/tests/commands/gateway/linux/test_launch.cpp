@@ -367,20 +367,6 @@ TEST(ErrorLogText, IsEmptyWhenUnreadableOrNotUtf8) {
     EXPECT_EQ(error_log_text(std::string("ok ") + kHan), "ok " + kHan);
 }
 
-TEST(LaunchTexts, MaskEveryOccurrenceOfATokenOf8BytesOrMore) {
-    const std::vector<std::tuple<std::string, std::optional<std::string>, std::string>> cases = {
-        {"a tok-1234 b tok-1234", "tok-1234", "a ******** b ********"},
-        {"a tok", std::nullopt, "a tok"},
-        // A shorter token matches letters of ordinary words: masking it would garble the report
-        // ("V********lmarin") without hiding anything.
-        {"Velmarin gateway", "e", "Velmarin gateway"},
-        {"a tok-123 b", "tok-123", "a tok-123 b"},
-        {"a tok", "", "a tok"},
-    };
-    for (const auto& [text, token, masked] : cases)
-        EXPECT_EQ(without_token(text, token), masked) << text;
-}
-
 TEST(LaunchTexts, JoinTheDoctorsOutputsAndTrimTheParts) {
     EXPECT_EQ(diagnostics_text("out\n", ""), "out\n");
     EXPECT_EQ(diagnostics_text("", "err"), "\nerr");

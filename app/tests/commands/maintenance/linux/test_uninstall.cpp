@@ -6,9 +6,9 @@
 #include <unistd.h>
 #include <future>
 
-#include "commands/install_lock.hpp"
 #include "commands/maintenance/linux/maintenance_fixture.hpp"
 #include "commands/maintenance/uninstall.hpp"
+#include "commands/toolkit/install_lock.hpp"
 #include "testing/linux/process_state.hpp"
 #include "testing/param_label.hpp"
 #include "testing/recording_clock.hpp"

@@ -39,6 +39,10 @@ class PercentReferencesProfile final : public PlatformProfile {
     std::filesystem::path npm_bin_folder(const std::filesystem::path& prefix) const override {
         return base_->npm_bin_folder(prefix);
     }
+    NpmUserFolders npm_user_folders(const Environment& environment,
+                                    const KnownFolders& folders) const override {
+        return base_->npm_user_folders(environment, folders);
+    }
     std::vector<std::filesystem::path> tool_folders(const ToolFolderSources& sources) const override {
         return base_->tool_folders(sources);
     }

@@ -1,0 +1,79 @@
+#include "commands/toolkit/velmarin_cli.hpp"
+
+#include <algorithm>
+
+#include "commands/toolkit/bounded_tool_run.hpp"
+#include "commands/toolkit/gateway_token.hpp"
+#include "commands/toolkit/stored_paths.hpp"
+#include "commands/toolkit/tools.hpp"
+#include "support/secret_masks.hpp"
+#include "support/text.hpp"
+
+namespace velmarinx {
+
+namespace {
+
+// One kept output with `token` masked: each occurrence, and, when the output was cut at the
+// limit, a piece of the token left at its end.
+void mask_kept_output(std::string& output, const std::optional<std::string>& token) {
+    if (!token || token->size() < kShortestMaskedSecret) return;
+    output = without_token(std::move(output), token);
+    if (output.size() < kKeptOutputLimit) return;
+    for (std::size_t piece = std::min(token->size() - 1, output.size()); piece > 0; --piece) {
+        if (output.compare(output.size() - piece, piece, *token, 0, piece) == 0) {
+            output.replace(output.size() - piece, piece, kTokenMask);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+Result<void> find_velmarin(const CommandContext& context) {
+    refresh_path_from_stored_paths(context);
+    auto found = find_tool(context, "velmarin");
+    if (!found) return Failure{found.error()};
+    return {};
+}
+
+ChildCommand velmarin_child(const CommandContext& context, const std::vector<std::string>& words) {
+    ChildCommand command = bare_tool_command(context, "velmarin");
+    command.args(words);
+    return command;
+}
+
+ProcessResult<RunResult> run_velmarin(const CommandContext& context, const std::vector<std::string>& words,
+                                      std::chrono::milliseconds limit, OnTimeout past_limit) {
+    RunOptions options = bounded_run_options(context, limit);
+    options.on_timeout = past_limit;
+    // Velmarin's output may quote its settings, the gateway's token among them, and every command
+    // shows it somewhere. The token the run may have made or replaced is masked as well.
+    const auto token_before = gateway_token(context);
+    auto run = context.os.processes->capture(velmarin_child(context, words), options);
+    if (!run) return run;
+    const auto token_after = gateway_token(context);
+    for (std::string* output : {&run.value().out, &run.value().err}) {
+        mask_kept_output(*output, token_before);
+        if (token_after != token_before) mask_kept_output(*output, token_after);
+    }
+    return run;
+}
+
+std::string velmarin_timed_out(std::string_view subcommand, std::chrono::milliseconds limit) {
+    return "velmarin " + std::string(subcommand) + " " + timed_out_text(limit);
+}
+
+bool succeeded(const ProcessResult<RunResult>& run) {
+    return run.ok() && !run.value().timed_out && run.value().success();
+}
+
+bool timed_out(const ProcessResult<RunResult>& run) {
+    return run.ok() && run.value().timed_out;
+}
+
+std::string error_or_output(const RunResult& result) {
+    std::string err = result.err_text();
+    return err.empty() ? result.out_text() : err;
+}
+
+}  // namespace velmarinx

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_args.hpp"
+#include "commands/install/velmarin_install.hpp"
+#include "commands/toolkit/npm_prefix.hpp"
+#include "testing/install_event_lines.hpp"
+#include "testing/param_label.hpp"
+#include "testing/recording_clock.hpp"
+#include "testing/recording_sink.hpp"
+#include "testing/sandbox_context.hpp"
+#include "testing/scripted_processes.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace velmarinx {
+namespace {
+
+using testing::ScriptedAnswer;
+
+// An install whose npm install succeeds, against scripted tools: what comes after it is under test.
+class VelmarinInstallQueries : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_npm_prefix_cache();
+        testing::write_file(root_ / "etc/environment", "");
+        context_.clock = std::make_shared<testing::RecordingClock>();
+        // Nothing listens there: GitHub counts as unreachable at once, and no proxy is tried.
+        context_.endpoints.github_probe = "http://127.0.0.1:9";
+        context_.endpoints.github_proxy_prefixes = {};
+        processes_->on("git", ScriptedAnswer::prints("git version 2.39.0\n"));
+        processes_->on("npm", ScriptedAnswer::prints("10.9.0\n"));
+        processes_->on("velmarin", ScriptedAnswer::prints("1.2.3\n"));
+        processes_->on("velmarin", {"doctor", "--non-interactive"}, ScriptedAnswer::prints("all well\n"));
+        processes_->on("npm", {"config", "get", "prefix"}, ScriptedAnswer::prints("/nowhere\n"));
+        processes_->on("npm", {"list", "-g", "velmarin", "--depth=0", "--json"},
+                       ScriptedAnswer::prints(R"({"dependencies":{"velmarin":{"version":"1.2.3"}}})"));
+    }
+    void TearDown() override { reset_npm_prefix_cache(); }
+
+    Outcome install() {
+        CommandArgs args;
+        args.set("mirror", std::string("http://127.0.0.1:9/registry/"));
+        return install_velmarin(CommandCall{context_, args, window_});
+    }
+
+    std::vector<std::string> lines() const {
+        return testing::describe_install_events(window_.events(), "velmarin-install");
+    }
+
+    testing::TempDir root_;
+    CommandContext context_ = testing::sandbox_context(root_.path());
+    std::shared_ptr<testing::ScriptedProcesses> processes_ = testing::script_processes(context_);
+    testing::RecordingSink window_;
+};
+
+struct HangingQuery {
+    std::string label;
+    std::vector<std::string> arguments;  // npm's
+    std::string line;                    // what the install logs for it
+    std::string version;                 // what the install answers
+};
+
+class VelmarinInstallHang : public VelmarinInstallQueries,
+                            public ::testing::WithParamInterface<HangingQuery> {};
+
+// The install holds the installers' lock: a hung npm query after the package is in must end at its
+// limit, with everything it started, and the install finish.
+TEST_P(VelmarinInstallHang, EndsTheQueryAtItsLimitAndFinishes) {
+    processes_->on("npm", GetParam().arguments, ScriptedAnswer::hangs());
+    Outcome outcome = install();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value()["version"], GetParam().version);
+    auto events = lines();
+    EXPECT_NE(std::find(events.begin(), events.end(), "log " + GetParam().line), events.end());
+    EXPECT_EQ(events.back(), "progress 100 Velmarin installed successfully!");
+    for (const auto& call : processes_->calls()) {
+        if (call.command.arguments != GetParam().arguments) continue;
+        ASSERT_TRUE(call.options.time_limit.has_value());
+        EXPECT_EQ(call.options.on_timeout, OnTimeout::KillTree);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, VelmarinInstallHang,
+                         ::testing::Values(HangingQuery{"Prefix",
+                                                        {"config", "get", "prefix"},
+                                                        "npm config get prefix timed out after 30s.",
+                                                        "1.2.3"},
+                                           HangingQuery{"List",
+                                                        {"list", "-g", "velmarin", "--depth=0", "--json"},
+                                                        "npm list -g velmarin timed out after 30s.",
+                                                        "unknown"}),
+                         testing::ParamLabel());
+
+// The doctor may quote the gateway's token; the install log shows it masked, as the launch does.
+TEST_F(VelmarinInstallQueries, TheDoctorsLinesShowTheGatewayTokenMasked) {
+    const std::string token = "tok-install-5b7c9d1e";
+    testing::write_file(root_ / "home/.velmarin/velmarin.json",
+                        R"({"gateway":{"auth":{"token":")" + token + R"("}}})");
+    processes_->on(
+        "velmarin", {"doctor", "--non-interactive"},
+        ScriptedAnswer{ScriptedAnswer::Behaviour::Exit, 0, "token: " + token + "\n", token + " in use\n"});
+    ASSERT_TRUE(install().ok());
+    auto events = lines();
+    EXPECT_NE(std::find(events.begin(), events.end(), "log doctor: token: ********"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "log doctor stderr: ******** in use"), events.end());
+    for (const auto& line : events)
+        EXPECT_EQ(line.find(token), std::string::npos) << line;
+}
+
+// npm's global folder goes to the front of the user's Path, which a login reads: only an absolute
+// one, never one read against whatever folder a search is made in.
+TEST_F(VelmarinInstallQueries, OnlyAnAbsolutePrefixReachesTheUsersPath) {
+    for (const std::string& prefix : {std::string("npm-global"), std::string("./bin/..")}) {
+        processes_->on("npm", {"config", "get", "prefix"}, ScriptedAnswer::prints(prefix + "\n"));
+        ASSERT_TRUE(install().ok());
+        EXPECT_NE(context_.os.path_store->read_user_path().state, StoredPath::State::Present) << prefix;
+    }
+    processes_->on("npm", {"config", "get", "prefix"},
+                   ScriptedAnswer::prints((root_ / "npm").string() + "\n"));
+    ASSERT_TRUE(install().ok());
+    EXPECT_EQ(context_.os.path_store->read_user_path().value, (root_ / "npm" / "bin").string());
+}
+
+}  // namespace
+}  // namespace velmarinx

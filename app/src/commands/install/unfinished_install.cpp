@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "app/app_identity.hpp"
-#include "commands/toolkit/install_lock.hpp"
 #include "commands/install/portable_git_install.hpp"
+#include "commands/toolkit/install_lock.hpp"
 #include "platform/files.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
@@ -57,6 +57,11 @@ UnfinishedInstallMark::UnfinishedInstallMark(const KnownFolders& folders, Instal
     auto file = mark_file(folders);
     if (!file) return;
     std::error_code ignored;
+    for (fs::path folder = file->parent_path(); !folder.empty() && !fs::exists(folder, ignored);
+         folder = folder.parent_path()) {
+        made_folders_.push_back(folder);
+        if (folder == folder.parent_path()) break;
+    }
     fs::create_directories(file->parent_path(), ignored);
     if (write_whole_file(*file, install_kind_name(kind))) file_ = std::move(file);
 }
@@ -65,6 +70,9 @@ UnfinishedInstallMark::~UnfinishedInstallMark() {
     if (!file_) return;
     std::error_code ignored;
     fs::remove(*file_, ignored);
+    // Only while empty: whatever else has come to live there since stays.
+    for (const fs::path& folder : made_folders_)
+        fs::remove(folder, ignored);
 }
 
 Outcome unfinished_install(const CommandCall& call) {

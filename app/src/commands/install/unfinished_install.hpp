@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/command_spec.hpp"
 #include "framework/outcome.hpp"
@@ -32,6 +33,9 @@ class UnfinishedInstallMark {
 
   private:
     std::optional<std::filesystem::path> file_;
+    // The folders made for the file, deepest first: an install that ends leaves the folders as
+    // it found them.
+    std::vector<std::filesystem::path> made_folders_;
 };
 
 // unfinished_install: the install the program was closed or killed in ("node", "velmarin"), or

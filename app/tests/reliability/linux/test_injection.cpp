@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "reliability/linux/invoke_sandbox.hpp"
+#include "support/url_escaping.hpp"
 #include "testing/fixture_server.hpp"
 #include "testing/param_label.hpp"
 
@@ -161,7 +162,10 @@ TEST_P(InjectionCorpus, ArrivesUnchangedAsOneArgumentAndRunsNothing) {
             case Arrival::BrowserWord:
                 EXPECT_EQ(testing::answer_line(run), "ok null") << run.out << run.err;
                 ASSERT_TRUE(eventually([&] { return fs::exists(browser_record()); }));
-                EXPECT_EQ(browser_words(), std::vector<std::string>{"https://example.invalid/?q=" + value});
+                // One word, escaped as every address handed to the browser is (the escaping has a
+                // table of its own): nothing in it ends the argument or reaches a shell.
+                EXPECT_EQ(browser_words(), std::vector<std::string>{escape_outside_url_characters(
+                                               "https://example.invalid/?q=" + value)});
                 break;
             case Arrival::DownloadLine: {
                 const std::string line =

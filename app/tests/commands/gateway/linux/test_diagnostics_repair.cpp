@@ -81,13 +81,16 @@ TEST_F(Dashboard, OpensOurRunningGatewaysAddressWithItsToken) {
     struct Case {
         std::optional<std::string> config;
         std::string suffix;
+        // What the browser is handed, when not the reply's address: a space would end its argument.
+        std::optional<std::string> opened_suffix = std::nullopt;
     };
-    std::vector<Case> cases = {{std::nullopt, ""},
-                               {"not json", ""},
-                               {R"({"gateway":{"auth":{"token":7}}})", ""},
-                               {R"({"gateway":{"auth":{}}})", ""},
-                               {R"({"gateway":{"auth":{"token":""}}})", "/#token="},
-                               {R"({"gateway":{"auth":{"token":"a b&c"}}})", "/#token=a b&c"}};
+    std::vector<Case> cases = {
+        {std::nullopt, ""},
+        {"not json", ""},
+        {R"({"gateway":{"auth":{"token":7}}})", ""},
+        {R"({"gateway":{"auth":{}}})", ""},
+        {R"({"gateway":{"auth":{"token":""}}})", "/#token="},
+        {R"({"gateway":{"auth":{"token":"a b&c"}}})", "/#token=a b&c", "/#token=a%20b&c"}};
     std::vector<std::string> expected;
     for (const auto& c : cases) {
         std::filesystem::remove(config_file());
@@ -95,7 +98,7 @@ TEST_F(Dashboard, OpensOurRunningGatewaysAddressWithItsToken) {
         Outcome outcome = run(velmarin_dashboard);
         ASSERT_TRUE(outcome.ok()) << outcome.error();
         EXPECT_EQ(outcome.value(), base_url() + c.suffix);
-        expected.push_back(base_url() + c.suffix);
+        expected.push_back(base_url() + c.opened_suffix.value_or(c.suffix));
     }
     EXPECT_EQ(opened_urls(), expected);
     EXPECT_EQ(fake.velmarin_commands(), std::vector<std::string>{"gateway start"});

@@ -1,8 +1,4 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
-#include <string>
 
 #include "app/command_args.hpp"
 #include "commands/install/unfinished_install.hpp"
@@ -29,7 +25,7 @@ class UnfinishedInstall : public ::testing::Test {
         return outcome.ok() ? outcome.value() : Json();
     }
     fs::path mark() const { return root_ / "home/.local/share/com.dorvel.velmarinx/unfinished-install"; }
-    fs::path temp() const { return root_ / "tmp" / ("velmarinx-" + std::to_string(::getuid())); }
+    fs::path temp() const { return testing::sandbox_private_temp(root_.path()); }
 
     testing::TempDir root_;
     CommandContext context_;
@@ -47,6 +43,7 @@ TEST_F(UnfinishedInstall, TheMarkNamesTheInstallForAsLongAsItRuns) {
             EXPECT_EQ(testing::read_file(mark()), install_kind_name(kind));
         }
         EXPECT_FALSE(fs::exists(mark()));
+        EXPECT_FALSE(fs::exists(mark().parent_path())) << "the folder made for the mark is left";
         EXPECT_TRUE(answer().is_null());
     }
 }

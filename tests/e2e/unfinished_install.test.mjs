@@ -92,7 +92,7 @@ test("a Node.js install killed mid-download: the next start returns to it, the p
   const slow = { aliyun: "slow", tencent: "slow", tsinghua: "slow", huawei: "slow" };
   const machine = await prepareInstallMachine(t, { nodeModes: slow });
   const { sandbox } = machine;
-  const archive = path.join(sandbox.dirs.tmp, `velmarinx-${process.getuid()}`, "node-installer.tar.xz");
+  const archive = path.join(sandbox.dirs.cache, "velmarinx", "tmp", "node-installer.tar.xz");
 
   const first = await machine.open(display);
   const { session } = first;

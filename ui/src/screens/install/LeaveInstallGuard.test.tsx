@@ -61,6 +61,16 @@ describe.each(SCREENS)("closing the window during the $label install", ({ comman
     expect(fake.ipc.invoke).toHaveBeenCalledWith("plugin:window|destroy", undefined);
   });
 
+  it("takes the answer to a question asked again right after Cancel", async () => {
+    const { fake } = await installing("en-US");
+    act(() => emitEvent(fake, CLOSE, null));
+    fireEvent.click(screen.getByText("Cancel"));
+    act(() => emitEvent(fake, CLOSE, null));
+    fireEvent.click(screen.getByText("Close Anyway"));
+    await settle();
+    expect(fake.ipc.invoke).toHaveBeenCalledWith("plugin:window|destroy", undefined);
+  });
+
   it("stops asking once the install has ended", async () => {
     const { fake, install } = await installing();
     await act(async () => install.reject("failed"));

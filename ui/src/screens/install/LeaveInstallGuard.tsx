@@ -5,6 +5,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { closeWindow, listen, type UnlistenFn } from "../../bridge";
 import { ConfirmDialog } from "../dashboard/ConfirmDialog";
+import { liftClickShield } from "../dashboard/doubleClick";
 import "../../styles/dashboard.css";
 
 export function LeaveInstallGuard({ active }: { active: boolean }) {
@@ -19,7 +20,13 @@ export function LeaveInstallGuard({ active }: { active: boolean }) {
     // Only while this listens does the window hand its close to the page.
     let mounted = true;
     let unlisten: UnlistenFn | undefined;
-    listen("window:close-requested", () => setAsking(true)).then(
+    // The question comes from the window, not from a click: one asked right after another dialog
+    // closed must take its answer, which the closing dialog's shield would swallow.
+    const ask = () => {
+      liftClickShield();
+      setAsking(true);
+    };
+    listen("window:close-requested", ask).then(
       (stop) => {
         if (mounted) unlisten = stop;
         else stop();

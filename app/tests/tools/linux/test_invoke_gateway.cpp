@@ -19,6 +19,7 @@ class InvokeGateway : public testing::GatewayFixture {
     testing::ProgramRun invoke(const std::string& command, double scale = 0.5) {
         testing::write_file(root / "profile.json",
                             Json{{"timeScale", scale},
+                                 {"limitFloorMs", testing::kBusyMachineFloor.count()},
                                  {"gatewayPort", port},
                                  {"openedUrlsFile", (root / "opened-urls.txt").string()},
                                  {"machineEnvironmentFile", (root / "etc/environment").string()}}

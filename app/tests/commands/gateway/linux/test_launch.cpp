@@ -138,7 +138,7 @@ TEST_F(Launch, AFailedServiceStartGoesStraightToTheStop) {
 }
 
 TEST_F(Launch, AServiceStartPastItsLimitHasItsTreeEnded) {
-    context(0.3);  // the start's limit: 1.5 s
+    context(0.3, testing::kLimitsRunOut);  // the start's limit: 1.5 s
     fake.on("gateway start", {{"hang", true}, {"grandchildMs", 60000}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_TRUE(outcome.ok()) << outcome.error();
@@ -270,7 +270,7 @@ TEST_F(Launch, AGatewayThatNeverAnswersIsEndedAndReported) {
 }
 
 TEST_F(Launch, HangingDiagnosticsLeaveTheirPartEmptyAndRunOn) {
-    context(0.1);  // the doctor's limit: 1 s
+    context(0.1, testing::kLimitsRunOut);  // the doctor's limit: 1 s
     fake.on("gateway start", {{"exit", 1}});
     fake.on("gateway run", {{"gateway", {{"listen", "none"}}}});
     fake.on("doctor", {{"hang", true}, {"stdout", "partial"}});

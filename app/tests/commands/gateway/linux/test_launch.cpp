@@ -278,9 +278,10 @@ TEST_F(Launch, HangingDiagnosticsLeaveTheirPartEmptyAndRunOn) {
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error(),
               "Gateway did not respond within 30s.\n\n--- Doctor ---\n\n--- Error Log ---\n");
-    auto calls = fake.velmarin_calls();
-    ASSERT_EQ(calls.back().argv, std::vector<std::string>{"doctor"});
-    EXPECT_FALSE(testing::process_ended(calls.back().pid));
+    // Given up on, not ended: on a busy machine its start may be recorded only after the answer.
+    ASSERT_TRUE(
+        eventually([&] { return fake.velmarin_calls().back().argv == std::vector<std::string>{"doctor"}; }));
+    EXPECT_FALSE(testing::process_ended(fake.velmarin_calls().back().pid));
 }
 
 struct TailCase {

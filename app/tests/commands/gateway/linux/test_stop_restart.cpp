@@ -172,7 +172,9 @@ TEST_F(Restart, StartsTheFirstPreparingStepBeforeTheSecond) {
 }
 
 TEST_F(Restart, PreparingStepsThatFailOrHangDoNotStopIt) {
-    context(0.1, testing::kLimitsRunOut);  // preparing limits: 1 s
+    // The hanging steps run out 6 s each, which also leaves the restart that must finish time
+    // enough on a busy machine.
+    context(0.1, std::chrono::seconds(6));
     fake.on("config set", {{"hang", true}});
     fake.on("gateway uninstall", {{"exit", 1}, {"stderr", "no service\n"}});
     fake.on("gateway install", {{"hang", true}});

@@ -138,7 +138,8 @@ TEST_F(Launch, AFailedServiceStartGoesStraightToTheStop) {
 }
 
 TEST_F(Launch, AServiceStartPastItsLimitHasItsTreeEnded) {
-    context(0.3, testing::kLimitsRunOut);  // the start's limit: 1.5 s
+    // The start's limit, 5 s, is run out whole: its fake must have started and been recorded by then.
+    context(0.3);
     fake.on("gateway start", {{"hang", true}, {"grandchildMs", 60000}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_TRUE(outcome.ok()) << outcome.error();

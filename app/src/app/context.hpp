@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -29,9 +30,20 @@ inline constexpr std::uint16_t kGatewayPort = 18789;
 // scales them down so a test of a 600-second limit takes a moment.
 struct TimeLimits {
     double scale = 1.0;
+    // The shortest a scaled limit gets (a limit shorter than this as written stays as written), for
+    // tests whose children must finish their work under a limit: a busy machine can take seconds
+    // to start a Node.js program, however small the scale. Zero lets every limit scale freely, as
+    // a test needs that runs a limit out with a child that never ends.
+    std::chrono::milliseconds floor{0};
 
+    // A limit a child or a request must stay under.
     std::chrono::milliseconds scaled(std::chrono::milliseconds limit) const {
-        return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(limit.count()) * scale));
+        return std::max(paused(limit), std::min(limit, floor));
+    }
+
+    // A pause between attempts or probes: nothing has to finish within it, so it scales freely.
+    std::chrono::milliseconds paused(std::chrono::milliseconds length) const {
+        return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(length.count()) * scale));
     }
 };
 

@@ -32,6 +32,7 @@ std::shared_ptr<const CommandContext> build_command_context() {
 
     if (auto profile = load_test_profile()) {
         context->limits.scale = profile->time_scale;
+        context->limits.floor = std::chrono::milliseconds(profile->limit_floor_ms);
         if (auto file = profile->extra.find("machineEnvironmentFile"); file != profile->extra.end())
             context->os = make_os_layer(context->os.environment, path_from_utf8(file->get<std::string>()));
         if (!profile->opened_urls_file.empty())

@@ -23,6 +23,10 @@ TestProfile parse_test_profile(const std::string& text) {
             if (!value.is_number() || value.get<double>() <= 0)
                 throw std::runtime_error("test profile: timeScale must be a positive number");
             profile.time_scale = value.get<double>();
+        } else if (key == "limitFloorMs") {
+            if (!value.is_number_integer() || value.get<long long>() < 0)
+                throw std::runtime_error("test profile: limitFloorMs must be a whole number of milliseconds");
+            profile.limit_floor_ms = value.get<long long>();
         } else if (key == "openedUrlsFile") {
             profile.opened_urls_file = value.get<std::string>();
         } else {

@@ -13,6 +13,7 @@ struct TestProfile {
     Json endpoints = Json::object();  // name -> address, replacing compiled-in addresses
     std::string ca_file;              // extra CA certificate (PEM) trusted by the HTTP client
     double time_scale = 1.0;          // multiplies every time limit and pause
+    long long limit_floor_ms = 0;     // the shortest a scaled limit gets (see TimeLimits::floor)
     std::string opened_urls_file;     // addresses handed to the browser are appended here instead
     Json extra = Json::object();      // any other keys, for the parts of the program that read them
 };

@@ -16,7 +16,9 @@ export const TOKEN = "e2e-gateway-token-5f3a";
  */
 export async function sandboxWithVelmarin() {
   const port = await freePort();
-  const box = await createSandbox({ gatewayPort: port, timeScale: 0.5 });
+  // Pauses at half their length; a limit that the fake's Node.js children must finish within
+  // keeps what a busy machine needs to start them (limitFloorMs, in milliseconds).
+  const box = await createSandbox({ gatewayPort: port, timeScale: 0.5, limitFloorMs: 10000 });
   const bin = path.join(box.root, "fake-velmarin", "bin");
   const state = path.join(box.root, "fake-velmarin", "state");
   await mkdir(bin, { recursive: true });

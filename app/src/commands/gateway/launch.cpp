@@ -31,7 +31,7 @@ std::filesystem::path logs_dir(const CommandContext& context) {
 }
 
 void pause(const CommandContext& context, std::chrono::milliseconds length) {
-    context.clock->sleep_for(context.limits.scaled(length));
+    context.clock->sleep_for(context.limits.paused(length));
 }
 
 // A service step: output discarded, its whole tree ended when it outlives the limit.

@@ -88,7 +88,7 @@ Outcome restart_velmarin_gateway(const CommandCall& call) {
     if (!run.value().success()) return Outcome::failure("Restart failed: " + run.value().err_text());
 
     for (int pass = 0; pass < kRestartProbes; ++pass) {
-        context.clock->sleep_for(context.limits.scaled(kRestartProbePause));
+        context.clock->sleep_for(context.limits.paused(kRestartProbePause));
         if (!probe_gateway(context)) continue;
         const PortHolder holder = gateway_port_holder(context);
         if (holder != PortHolder::Us) return Outcome::failure(port_held_by_another_text(context));

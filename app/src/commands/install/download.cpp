@@ -164,7 +164,7 @@ Result<void> download_with_progress(const DownloadServices& services, EventSink&
         if (n > 1) {
             emit_log(window, request.stage,
                      "Download retry " + std::to_string(n) + "/" + std::to_string(kAttempts) + "...");
-            services.clock.sleep_for(services.limits.scaled(kDownloadRetryPause));
+            services.clock.sleep_for(services.limits.paused(kDownloadRetryPause));
         }
         emit_log(window, request.stage, "Downloading from " + request.url);
 

@@ -22,7 +22,7 @@ class InstallSteps {
     }
     void log(std::string_view line) { emit_log(window_, stage_, line); }
     void pause(std::chrono::milliseconds duration) {
-        context_.clock->sleep_for(context_.limits.scaled(duration));
+        context_.clock->sleep_for(context_.limits.paused(duration));
     }
 
     const CommandContext& context_;

@@ -37,7 +37,7 @@ Outcome verify_node_after_install(const CommandContext& context, EventSink& wind
             emit_log(window, stage,
                      "Verification attempt " + std::to_string(attempt) + "/5: node=" + ok_or_not_found(node) +
                          ", npm=" + ok_or_not_found(npm) + ". Retrying...");
-            context.clock->sleep_for(context.limits.scaled(kVerifyPause));
+            context.clock->sleep_for(context.limits.paused(kVerifyPause));
         }
     }
     return Outcome::failure(

@@ -110,7 +110,7 @@ void clean_up_before_retry(const CommandContext& context, EventSink& window, std
             emit_log(window, stage, "Removing leftover " + utf8_from_path(leftover));
             (void)remove_folder_with_retries(
                 leftover, kLeftoverRemovalAttempts,
-                [&](int) { context.clock->sleep_for(context.limits.scaled(kLeftoverRemovalPause)); }, remove);
+                [&](int) { context.clock->sleep_for(context.limits.paused(kLeftoverRemovalPause)); }, remove);
         }
     }
     ChildCommand cache_clean = npm_child(context, npm_path, {"cache", "clean", "--force"});

@@ -33,7 +33,7 @@ Result<void> remove_folder_with_retries(const CommandContext& context, const std
     for (int attempt = 1; attempt <= kRemovalAttempts; ++attempt) {
         removed = remove_folder_tree(folder);
         if (nothing_at(folder)) return {};
-        if (attempt < kRemovalAttempts) context.clock->sleep_for(context.limits.scaled(kRemovalPause));
+        if (attempt < kRemovalAttempts) context.clock->sleep_for(context.limits.paused(kRemovalPause));
     }
     if (removed) return Failure{"the folder is still there"};
     return removed;

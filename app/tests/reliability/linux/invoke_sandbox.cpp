@@ -5,6 +5,7 @@
 #include <atomic>
 #include <system_error>
 
+#include "testing/busy_machine.hpp"
 #include "testing/fixture_server.hpp"
 #include "testing/linux/run_program.hpp"
 
@@ -69,7 +70,10 @@ const std::string& InvokeSandbox::old_config_text() {
 }
 
 void InvokeSandbox::write_profile() const {
+    // Limits a child must finish its work within keep what a busy machine needs; a test that runs
+    // a limit out sets the floor to 0 or takes the floor's time.
     Json written = {{"timeScale", 0.05},
+                    {"limitFloorMs", testing::kBusyMachineFloor.count()},
                     {"gatewayPort", port},
                     {"machineEnvironmentFile", (root / "etc/environment").string()}};
     for (const auto& [key, value] : profile.items())

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reliability/linux/invoke_sandbox.hpp"
+#include "testing/busy_machine.hpp"
 #include "testing/linux/node_fixtures.hpp"
 #include "testing/param_label.hpp"
 
@@ -43,6 +44,7 @@ struct DownloadFault {
     double time_scale = 0.05;
     bool wrong_digest = false;
     bool plain_http = false;  // no handshake to outlast a connect limit made short by the scale
+    bool runs_out = false;    // the request limit at the scale alone, without the busy machine's floor
 };
 
 // A Node.js install from a loopback mirror that fails while downloading: the machine's working
@@ -55,6 +57,7 @@ TEST_P(DownloadFaults, LoseNothing) {
     const DownloadFault& c = GetParam();
     profile = {{"caFile", mirror_->ca_file()},
                {"timeScale", c.time_scale},
+               {"limitFloorMs", c.runs_out ? 0 : testing::kBusyMachineFloor.count()},
                {"nodeArchiveSha256", c.wrong_digest ? std::string(64, '0') : archive_->sha256}};
     const auto before = lasting(snapshot());
     const std::string mirror = c.plain_http ? mirror_->http_base(c.route) : mirror_->base(c.route);
@@ -80,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Download failed after 3 attempts: Download failed with status: 404"},
         // The request limit (300 s) at this scale is 3 s per attempt.
         DownloadFault{"stalls", "slow", "Download failed after 3 attempts: Download error: ", 0.01, false,
-                      true},
+                      true, true},
         DownloadFault{"endless", "overlong",
                       "Download failed after 3 attempts: Download error: the body is larger"},
         DownloadFault{"wrong_digest", "good", "Node.js archive checksum mismatch: expected SHA-256 0000",

@@ -8,12 +8,13 @@
 
 namespace velmarinx::testing {
 
-CommandContext& GatewayFixture::context(double scale) {
+CommandContext& GatewayFixture::context(double scale, std::chrono::milliseconds floor) {
     if (!context_) {
         context_ = std::make_unique<CommandContext>(sandbox_context(root.path(), fake.bin_dir().string()));
         context_->gateway_port = port;
     }
     context_->limits.scale = scale;
+    context_->limits.floor = floor;
     return *context_;
 }
 

@@ -12,6 +12,7 @@
 #include "app/command_spec.hpp"
 #include "app/context.hpp"
 #include "platform/known_folders.hpp"
+#include "testing/busy_machine.hpp"
 #include "testing/linux/fake_velmarin.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -27,9 +28,10 @@ class GatewayFixture : public ::testing::Test {
     std::uint16_t port = free_gateway_port();
     FakeVelmarin fake{root.path(), port};
 
-    // The context the commands run with, its pauses and limits at `scale` from now on; change it
-    // before calling run(), which takes it as it stands (at 0.5 when never asked for).
-    CommandContext& context(double scale = 0.5);
+    // The context the commands run with, its pauses and limits at `scale` from now on, no limit
+    // below `floor` (kLimitsRunOut for a test whose child never ends); change it before calling
+    // run(), which takes it as it stands (at 0.5 and the busy machine's floor when never asked for).
+    CommandContext& context(double scale = 0.5, std::chrono::milliseconds floor = kBusyMachineFloor);
     Outcome run(Outcome (*body)(const CommandCall&));
 
     // Velmarin's configuration file in the sandboxed home.

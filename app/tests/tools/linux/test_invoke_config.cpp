@@ -18,6 +18,7 @@ class InvokeConfig : public testing::GatewayFixture {
     testing::ProgramRun invoke(const std::string& command, const Json& args = Json::object()) {
         testing::write_file(root / "profile.json",
                             Json{{"timeScale", 0.1},
+                                 {"limitFloorMs", testing::kBusyMachineFloor.count()},
                                  {"gatewayPort", port},
                                  {"caFile", chat.ca_file()},
                                  {"machineEnvironmentFile", (root / "etc/environment").string()}}

@@ -24,6 +24,7 @@ class InvokeGateway : public testing::GatewayFixture {
     // With `real_opener`, addresses go to the xdg-open found on the program's PATH, not to a record.
     testing::ProgramRun invoke(const std::string& command, double scale = 0.5, bool real_opener = false) {
         Json profile = {{"timeScale", scale},
+                        {"limitFloorMs", testing::kBusyMachineFloor.count()},
                         {"gatewayPort", port},
                         {"machineEnvironmentFile", (root / "etc/environment").string()}};
         if (!real_opener) profile["openedUrlsFile"] = (root / "opened-urls.txt").string();

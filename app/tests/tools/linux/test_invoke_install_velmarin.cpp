@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/json.hpp"
+#include "testing/busy_machine.hpp"
 #include "testing/linux/install_fixtures.hpp"
 #include "testing/linux/run_program.hpp"
 #include "testing/temp_dir.hpp"
@@ -25,6 +26,7 @@ class InvokeInstallVelmarin : public ::testing::Test {
         testing::write_file(root_ / "etc/environment", "");
         Json profile = {
             {"timeScale", 0.2},
+            {"limitFloorMs", testing::kBusyMachineFloor.count()},
             {"machineEnvironmentFile", (root_ / "etc/environment").string()},
             {"endpoints",
              {{"githubProbe", servers_.answering(200)},

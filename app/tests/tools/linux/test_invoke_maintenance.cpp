@@ -16,6 +16,7 @@ class InvokeMaintenance : public testing::MaintenanceFixture {
         testing::write_file(root.path() / "etc/environment", "");
         testing::write_file(root.path() / "profile.json",
                             Json{{"timeScale", 0.1},
+                                 {"limitFloorMs", testing::kBusyMachineFloor.count()},
                                  {"gatewayPort", port},
                                  {"openedUrlsFile", (root.path() / "opened-urls.txt").string()},
                                  {"machineEnvironmentFile", (root.path() / "etc/environment").string()}}

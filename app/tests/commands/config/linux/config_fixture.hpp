@@ -23,7 +23,7 @@ class ConfigFixture : public GatewayFixture {
     Outcome call(Outcome (*body)(const CommandCall&),
                  std::vector<std::pair<std::string, ArgValue>> args = {}) {
         ::testing::internal::CaptureStderr();
-        Outcome outcome = call_body(body, context(scale), std::move(args));
+        Outcome outcome = call_body(body, context(scale, floor), std::move(args));
         standard_error += ::testing::internal::GetCapturedStderr();
         return outcome;
     }
@@ -44,6 +44,8 @@ class ConfigFixture : public GatewayFixture {
 
     // The time limits' scale the commands run with.
     double scale = 0.5;
+    // The shortest a limit gets: kLimitsRunOut for a test whose child never ends.
+    std::chrono::milliseconds floor = kBusyMachineFloor;
     std::string standard_error;
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/context.hpp"
 #include "commands/config/config_commands.hpp"
+#include "testing/busy_machine.hpp"
 #include "testing/command_call.hpp"
 #include "testing/fixture_server.hpp"
 #include "testing/param_label.hpp"
@@ -26,7 +27,8 @@ class ApiConnection : public ::testing::Test {
 
     ApiConnection() {
         context.http = make_system_http_client_factory(server->ca_file());
-        context.limits.scale = 0.1;  // 15 s become 1.5 s
+        // 15 s would become 1.5 s, but a handshake on a busy machine is given the floor.
+        context.limits = TimeLimits{0.1, testing::kBusyMachineFloor};
     }
 
     Outcome test(const std::string& base_url, const std::string& key = kKey,
@@ -131,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ApiEndlessAnswers,
                          testing::ParamLabel());
 
 TEST_F(ApiConnection, StallsEndAtTheLimitWithTheirOwnTexts) {
+    // Each stall runs out 3 s: a handshake on a busy machine fits, two of them stay under 10 s.
+    context.limits.floor = std::chrono::seconds(3);
     auto start = std::chrono::steady_clock::now();
     Outcome head = test(server->http_url("/chat/stall-head"));
     ASSERT_FALSE(head.ok());

@@ -66,6 +66,7 @@ TEST_F(ConfigureApi, DefaultModelFailureIsOnlyAWarning) {
 
 TEST_F(ConfigureApi, HangingDefaultModelStepIsEndedAtItsLimitAndOnlyAWarning) {
     scale = 0.04;  // 30 s become 1.2 s
+    floor = testing::kLimitsRunOut;
     fake.on("config set", {{"hang", true}, {"grandchildMs", 30000}});
     Outcome outcome = configure("openai", "k", "", "gpt-4o");
     ASSERT_TRUE(outcome.ok()) << outcome.error();
@@ -124,6 +125,7 @@ TEST_F(ConfigureApi, FallbackReportsTheFilesError) {
 
 TEST_F(ConfigureApi, HangingOnboardingIsEndedWithEverythingItStartedBeforeTheFileIsWritten) {
     scale = 0.02;  // 60 s become 1.2 s
+    floor = testing::kLimitsRunOut;
     // Left alive, the onboarding and its grandchild would overwrite the file after 2.5 s.
     fake.on("onboard",
             {{"hang", true},

@@ -33,7 +33,7 @@ TEST_P(HangingChild, IsEndedWithItsTreeAtItsLimitAndNamed) {
     for (const std::string& key : c.hanging)
         fake.on(key, {{"hang", true}, {"grandchildMs", 30000}});
     const auto start = std::chrono::steady_clock::now();
-    Outcome outcome = testing::call_body(c.body, context(c.scale), c.args);
+    Outcome outcome = testing::call_body(c.body, context(c.scale, testing::kLimitsRunOut), c.args);
     EXPECT_LT(testing::elapsed_seconds(start), 15.0);
     ASSERT_EQ(outcome.ok(), c.ok) << (outcome.ok() ? outcome.value().dump() : outcome.error());
     EXPECT_EQ(outcome.ok() ? outcome.value().get<std::string>() : outcome.error(), c.expected);

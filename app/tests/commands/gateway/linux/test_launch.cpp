@@ -138,7 +138,8 @@ TEST_F(Launch, AFailedServiceStartGoesStraightToTheStop) {
 }
 
 TEST_F(Launch, AServiceStartPastItsLimitHasItsTreeEnded) {
-    context(0.3);  // the start's limit: 1.5 s
+    // The start's limit, 5 s, is run out whole: its fake must have started and been recorded by then.
+    context(0.3);
     fake.on("gateway start", {{"hang", true}, {"grandchildMs", 60000}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_TRUE(outcome.ok()) << outcome.error();
@@ -285,7 +286,7 @@ TEST_F(Launch, AGatewayThatNeverAnswersIsEndedAndReported) {
 }
 
 TEST_F(Launch, HangingDiagnosticsLeaveTheirPartEmptyAndRunOn) {
-    context(0.1);  // the doctor's limit: 1 s
+    context(0.1, testing::kLimitsRunOut);  // the doctor's limit: 1 s
     fake.on("gateway start", {{"exit", 1}});
     fake.on("gateway run", {{"gateway", {{"listen", "none"}}}});
     fake.on("doctor", {{"hang", true}, {"stdout", "partial"}});
@@ -293,9 +294,10 @@ TEST_F(Launch, HangingDiagnosticsLeaveTheirPartEmptyAndRunOn) {
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error(),
               "Gateway did not respond within 30s.\n\n--- Doctor ---\n\n--- Error Log ---\n");
-    auto calls = fake.velmarin_calls();
-    ASSERT_EQ(calls.back().argv, std::vector<std::string>{"doctor"});
-    EXPECT_FALSE(testing::process_ended(calls.back().pid));
+    // Given up on, not ended: on a busy machine its start may be recorded only after the answer.
+    ASSERT_TRUE(
+        eventually([&] { return fake.velmarin_calls().back().argv == std::vector<std::string>{"doctor"}; }));
+    EXPECT_FALSE(testing::process_ended(fake.velmarin_calls().back().pid));
 }
 
 struct TailCase {

@@ -27,8 +27,13 @@ struct RestartAnswerCase {
 
 class Stop : public testing::GatewayFixture, public ::testing::WithParamInterface<RestartAnswerCase> {};
 
+// A step that never ends runs its limit out; the others finish within limits a busy machine keeps.
+std::chrono::milliseconds floor_for(const Json& behaviour) {
+    return behaviour.contains("hang") ? testing::kLimitsRunOut : testing::kBusyMachineFloor;
+}
+
 TEST_P(Stop, AnswersVelmarinsOutputOrItsFailure) {
-    context(0.5);
+    context(0.5, floor_for(GetParam().behaviour));
     fake.on("gateway stop", GetParam().behaviour);
     Outcome outcome = run(stop_velmarin_gateway);
     ASSERT_EQ(outcome.ok(), GetParam().ok) << (outcome.ok() ? outcome.value().dump() : outcome.error());
@@ -59,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ParamLabel());
 
 TEST_F(Stop, LeavesAStepPastItsLimitRunning) {
-    context(0.1);  // the limit: 1 s
+    context(0.1, testing::kLimitsRunOut);  // the limit: 1 s
     fake.on("gateway stop", {{"hang", true}});
     Outcome outcome = run(stop_velmarin_gateway);
     ASSERT_FALSE(outcome.ok());
@@ -80,7 +85,8 @@ TEST_F(Stop, EndsARunningGateway) {
 class Restart : public testing::GatewayFixture, public ::testing::WithParamInterface<RestartAnswerCase> {};
 
 TEST_P(Restart, FailsWithTheRestartStepsOwnText) {
-    context(0.5);  // limits: 5 s for the preparing steps, 7.5 s for the restart
+    // Limits: 5 s for the preparing steps, 7.5 s for the restart.
+    context(0.5, floor_for(GetParam().behaviour));
     fake.on("gateway restart", GetParam().behaviour);
     Outcome outcome = run(restart_velmarin_gateway);
     ASSERT_FALSE(outcome.ok());
@@ -166,7 +172,9 @@ TEST_F(Restart, StartsTheFirstPreparingStepBeforeTheSecond) {
 }
 
 TEST_F(Restart, PreparingStepsThatFailOrHangDoNotStopIt) {
-    context(0.1);  // preparing limits: 1 s
+    // The hanging steps run out 6 s each, which also leaves the restart that must finish time
+    // enough on a busy machine.
+    context(0.1, std::chrono::seconds(6));
     fake.on("config set", {{"hang", true}});
     fake.on("gateway uninstall", {{"exit", 1}, {"stderr", "no service\n"}});
     fake.on("gateway install", {{"hang", true}});

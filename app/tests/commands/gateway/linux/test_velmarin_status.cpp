@@ -210,7 +210,7 @@ TEST_F(VelmarinStatus, RunsOnlyTheViewQueryWhenNotInstalledAndBothAtOnceOtherwis
 }
 
 TEST_F(VelmarinStatus, GivesUpAQueryPastItsLimitWithoutEndingIt) {
-    context(0.2);  // the npm limit: 1 s
+    context(0.2, testing::kLimitsRunOut);  // the npm limit: 1 s
     fake.on("npm view", {{"hang", true}});
     auto start = std::chrono::steady_clock::now();
     Outcome outcome = run(check_velmarin_status);

@@ -11,6 +11,7 @@
 #include "commands/install/velmarin_install.hpp"
 #include "commands/toolkit/npm_prefix.hpp"
 #include "platform/os_layer.hpp"
+#include "testing/busy_machine.hpp"
 #include "testing/install_event_lines.hpp"
 #include "testing/linux/command_line_watch.hpp"
 #include "testing/linux/install_fixtures.hpp"
@@ -101,7 +102,8 @@ class VelmarinInstallTest : public ::testing::Test {
             make_os_layer(std::make_shared<SnapshotEnvironment>(snapshot), root_ / "etc/environment");
         context_->os.browser = std::make_shared<RecordingBrowser>(root_ / "opened-urls.txt");
         context_->clock = clock_;
-        context_->limits = TimeLimits{0.1};
+        // npm and Node.js must finish their work within the limits, however busy the machine.
+        context_->limits = TimeLimits{0.1, testing::kBusyMachineFloor};
         context_->endpoints.github_probe = probe_;
         context_->endpoints.github_proxy_prefixes = proxies_;
         context_->endpoints.git_storage = servers_->registry("nowhere");
@@ -111,12 +113,8 @@ class VelmarinInstallTest : public ::testing::Test {
         context_->portable_git_release->archive_name = testing::InstallServers::kGitArchiveName;
         context_->portable_git_release->archive_sha256 = testing::shared_git_archive().sha256;
         context_->portable_git_release->release_mirror_path = "/" + testing::InstallServers::kGitArchiveName;
-        // The program has learnt npm's prefix before an install (the environment checks ask it);
-        // learnt here at full limits, as npm's own start can outlast the shortened limit on a busy
-        // machine, which would leave the installed command off the search path.
-        context_->limits = TimeLimits{};
+        // The program has learnt npm's prefix before an install (the environment checks ask it).
         (void)npm_global_prefix(*context_);
-        context_->limits = TimeLimits{0.1};
         CommandArgs args;
         args.set("mirror", mirror);
         Outcome outcome = install_velmarin(CommandCall{*context_, args, window_});

@@ -18,13 +18,14 @@ struct ResetCase {
     bool data_folder;
     std::string error;   // "" when the reset succeeds
     double scale = 0.1;  // npm's limit: 30 s; a hang case's 3 s at 0.01
+    std::chrono::milliseconds floor = testing::kBusyMachineFloor;  // kLimitsRunOut for a hang case
 };
 
 class Reset : public testing::MaintenanceFixture, public ::testing::WithParamInterface<ResetCase> {};
 
 TEST_P(Reset, RemovesThePackageAndTheDataFolderOrFailsOnTheFirstStep) {
     const ResetCase& c = GetParam();
-    context(c.scale);
+    context(c.scale, c.floor);
     if (c.data_folder) make_data_folder();
     make_node();
     make_git();
@@ -72,8 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   "Failed to uninstall velmarin:   npm ERR! code EACCES\n\n"},
         ResetCase{"npm_cannot_start", nullptr, true, "Failed to uninstall velmarin: program not found"},
-        ResetCase{
-            "npm_hangs", {{"hang", true}}, true, "Failed to uninstall velmarin: timed out after 300s", 0.01}),
+        ResetCase{"npm_hangs",
+                  {{"hang", true}},
+                  true,
+                  "Failed to uninstall velmarin: timed out after 300s",
+                  0.01,
+                  testing::kLimitsRunOut}),
     testing::ParamLabel());
 
 TEST_F(Reset, FailsWithoutAHomeFolderAfterRemovingThePackage) {

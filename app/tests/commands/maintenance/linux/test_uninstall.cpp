@@ -58,8 +58,9 @@ class Uninstall : public testing::MaintenanceFixture, public ::testing::WithPara
     // Limits and pauses at this scale: 3 s for the gateway stop, 30 s for npm, 150 ms between
     // removal attempts.
     static constexpr double kScale = 0.1;
-    std::string uninstall(const UninstallChoice& choice, double scale = kScale) {
-        return do_uninstall_components(context(scale), choice).value();
+    std::string uninstall(const UninstallChoice& choice, double scale = kScale,
+                          std::chrono::milliseconds floor = testing::kBusyMachineFloor) {
+        return do_uninstall_components(context(scale, floor), choice).value();
     }
 };
 
@@ -216,7 +217,7 @@ TEST_F(Uninstall, EndsHungChildrenWithTheirTreesAndWarns) {
     fake.on("gateway stop", {{"hang", true}, {"grandchildMs", 60000}});
     fake.on("npm uninstall", {{"hang", true}});
     // Limits: 0.6 s for the gateway stop, 6 s for npm.
-    EXPECT_EQ(uninstall({true, false, false}, 0.02),
+    EXPECT_EQ(uninstall({true, false, false}, 0.02, testing::kLimitsRunOut),
               "\n\nWarnings:\nvelmarin gateway stop timed out after 30s\nnpm uninstall failed: timed out "
               "after 300s");
     auto calls = fake.calls();

@@ -19,6 +19,7 @@ struct UpdateCase {
     // Limits at this scale: a hang case at 0.005 (3 s for the update and npm); the others leave
     // the version query its time on a busy machine.
     double scale = 0.5;
+    std::chrono::milliseconds floor = testing::kBusyMachineFloor;  // kLimitsRunOut for a hang case
 };
 
 const Json kFails = {{"exit", 1}, {"stderr", "update: registry unreachable\n"}};
@@ -28,7 +29,7 @@ class Update : public testing::MaintenanceFixture, public ::testing::WithParamIn
 
 TEST_P(Update, TriesVelmarinThenNpmAndReadsTheVersion) {
     const UpdateCase& c = GetParam();
-    context(c.scale);
+    context(c.scale, c.floor);
     if (!c.update.is_null()) fake.on("update", c.update);
     if (c.npm_install.is_null())
         fake.remove("npm");
@@ -90,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "Failed to update velmarin: timed out after 600s",
                    {"velmarin update"},
-                   0.005},
+                   0.005,
+                   testing::kLimitsRunOut},
         UpdateCase{"npm_hangs",
                    kFails,
                    {{"hang", true}},
@@ -98,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "Failed to update via npm: timed out after 600s",
                    {"velmarin update", "npm install -g velmarin@latest"},
-                   0.005}),
+                   0.005,
+                   testing::kLimitsRunOut}),
     testing::ParamLabel());
 
 TEST_F(Update, WithoutVelmarinNothingRuns) {

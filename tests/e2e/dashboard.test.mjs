@@ -67,11 +67,11 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
 
   await clickLabelled(session, ".dashboard-btn-half", "停止网关");
   state = await waitForBanner(session, "stopped");
-  assert.deepEqual(state.feedback, ["Velmarin 已启动", "网关已停止"]);
+  assert.deepEqual(state.feedback, ["网关已停止"]);
 
   await clickLabelled(session, ".dashboard-btn-half", "重启网关");
   state = await waitForBanner(session, "running");
-  assert.deepEqual(state.feedback, ["Velmarin 已启动", "网关已重启", "网关已停止"]);
+  assert.deepEqual(state.feedback, ["网关已重启"]);
   assert.equal(state.page, false);
 
   // The doctor's report shows in its block, below the actions.
@@ -119,7 +119,7 @@ test("a stop that fails says why, and the banner shows the gateway it left", asy
   const { session } = await dashboardRunning(t, { "gateway stop": { exit: 1, stderr: "Error: the service manager did not answer\n" } });
   await clickLabelled(session, ".dashboard-btn-half", "停止网关");
   const state = await waitForBanner(session, "stopped");
-  assert.deepEqual(state.feedback, ["Velmarin 已启动", "Stop failed: Error: the service manager did not answer\n"]);
+  assert.deepEqual(state.feedback, ["Stop failed: Error: the service manager did not answer\n"]);
   await session.execute(`document.querySelector(".dashboard-feedback-error").scrollIntoView({ block: "center" })`);
   await keepScreenshotInBothLanguages(session, "dashboard-stop-failed", titleIn(session));
 });

@@ -504,6 +504,28 @@ describe("a gateway action's failure", () => {
     expect(vi.mocked(given.onStatusChange!).mock.calls.at(-1)).toEqual([{ running: runningAfter, gateway_url: ADDRESS }]);
   });
 
+  it("takes an earlier action's finished outcome off the screen", async () => {
+    const { state, read } = gateway(false);
+    answering({
+      check_velmarin_status: read,
+      launch_velmarin: () => {
+        state.running = true;
+        return ADDRESS;
+      },
+      stop_velmarin_gateway: () => {
+        state.running = false;
+        throw "Stop failed: the service manager is not reachable";
+      },
+    });
+    show({ running: false });
+    await settle();
+    fireEvent.click(button("Start Gateway"));
+    await settle();
+    fireEvent.click(button("Stop Gateway"));
+    await settle();
+    expect(feedback()).toEqual([["dashboard-feedback-error", "Stop failed: the service manager is not reachable"]]);
+  });
+
   it("leaves the banner alone when the read fails too", async () => {
     answering({
       check_velmarin_status: () => {

@@ -29,7 +29,7 @@ import { ActionFeedback } from "./dashboard/Feedback";
 import { shownAddress, tokenOf, withoutTokens } from "./dashboard/gatewayAddress";
 import { afterFirstColon, hasWarnings } from "./dashboard/uninstallReport";
 import { anyChosen, INITIAL_CHOICES, UninstallOptions, type UninstallChoices } from "./dashboard/UninstallOptions";
-import { useAction, type Message, type Outcome } from "./dashboard/useAction";
+import { useAction, type Action, type Message, type Outcome } from "./dashboard/useAction";
 import { useStatusRead } from "./dashboard/useStatusRead";
 import "../styles/gateway.css";
 import "../styles/dashboard.css";
@@ -159,7 +159,14 @@ export function DashboardScreen({
 
   const openWebUI = useOncePerDoubleClick(() => openQuietly(address));
 
-  const startLaunch = () =>
+  // The gateway's state as the last of its actions left it: an older action's finished outcome
+  // ("Velmarin is running") would contradict a newer one's failure beside it.
+  const onlyGatewayAction = (action: Action) => {
+    for (const other of [launch, restart, stop]) if (other !== action) other.clear();
+  };
+
+  const startLaunch = () => {
+    onlyGatewayAction(launch);
     launch.run(
       () => invoke("launch_velmarin"),
       thenReread((opened: string): Outcome => {
@@ -169,7 +176,9 @@ export function DashboardScreen({
       }),
       thenReread(shownWhole),
     );
-  const startRestart = () =>
+  };
+  const startRestart = () => {
+    onlyGatewayAction(restart);
     restart.run(
       () => invoke("restart_velmarin_gateway"),
       thenReread((restarted: string) => {
@@ -178,7 +187,9 @@ export function DashboardScreen({
       }),
       thenReread(shownWhole),
     );
-  const startStop = () =>
+  };
+  const startStop = () => {
+    onlyGatewayAction(stop);
     stop.run(
       () => invoke("stop_velmarin_gateway"),
       thenReread(() => {
@@ -187,6 +198,7 @@ export function DashboardScreen({
       }),
       thenReread(shownWhole),
     );
+  };
   const startUpdate = () =>
     update.run(
       () => invoke("update_velmarin"),

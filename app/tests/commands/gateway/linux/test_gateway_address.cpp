@@ -132,7 +132,8 @@ struct GatewayProbeCase {
 class Probe : public testing::GatewayFixture, public ::testing::WithParamInterface<GatewayProbeCase> {};
 
 TEST_P(Probe, CountsAnyAnswerOnEitherAddress) {
-    auto& ctx = context(0.5);  // the probe's limit: 1 s
+    auto& ctx =
+        context(0.5, testing::kLimitsRunOut);  // the probe's limit: 1 s, as the cases need it to run out
     if (!GetParam().gateway.is_null()) {
         fake.on("gateway start", {{"gateway", GetParam().gateway}});
         ASSERT_EQ(velmarin({"gateway", "start"}), 0);

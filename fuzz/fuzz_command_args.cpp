@@ -44,21 +44,21 @@ const std::array<Command, 5> kCommands{{
 void check_read(const Command& command, const velmarinx::CommandPayload& payload) {
     auto read = velmarinx::read_args(command.name, command.specs, payload);
     if (!read.ok()) {
-        FUZZ_CHECK(read.rejection.starts_with("invalid args `"));
-        FUZZ_CHECK(Json::accept(velmarinx::error_envelope(read.rejection)));
+        FUZZ_CHECK(read.error().starts_with("invalid args `"));
+        FUZZ_CHECK(Json::accept(velmarinx::error_envelope(read.error())));
         return;
     }
     for (const ArgSpec& spec : command.specs) {
         const Json& sent = std::get<Json>(payload).at(spec.key);
         switch (spec.kind) {
             case ArgKind::Text:
-                FUZZ_CHECK(read.args.text(spec.key) == sent.get<std::string>());
+                FUZZ_CHECK(read.value().text(spec.key) == sent.get<std::string>());
                 break;
             case ArgKind::Bool:
-                FUZZ_CHECK(read.args.flag(spec.key) == sent.get<bool>());
+                FUZZ_CHECK(read.value().flag(spec.key) == sent.get<bool>());
                 break;
             case ArgKind::TextList:
-                FUZZ_CHECK(read.args.texts(spec.key) == sent.get<std::vector<std::string>>());
+                FUZZ_CHECK(read.value().texts(spec.key) == sent.get<std::vector<std::string>>());
                 break;
         }
     }

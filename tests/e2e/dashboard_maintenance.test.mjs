@@ -81,6 +81,15 @@ const count = (calls, call) => calls.filter((c) => c === call).length;
 const STATUS_VIEW = "npm view velmarin version";
 const STATUS_LIST = "npm list -g velmarin --depth=0 --json";
 
+/** The status read's two npm queries run at once, so either may be recorded first. */
+function withStatusReadsInOneOrder(calls) {
+  const ordered = [...calls];
+  for (let i = 0; i + 1 < ordered.length; i++) {
+    if (ordered[i] === STATUS_VIEW && ordered[i + 1] === STATUS_LIST) [ordered[i], ordered[i + 1]] = [STATUS_LIST, STATUS_VIEW];
+  }
+  return ordered;
+}
+
 test("start-up routing: installed goes straight to the dashboard, not installed to the welcome screen", async (t) => {
   const starts = [
     {
@@ -355,7 +364,9 @@ test("reinstall goes back to the wizard's first step and removes nothing", async
   shown = await waitForScreen(session, (s) => s.welcome === WELCOME, "the welcome screen");
   assert.deepEqual([shown.path, shown.history, shown.steps[0]], ["/", 1, "active"]);
 
-  // The wizard runs afresh: its checks run again and find the Node.js still in place.
+  // The wizard runs afresh: its checks run again and find the Node.js still in place. The first
+  // click on the new screen waits out the double-click time that the confirmation's click began.
+  await session.executeAsync("setTimeout(arguments[0], 1000)");
   await click(session, ".welcome-start-btn");
   await waitForChecksToSettle(session);
   assert.deepEqual(await machine.present(EVERY_FOLDER), presentBut([]));
@@ -485,7 +496,7 @@ test("uninstall: each choice removes what it names, reports, and hands over to t
         assert.equal(shown.banner, c.bannerAfter);
       }
 
-      assert.deepEqual(await callsSince(machine.box, before), c.calls);
+      assert.deepEqual(withStatusReadsInOneOrder(await callsSince(machine.box, before)), withStatusReadsInOneOrder(c.calls));
       assert.deepEqual(await machine.present(EVERY_FOLDER), presentBut(c.gone));
       assert.deepEqual(await machine.userPath(), c.userPath.map((name) => machine.folders[name]));
       assert.equal(await machine.gatewayAnswers(), c.gatewayAfter);

@@ -1,7 +1,7 @@
 // Launches the real program in a WebDriver session and hands the test a driven window.
 import { startDriver } from "./driver.mjs";
 import { programPath } from "./paths.mjs";
-import { isRunning } from "./process_files.mjs";
+import { childrenOf, isRunning } from "./process_files.mjs";
 import { Session } from "./webdriver.mjs";
 
 export const APP_NAME = "velmarinx";
@@ -35,8 +35,12 @@ export async function launchApp({ display, sandbox, args = [] }) {
      */
     async close() {
       try {
+        // The web view's own processes write the page's storage into the sandbox until they
+        // have ended too, a moment after the program: they are waited for, not blamed.
+        const helpers = (await withDescendants(programPids)).filter((pid) => !programPids.includes(pid));
         if ((await running(programPids)).length > 0) await session.delete();
         const lingering = await waitForExit(programPids);
+        await waitForExit(helpers);
         if (lingering.length) {
           throw new Error(`the program (${lingering.join(", ")}) still ran after its window closed`);
         }
@@ -45,6 +49,19 @@ export async function launchApp({ display, sandbox, args = [] }) {
       }
     },
   };
+}
+
+/** `pids` and every process they have started, as far down as it goes, as it is now. */
+async function withDescendants(pids) {
+  const family = [];
+  const queue = [...pids];
+  while (queue.length > 0) {
+    const pid = queue.shift();
+    if (family.includes(pid)) continue;
+    family.push(pid);
+    queue.push(...(await childrenOf(pid)));
+  }
+  return family;
 }
 
 async function running(pids) {

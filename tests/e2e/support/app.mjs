@@ -1,7 +1,7 @@
 // Launches the real program in a WebDriver session and hands the test a driven window.
 import { startDriver } from "./driver.mjs";
 import { programPath } from "./paths.mjs";
-import { childrenOf, isRunning } from "./process_files.mjs";
+import { childrenOf, isRunning, readProcessFile } from "./process_files.mjs";
 import { Session } from "./webdriver.mjs";
 
 export const APP_NAME = "velmarinx";
@@ -36,8 +36,9 @@ export async function launchApp({ display, sandbox, args = [] }) {
     async close() {
       try {
         // The web view's own processes write the page's storage into the sandbox until they
-        // have ended too, a moment after the program: they are waited for, not blamed.
-        const helpers = (await withDescendants(programPids)).filter((pid) => !programPids.includes(pid));
+        // have ended too, a moment after the program: they are waited for, not blamed. Other
+        // descendants, such as a gateway the program let go of, run on as they would for a user.
+        const helpers = await webViewProcesses(await withDescendants(programPids));
         if ((await running(programPids)).length > 0) await session.delete();
         const lingering = await waitForExit(programPids);
         await waitForExit(helpers);
@@ -62,6 +63,12 @@ async function withDescendants(pids) {
     queue.push(...(await childrenOf(pid)));
   }
   return family;
+}
+
+/** Those of `pids` that are WebKit's own processes (web, network), by their command name. */
+async function webViewProcesses(pids) {
+  const named = await Promise.all(pids.map(async (pid) => [pid, await readProcessFile(pid, "comm")]));
+  return named.filter(([, name]) => name?.startsWith("WebKit")).map(([pid]) => pid);
 }
 
 async function running(pids) {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "testing/busy_machine.hpp"
 #include "testing/command_call.hpp"
 #include "testing/linux/run_program.hpp"
 #include "testing/sandbox_context.hpp"
@@ -66,7 +67,8 @@ void GatewayFixture::TearDown() {
 }
 
 bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 250; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + kBusyMachineFloor;
+    while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -69,7 +69,7 @@ class NoHomeFolders final : public KnownFolders {
     std::optional<std::filesystem::path> temp_;
 };
 
-// Waits up to 5 s for `condition`.
+// Waits for `condition` as long as a busy two-core machine may need to bring it about.
 bool eventually(const std::function<bool()>& condition);
 
 double elapsed_seconds(std::chrono::steady_clock::time_point since);

@@ -171,8 +171,11 @@ TEST_P(ConfinedBrowser, ArrivesAtTheTokenedDashboardWhichNoOtherUserLearns) {
 
     ASSERT_EQ(launched.exit_code, 0) << launched.err;
     EXPECT_EQ(launched.out, "ok \"" + base_url() + "/#token=" + token + "\"\n");
-    // The program ended only once the browser had fetched its address.
-    EXPECT_EQ(testing::read_file(root / "arrived.txt"), "200 " + base_url() + "/#token=" + token + "\n");
+    // The program ends once the browser has fetched its hand-off; the browser's own record of
+    // where it arrived follows the redirect's second fetch, which may come after.
+    const std::string arrived = "200 " + base_url() + "/#token=" + token + "\n";
+    EXPECT_TRUE(eventually([&] { return testing::read_file(root / "arrived.txt") == arrived; }))
+        << testing::read_file(root / "arrived.txt");
     EXPECT_TRUE(exposed.empty()) << exposed.front();
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(root / "other-user.txt"); }));
     EXPECT_TRUE(eventually([&] { return !testing::read_file(root / "other-user.txt").empty(); }));

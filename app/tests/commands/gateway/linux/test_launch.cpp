@@ -6,6 +6,7 @@
 
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/launch_report.hpp"
+#include "testing/gated_clock.hpp"
 #include "testing/linux/gateway_fixture.hpp"
 #include "testing/linux/other_users_listener.hpp"
 #include "testing/linux/process_state.hpp"
@@ -36,6 +37,36 @@ class Launch : public testing::GatewayFixture {
             if (server.is_object() && server.value("mode", "") == mode) found.push_back(pid);
         }
         return found;
+    }
+
+    // Whether the foreground gateway the launch started has ended; false before the fake has
+    // recorded its start.
+    bool foreground_gateway_ended() const {
+        for (const auto& call : fake.velmarin_calls())
+            if (call.argv.size() >= 2 && call.argv[0] == "gateway" && call.argv[1] == "run")
+                return testing::process_ended(call.pid);
+        return false;
+    }
+
+    // The launch's pauses from now on, each held until `gate` opens for its place (0 is the first).
+    static std::shared_ptr<testing::GatedClock> gate_pauses(CommandContext& ctx,
+                                                            testing::GatedClock::Gate gate) {
+        auto clock = std::make_shared<testing::GatedClock>(std::move(gate));
+        ctx.clock = clock;
+        return clock;
+    }
+
+    // With a failed service start the pauses are: after the stop (0), the early exit check (1),
+    // then one before each probe of the foreground gateway (2 on).
+    static constexpr std::size_t kEarlyExitCheck = 1;
+    static constexpr std::size_t kFirstForegroundProbe = 2;
+
+    // A gateway that exits at once is seen to have exited at the early check however long a busy
+    // machine takes to start the fake's Node.js: that check waits for its end.
+    void hold_the_early_check_until_the_gateway_ended(CommandContext& ctx) {
+        gate_pauses(ctx, [this](std::size_t place) {
+            return place != kEarlyExitCheck || foreground_gateway_ended();
+        });
     }
 };
 
@@ -127,14 +158,17 @@ TEST_F(Launch, AServiceThatNeverAnswersIsStoppedAndTheForegroundGatewayRunsOn) {
 }
 
 TEST_F(Launch, AFailedServiceStartGoesStraightToTheStop) {
-    context(0.5);
     fake.on("gateway start", {{"exit", 1}, {"stderr", "service manager unavailable\n"}});
+    // No probe passes between the start's end and the stop: the stop came before the first pause.
+    std::vector<std::string> before_the_first_pause;
+    gate_pauses(context(0.5), [&](std::size_t place) {
+        if (place == 0 && before_the_first_pause.empty()) before_the_first_pause = fake.velmarin_commands();
+        return true;
+    });
     Outcome outcome = run(launch_velmarin);
     ASSERT_TRUE(outcome.ok()) << outcome.error();
-    auto calls = fake.velmarin_calls();
     ASSERT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway()}));
-    // No probe passes between the start's end and the stop: well under ten pauses of 0.5 s.
-    EXPECT_LT(calls[2].start_ms - *calls[1].end_ms, 3000);
+    EXPECT_EQ(before_the_first_pause, plus(kPreparing, {"gateway stop"}));
 }
 
 TEST_F(Launch, AServiceStartPastItsLimitHasItsTreeEnded) {
@@ -150,12 +184,8 @@ TEST_F(Launch, AServiceStartPastItsLimitHasItsTreeEnded) {
     EXPECT_EQ(fake.running_processes(), servers_in_mode("foreground"));
 }
 
-// The early check comes half a second after the start, so these run at six times that: the
-// fake's Node.js must have started and ended by then, also on a busy machine.
-constexpr double kSlow = 6.0;
-
 TEST_F(Launch, AForegroundGatewayExitingAtOnceFailsWithItsLog) {
-    context(kSlow);
+    hold_the_early_check_until_the_gateway_ended(context());
     fake.on("gateway start", {{"exit", 1}});
     fake.on(
         "gateway run",
@@ -169,7 +199,7 @@ TEST_F(Launch, AForegroundGatewayExitingAtOnceFailsWithItsLog) {
 }
 
 TEST_F(Launch, APortHeldByAnotherProgramEndsInTheGatewaysOwnError) {
-    context(kSlow);
+    hold_the_early_check_until_the_gateway_ended(context());
     testing::SilentListener held(port);
     fake.on("gateway start", {{"exit", 1}});
     Outcome outcome = run(launch_velmarin);
@@ -181,7 +211,7 @@ TEST_F(Launch, APortHeldByAnotherProgramEndsInTheGatewaysOwnError) {
 }
 
 TEST_F(Launch, WithoutALogsFolderTheLogPartIsEmpty) {
-    context(kSlow);
+    hold_the_early_check_until_the_gateway_ended(context());
     testing::write_file(root.path() / "home/.velmarin", "a file where the data folder should be");
     fake.on("gateway start", {{"exit", 1}});
     fake.on("gateway run", {{"gateway", {{"exitAfterMs", 0}, {"exitCode", 3}, {"exitStderr", "lost\n"}}}});
@@ -193,7 +223,11 @@ TEST_F(Launch, WithoutALogsFolderTheLogPartIsEmpty) {
 // A gateway that ended while it was waited for did not fail to answer: it exited, and says why
 // in its log. The doctor is not asked, and the wait ends at the next probe.
 TEST_F(Launch, AGatewayExitingLaterIsReportedAsExitedWithItsLogsTail) {
-    context(0.2);  // pauses of 0.2 s; thirty passes would take 6 s at least
+    auto& ctx = context(0.2);
+    // The first probe's pause lasts until the gateway has ended, however late it started.
+    auto clock = gate_pauses(ctx, [this](std::size_t place) {
+        return place != kFirstForegroundProbe || foreground_gateway_ended();
+    });
     fake.on("gateway start", {{"exit", 1}});
     const std::string filler(600, '.');
     fake.on("gateway run", {{"gateway",
@@ -201,13 +235,16 @@ TEST_F(Launch, AGatewayExitingLaterIsReportedAsExitedWithItsLogsTail) {
                               {"exitAfterMs", 1500},
                               {"exitCode", 3},
                               {"exitStderr", "dropped " + filler + "\nplugin failed to load\n"}}}});
-    auto start = std::chrono::steady_clock::now();
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error(), "velmarin gateway exited (exit code: 3).\n" + std::string(477, '.') +
                                    "\nplugin failed to load");
     EXPECT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway()}));
-    EXPECT_LT(elapsed_seconds(start), 5.5);
+    // After the stop's pause and the early check's, one probe pass.
+    using std::chrono::milliseconds;
+    EXPECT_EQ(clock->pauses(), (std::vector<milliseconds>{ctx.limits.paused(milliseconds(1000)),
+                                                          ctx.limits.paused(milliseconds(500)),
+                                                          ctx.limits.paused(milliseconds(1000))}));
 }
 
 // The token of Velmarin's settings, quoted by the gateway's log and the doctor: the report shows on
@@ -232,7 +269,7 @@ TEST_F(Launch, ATokenQuotedByTheLogOrTheDoctorIsMasked) {
 }
 
 TEST_F(Launch, ATokenQuotedByAGatewayExitingAtOnceIsMasked) {
-    context(kSlow);
+    hold_the_early_check_until_the_gateway_ended(context());
     testing::write_file(config_file(), R"({"gateway":{"auth":{"token":")" + kQuotedToken + R"("}}})");
     fake.on("gateway start", {{"exit", 1}});
     fake.on("gateway run",
@@ -248,7 +285,7 @@ TEST_F(Launch, ATokenQuotedByAGatewayExitingAtOnceIsMasked) {
 // A gateway that wrote without end before it exited: the report carries the log's end, read from
 // the end of the file, and says that it is cut.
 TEST_F(Launch, AGatewayExitingAtOnceAfterALongLogReportsItsLast64KiB) {
-    context(kSlow);
+    hold_the_early_check_until_the_gateway_ended(context());
     fake.on("gateway start", {{"exit", 1}});
     const std::string log = "first line\n" + std::string(100 * 1024, 'y') + "\nlast line\n";
     fake.on("gateway run", {{"gateway", {{"exitAfterMs", 0}, {"exitCode", 1}, {"exitStderr", log}}}});
@@ -261,7 +298,7 @@ TEST_F(Launch, AGatewayExitingAtOnceAfterALongLogReportsItsLast64KiB) {
 }
 
 TEST_F(Launch, AGatewayAnsweringLateInTheWaitIsOpenedAndKeptRunning) {
-    context(0.2);
+    context(1.0);  // thirty passes of 1 s: room for a busy machine to start the fake and wait 3 s
     fake.on("gateway start", {{"exit", 1}});
     fake.on("gateway run", {{"gateway", {{"listenAfterMs", 3000}}}});
     Outcome outcome = run(launch_velmarin);

@@ -1,0 +1,32 @@
+#include "testing/gated_clock.hpp"
+
+#include <thread>
+
+#include "testing/busy_machine.hpp"
+
+namespace velmarinx::testing {
+
+std::chrono::system_clock::time_point GatedClock::wall_now() const {
+    return std::chrono::system_clock::now();
+}
+
+std::chrono::steady_clock::time_point GatedClock::steady_now() const {
+    return std::chrono::steady_clock::now();
+}
+
+void GatedClock::sleep_for(std::chrono::milliseconds duration) const {
+    std::this_thread::sleep_for(duration);
+    const std::size_t place = pauses().size();
+    const auto deadline = std::chrono::steady_clock::now() + kBusyMachineFloor;
+    while (!gate_(place) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard lock(mutex_);
+    pauses_.push_back(duration);
+}
+
+std::vector<std::chrono::milliseconds> GatedClock::pauses() const {
+    std::lock_guard lock(mutex_);
+    return pauses_;
+}
+
+}  // namespace velmarinx::testing

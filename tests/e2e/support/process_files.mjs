@@ -18,10 +18,16 @@ export async function listedProcessIds() {
   return entries.map(Number).filter((pid) => Number.isInteger(pid) && pid > 0);
 }
 
-/** Whether `pid` still runs: a zombie has exited, only its parent's reaping is missing. */
+/**
+ * Whether `pid` still runs. A zombie has exited, only its parent's reaping is missing; but one
+ * whose first thread has exited shows as a zombie while its other threads are still being torn
+ * down (the thread count, the eighteenth field after the name, is above one): it still runs.
+ */
 export async function isRunning(pid) {
   const stat = await readProcessFile(pid, "stat");
-  return stat !== null && stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  if (stat === null) return false;
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return fields[0] !== "Z" || Number(fields[17]) > 1;
 }
 
 /** The processes `pid` has started (of every one of its threads); none once it is gone. */

@@ -215,7 +215,7 @@ std::vector<int> zombie_children() {
     const pid_t self = ::getpid();
     for (pid_t pid : listed_process_ids()) {
         const auto stat = stat_of(pid);
-        if (stat && stat->state == 'Z' && stat->parent == self) zombies.push_back(pid);
+        if (stat && stat->exited() && stat->parent == self) zombies.push_back(pid);
     }
     return zombies;
 }

@@ -51,7 +51,13 @@ std::optional<ProcessStat> stat_of(pid_t pid) {
     std::string state;
     pid_t parent = 0;
     if (!(rest >> state >> parent) || state.size() != 1) return std::nullopt;
-    return ProcessStat{state[0], parent};
+    // From the process group (the fifth field) to the nice value (the nineteenth), then the count.
+    std::string skipped;
+    for (int field = 5; field <= 19; ++field)
+        rest >> skipped;
+    long threads = 0;
+    if (!(rest >> threads)) return std::nullopt;
+    return ProcessStat{state[0], parent, threads};
 }
 
 std::vector<pid_t> listed_process_ids() {

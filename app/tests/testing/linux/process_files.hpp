@@ -24,10 +24,17 @@ std::optional<std::string> read_opened_process_file(const UniqueFd& file);
 // A process's command line with its arguments joined by blanks; nullopt when it is gone.
 std::optional<std::string> command_line_of(pid_t pid);
 
-// The one-letter state of /proc/PID/stat ('R', 'S', 'Z'...) and the parent's id; nullopt when gone.
+// The one-letter state of /proc/PID/stat ('R', 'S', 'Z'...), the parent's id and the number of
+// threads; nullopt when gone.
 struct ProcessStat {
     char state = '?';
     pid_t parent = 0;
+    long threads = 0;
+
+    // Exited, waiting only to be reaped. A process whose first thread has exited shows 'Z' while
+    // its other threads are still being torn down, and its parent cannot reap it until they are
+    // gone: it has not ended yet.
+    bool exited() const { return state == 'Z' && threads <= 1; }
 };
 std::optional<ProcessStat> stat_of(pid_t pid);
 

@@ -14,7 +14,7 @@ namespace velmarinx::testing {
 
 bool process_ended(pid_t pid) {
     const auto stat = stat_of(pid);
-    return !stat || stat->state == 'Z';
+    return !stat || stat->exited();
 }
 
 bool wait_until_ended(pid_t pid) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,9 +59,10 @@ class FixtureServer {
 
     TempDir dir_;
     pid_t pid_ = -1;
-    // Where the system allows it, the writing end of a pipe the server reads as its standard
-    // input, held by this process alone: the server ends once it closes, however this process ends.
-    int lifeline_ = -1;
+    // Our end of the server's standard input, held by this process alone: the server ends once it
+    // closes, however this process ends. A pipe's writing end on Linux, a loopback socket (a
+    // SOCKET) under Wine; -1 when there is none.
+    std::intptr_t lifeline_ = -1;
     int http_port_ = 0;
     int https_port_ = 0;
     std::string ca_file_;

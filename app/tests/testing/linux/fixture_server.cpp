@@ -83,7 +83,7 @@ void FixtureServer::stop() {
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
-    if (lifeline_ >= 0) close(lifeline_);
+    if (lifeline_ >= 0) close(static_cast<int>(lifeline_));
     lifeline_ = -1;
 }
 

@@ -1,9 +1,13 @@
 // The fixture server for the Windows suites, which run under Wine: the server is the same Python
-// program the Linux suites start, run as a Unix program. Wine hands such a program neither our
-// pipes nor a process we could end, so it reports through a file and ends when told by one.
+// program the Linux suites start, run as a Unix program. Wine gives us no process of such a
+// program to wait for or end, and of the standard handles we give it, passes files and sockets on
+// as descriptors but a pipe as the null device. So the server reports through a file and ends
+// when told by one, and its lifeline, which ends it with this process however this process ends,
+// is a loopback socket.
 #include "testing/fixture_server.hpp"
 
 // clang-format off
+#include <winsock2.h>
 #include <windows.h>
 #include <wincrypt.h>
 // clang-format on
@@ -13,9 +17,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/windows/unique_handle.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "platform/windows_pure/command_line.hpp"
 #include "support/utf8_path.hpp"
+#include "testing/windows/socket_lifeline.hpp"
 
 namespace velmarinx::testing {
 namespace {
@@ -65,16 +71,26 @@ std::wstring python_program() {
     return program;
 }
 
-// A process id the server can end with, read from the system's /proc that Wine shows on drive Z:.
-// Wine resolves /proc/self in its wineserver, so this names the wineserver of the run rather than
-// this test process: a server whose test crashed ends with the run's Wine session (the test
-// command ends it) instead of living on to its --max-seconds. Empty when it cannot be read.
+// A process id the server can end with, should its lifeline not reach it, read from the system's
+// /proc that Wine shows on drive Z:. Wine resolves /proc/self in its wineserver, so this names the
+// wineserver of the run rather than this test process: a server whose test crashed then ends with
+// the run's Wine session (the test command ends it) instead of living on to its --max-seconds.
+// Empty when it cannot be read.
 std::string unix_process_id() {
     std::ifstream stat("Z:\\proc\\self\\stat");
     std::string pid;
     stat >> pid;
     const bool digits = !pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos;
     return digits ? pid : "";
+}
+
+windows::UniqueHandle inheritable_null_device() {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    windows::UniqueHandle null_device(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                                  OPEN_EXISTING, 0, nullptr));
+    if (!null_device.valid()) throw std::runtime_error("cannot open NUL: " + windows::last_error_text());
+    return null_device;
 }
 
 // Puts the test CA into the user's trusted root store, where WinHTTP looks for it.
@@ -100,23 +116,34 @@ void trust_in_user_store(const std::string& ca_file) {
 }  // namespace
 
 Json FixtureServer::start(std::vector<std::string> args) {
-    args.insert(args.end(),
-                {"--ready-file", unix_path(dir_ / "ready.json"), "--stop-file", unix_path(dir_ / "stop")});
-    // A test process that crashes removes neither file: the server then ends with the Wine session.
+    args.insert(args.end(), {"--lifeline", "--ready-file", unix_path(dir_ / "ready.json"), "--stop-file",
+                             unix_path(dir_ / "stop")});
+    // A test process that crashes removes neither file: its lifeline ends the server then, and
+    // should that not have reached the server, the end of the Wine session does.
     if (const std::string owner = unix_process_id(); !owner.empty())
         args.insert(args.end(), {"--owner-pid", owner});
     const std::wstring program = python_program();
     auto line = windows::command_line(windows::utf8_from_wide(program), args);
     if (!line) throw std::runtime_error("fixture server command line: " + line.error());
     std::wstring command = windows::wide_from_utf8(*line);
+    SocketLifeline lifeline = connected_lifeline();
+    const windows::UniqueHandle null_device = inheritable_null_device();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = reinterpret_cast<HANDLE>(lifeline.theirs.get());
+    startup.hStdOutput = null_device.get();
+    startup.hStdError = null_device.get();
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &started))
+    // No CREATE_NO_WINDOW: with it Wine gives a Unix program the null device as its standard
+    // input and output, whatever we hand it.
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &started))
         throw std::runtime_error("cannot start the fixture server: " + windows::last_error_text());
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
+    lifeline.theirs.reset();
+    lifeline_ = static_cast<std::intptr_t>(lifeline.ours.release());
 
     const auto give_up = std::chrono::steady_clock::now() + kStartLimit;
     for (;;) {
@@ -132,6 +159,8 @@ Json FixtureServer::start(std::vector<std::string> args) {
 }
 
 void FixtureServer::stop() {
+    if (lifeline_ != -1) closesocket(static_cast<SOCKET>(lifeline_));
+    lifeline_ = -1;
     std::ofstream(dir_ / "stop") << "";
 }
 

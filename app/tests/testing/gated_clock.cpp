@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "testing/busy_machine.hpp"
+#include "testing/eventually.hpp"
 
 namespace velmarinx::testing {
 
@@ -17,9 +17,7 @@ std::chrono::steady_clock::time_point GatedClock::steady_now() const {
 void GatedClock::sleep_for(std::chrono::milliseconds duration) const {
     std::this_thread::sleep_for(duration);
     const std::size_t place = pauses().size();
-    const auto deadline = std::chrono::steady_clock::now() + kBusyMachineFloor;
-    while (!gate_(place) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    (void)eventually([&] { return gate_(place); });
     std::lock_guard lock(mutex_);
     pauses_.push_back(duration);
 }

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "testing/busy_machine.hpp"
 #include "testing/command_call.hpp"
 #include "testing/linux/run_program.hpp"
 #include "testing/sandbox_context.hpp"
@@ -64,15 +63,6 @@ void GatewayFixture::TearDown() {
     EXPECT_TRUE(eventually([&] { return !port_listening(port); }))
         << "something still listens on the gateway port";
     EXPECT_TRUE(eventually([] { return zombie_children().empty(); })) << "a child was left unreaped";
-}
-
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kBusyMachineFloor;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
 }
 
 double elapsed_seconds(std::chrono::steady_clock::time_point since) {

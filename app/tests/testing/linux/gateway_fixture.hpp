@@ -13,6 +13,7 @@
 #include "app/context.hpp"
 #include "platform/known_folders.hpp"
 #include "testing/busy_machine.hpp"
+#include "testing/eventually.hpp"
 #include "testing/linux/fake_velmarin.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -68,9 +69,6 @@ class NoHomeFolders final : public KnownFolders {
   private:
     std::optional<std::filesystem::path> temp_;
 };
-
-// Waits for `condition` as long as a busy two-core machine may need to bring it about.
-bool eventually(const std::function<bool()>& condition);
 
 double elapsed_seconds(std::chrono::steady_clock::time_point since);
 

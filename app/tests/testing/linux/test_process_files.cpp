@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/eventually.hpp"
 #include "testing/linux/command_line_watch.hpp"
 #include "testing/linux/process_files.hpp"
 #include "testing/linux/process_state.hpp"
@@ -86,6 +89,37 @@ TEST(ProcessFiles, AProcessThatIsGoneReadsAsGone) {
     EXPECT_EQ(testing::command_line_of(zombie).value_or(""), "");
     EXPECT_TRUE(testing::process_ended(zombie));
     ::waitpid(zombie, nullptr, 0);
+}
+
+// A process whose first thread has exited shows 'Z' while another thread of it still runs, and
+// its parent cannot reap it yet: it has not ended until the last thread has.
+TEST(ProcessFiles, AZombieFirstThreadWithAnotherStillRunningHasNotEnded) {
+    const pid_t process = ::fork();
+    ASSERT_GE(process, 0);
+    if (process == 0) {
+        pthread_t other;
+        ::pthread_create(
+            &other, nullptr,
+            [](void*) -> void* {
+                for (;;)
+                    ::pause();
+            },
+            nullptr);
+        // The thread's own exit, not the process's, and no unwinding through the test's frames.
+        ::syscall(SYS_exit, 0);
+    }
+    ASSERT_TRUE(testing::eventually([&] {
+        const auto stat = testing::stat_of(process);
+        return stat && stat->state == 'Z';
+    }));
+    EXPECT_EQ(testing::stat_of(process)->threads, 2);
+    EXPECT_FALSE(testing::process_ended(process));
+    int status = 0;
+    EXPECT_EQ(::waitpid(process, &status, WNOHANG), 0);
+
+    ::kill(process, SIGKILL);
+    EXPECT_TRUE(testing::wait_until_ended(process));
+    ::waitpid(process, nullptr, 0);
 }
 
 // The watcher reads every process's command line while processes start and end under it, as they

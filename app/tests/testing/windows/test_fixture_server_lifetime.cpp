@@ -10,13 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "platform/environment.hpp"
 #include "platform/windows/child.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "support/utf8_path.hpp"
-#include "testing/busy_machine.hpp"
+#include "testing/eventually.hpp"
 #include "testing/fixture_server.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -63,17 +62,6 @@ bool answers_on(int port) {
     return connected;
 }
 
-// Whether `done` came true before `limit` ran out.
-template <class Condition>
-bool comes_true(Condition done, std::chrono::milliseconds limit) {
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 // A test process ended without a single destructor run (as a crash or a time limit ends it)
 // takes its fixture server with it: under Wine the server is a Unix program, which no Windows job
 // or process end reaches.
@@ -96,7 +84,7 @@ TEST(FixtureServerLifetime, EndsWithATestProcessEndedUnderIt) {
     Child helper = start_child(command, SnapshotEnvironment(read_process_environment()));
 
     int port = 0;
-    comes_true(
+    (void)testing::eventually(
         [&] {
             std::ifstream(report) >> port;
             return port > 0 || helper.has_ended();
@@ -107,7 +95,7 @@ TEST(FixtureServerLifetime, EndsWithATestProcessEndedUnderIt) {
     helper.wait();
     ASSERT_GT(port, 0) << "the helper named no server port; it " << helper_state;
 
-    EXPECT_TRUE(comes_true([&] { return !answers_on(port); }, testing::kBusyMachineFloor))
+    EXPECT_TRUE(testing::eventually([&] { return !answers_on(port); }))
         << "the fixture server outlived its test process";
 }
 

@@ -60,7 +60,12 @@ test("a double click opens the web interface once and goes no further than a dia
   const { session } = await openWithVelmarin(t, display, box);
   await waitForInterface(session);
   await waitForRoute(session, "/dashboard");
-  await session.waitForText(".dashboard-btn-primary", "启动网关", { timeoutMs: 60000 });
+  // Once the status read has settled: until then the banner above the button changes height,
+  // and a click aimed at the button meanwhile lands beside it.
+  await session.waitFor(
+    async () => ((await session.execute(`return document.querySelector(".dashboard-stopped-banner") !== null`)) ? true : undefined),
+    { what: "the gateway shown stopped", timeoutMs: 60000 },
+  );
   await clickLabelled(session, ".dashboard-btn-primary", "启动网关");
   await session.waitForText(".dashboard-btn-primary", "打开 WebUI", { timeoutMs: 60000 });
   const address = (await box.openedUrls())[0];

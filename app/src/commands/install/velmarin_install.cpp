@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "commands/install/github_access.hpp"
@@ -47,18 +46,11 @@ constexpr std::chrono::milliseconds kInstallDoctorLimit = 30s;
 constexpr std::chrono::milliseconds kListLimit = 30s;
 constexpr std::string_view kGitConfigName = "brennoch_npm_install.gitconfig";
 
-// The Git configuration file of one install: written whole before every attempt, removed when the
-// install ends however it ends, so no proxy of an earlier run is ever read by a later one.
+// The Git configuration file of the installs: written whole before every attempt and left in
+// place afterwards; each attempt of a later install writes it again before npm reads it.
 class GitConfigFile {
   public:
     explicit GitConfigFile(std::optional<fs::path> path) : path_(std::move(path)) {}
-    ~GitConfigFile() {
-        if (!path_) return;
-        std::error_code ignored;
-        fs::remove(*path_, ignored);
-    }
-    GitConfigFile(const GitConfigFile&) = delete;
-    GitConfigFile& operator=(const GitConfigFile&) = delete;
 
     std::optional<std::string> path_text() const {
         if (!path_) return std::nullopt;

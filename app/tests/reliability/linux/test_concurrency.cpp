@@ -148,8 +148,11 @@ TEST_F(Concurrency, TwoVelmarinInstallsAtOnceBothSucceedOneAfterTheOther) {
     auto installs = npm_calls("install");
     ASSERT_EQ(installs.size(), 2u);
     EXPECT_TRUE(one_after_the_other(installs[0], installs[1]));
-    // Neither left its Git settings file behind, which both write under the same name.
-    EXPECT_FALSE(fs::exists(testing::sandbox_private_temp(root.path()) / "brennoch_npm_install.gitconfig"));
+    // Both write their Git settings file under the same name; the second one's stays, whole.
+    EXPECT_EQ(
+        testing::read_file(testing::sandbox_private_temp(root.path()) / "brennoch_npm_install.gitconfig"),
+        "[url \"https://github.com/\"]\n\tinsteadOf = ssh://git@github.com/\n\tinsteadOf = "
+        "git@github.com:\n");
 }
 
 TEST_F(Concurrency, AVelmarinInstallDuringAnUninstallWaitsForItAndThenInstalls) {

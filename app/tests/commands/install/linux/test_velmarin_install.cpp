@@ -156,6 +156,15 @@ std::vector<std::string> closing_lines() {
 
 TEST_F(VelmarinInstallTest, GitPresentAndGithubReachableInstallsFromTheRegistry) {
     const std::string registry = servers_->registry("good");
+    // An earlier install's file, with the proxy it found then: written over before npm reads it.
+    const std::string earlier =
+        "[url \"https://github.com/\"]\n\tinsteadOf = ssh://git@github.com/\n\tinsteadOf = "
+        "git@github.com:\n[url \"https://proxy.example/https://github.com/\"]\n\tinsteadOf = "
+        "https://github.com/\n";
+    testing::write_file(git_config_file(), earlier);
+    for (const fs::path& folder :
+         {git_config_file().parent_path(), git_config_file().parent_path().parent_path()})
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     Outcome outcome = install(registry + "//");
     ASSERT_TRUE(outcome.ok()) << outcome.error() << "\n" << joined(lines_);
     EXPECT_EQ(outcome.value(), Json({{"version", "1.4.2"}}));
@@ -198,8 +207,8 @@ TEST_F(VelmarinInstallTest, GitPresentAndGithubReachableInstallsFromTheRegistry)
     EXPECT_EQ(runs[0]["configFile"],
               "[url \"https://github.com/\"]\n\tinsteadOf = ssh://git@github.com/\n\tinsteadOf = "
               "git@github.com:\n");
-    // The file goes with the install.
-    EXPECT_FALSE(fs::exists(git_config_file()));
+    // The file stays as npm's Git read it; the next install writes it again.
+    EXPECT_EQ(testing::read_file(git_config_file()), runs[0]["configFile"].get<std::string>());
 
     // npm's command folder is on the user's stored Path, and velmarin is really there.
     EXPECT_NE(testing::read_file(root_ / "home/.config/environment.d/60-velmarinx.conf")
@@ -388,7 +397,8 @@ TEST_F(VelmarinInstallTest, EveryAttemptFailingEndsWithTheLastError) {
     EXPECT_EQ(std::count(lines_.begin(), lines_.end(), "log Cleaning up before retry..."), 2);
     for (const auto& line : lines_)
         EXPECT_FALSE(line.starts_with("progress 100")) << line;
-    EXPECT_FALSE(fs::exists(git_config_file()));
+    // A failed install leaves its Git configuration file too.
+    EXPECT_TRUE(fs::exists(git_config_file()));
 }
 
 TEST_F(VelmarinInstallTest, NpmMissingEndsAfterTheGitCheck) {

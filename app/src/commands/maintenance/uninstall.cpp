@@ -105,11 +105,9 @@ class Uninstall {
         return *programs_ / "nodejs";
     }
 
-    // How it ends does not matter, unless it hangs.
+    // How it ends does not matter and is not reported; one that hangs is ended at its limit.
     void stop_gateway() {
-        auto run = run_tool_bounded(context_, "velmarin", {"gateway", "stop"}, kGatewayStopLimit);
-        if (run && run.value().timed_out)
-            report_.warnings.push_back("velmarin gateway stop " + timed_out_text(kGatewayStopLimit));
+        (void)run_tool_bounded(context_, "velmarin", {"gateway", "stop"}, kGatewayStopLimit);
     }
 
     void remove_package() {

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <future>
 
 #include "commands/maintenance/linux/maintenance_fixture.hpp"
@@ -213,13 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {}}),
     testing::ParamLabel());
 
-TEST_F(Uninstall, EndsHungChildrenWithTheirTreesAndWarns) {
+TEST_F(Uninstall, EndsHungChildrenWithTheirTrees) {
     fake.on("gateway stop", {{"hang", true}, {"grandchildMs", 60000}});
     fake.on("npm uninstall", {{"hang", true}});
-    // Limits: 0.6 s for the gateway stop, 6 s for npm.
+    // Limits: 0.6 s for the gateway stop, 6 s for npm. The gateway stop's end is not reported,
+    // however it came; npm's is.
     EXPECT_EQ(uninstall({true, false, false}, 0.02, testing::kLimitsRunOut),
-              "\n\nWarnings:\nvelmarin gateway stop timed out after 30s\nnpm uninstall failed: timed out "
-              "after 300s");
+              "\n\nWarnings:\nnpm uninstall failed: timed out after 300s");
     auto calls = fake.calls();
     ASSERT_FALSE(calls.empty());
     for (const auto& call : calls)
@@ -267,39 +263,13 @@ TEST_F(Uninstall, WaitsForARunningInstall) {
               "Velmarin package uninstalled.\nNode.js directory removed: " + node_folder().string());
 }
 
-// Marks a file immutable (not even root may remove it) for the lifetime of the guard.
-class ImmutableFile {
-  public:
-    explicit ImmutableFile(const fs::path& file) : file_(file) { made_ = set(true); }
-    ~ImmutableFile() {
-        if (made_) set(false);
-    }
-    bool made() const { return made_; }
-
-  private:
-    bool set(bool on) const {
-        int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-        return ok;
-    }
-    fs::path file_;
-    bool made_ = false;
-};
-
 TEST_F(Uninstall, AFolderThatResistsIsTriedThreeTimesAndReported) {
     auto clock = std::make_shared<testing::RecordingClock>();
     context(kScale).clock = clock;
     make_node();
     make_git();
-    ImmutableFile node_stuck(node_folder() / "bin" / "node-placeholder");
-    ImmutableFile git_stuck(git_folder() / "cmd" / "git-placeholder");
+    testing::ImmutableFile node_stuck(node_folder() / "bin" / "node-placeholder");
+    testing::ImmutableFile git_stuck(git_folder() / "cmd" / "git-placeholder");
     if (!node_stuck.made() || !git_stuck.made()) GTEST_SKIP() << "files cannot be made immutable here";
 
     EXPECT_EQ(uninstall({false, true, true}),

@@ -4,6 +4,7 @@
 #include "commands/maintenance/package_removal.hpp"
 #include "commands/toolkit/install_lock.hpp"
 #include "commands/toolkit/tools.hpp"
+#include "platform/folder_removal.hpp"
 
 namespace velmarinx {
 
@@ -23,8 +24,9 @@ Outcome reset_installation(const CommandCall& call) {
 
     auto folder = velmarin_home_dir(context);
     if (!folder) return Outcome::failure(folder.error());
+    // One removal: the reset fails at once on what it could not remove.
     if (folder_exists(folder.value())) {
-        if (auto removed = remove_folder_with_retries(context, folder.value()); !removed)
+        if (auto removed = remove_folder_tree(folder.value()); !removed)
             return Outcome::failure("Failed to remove config directory: " + removed.error());
     }
     return Outcome::success(nullptr);

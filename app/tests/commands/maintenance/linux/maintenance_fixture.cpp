@@ -1,5 +1,10 @@
 #include "commands/maintenance/linux/maintenance_fixture.hpp"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "support/text.hpp"
 #include "testing/sandbox_context.hpp"
 #include "testing/temp_dir.hpp"
@@ -59,6 +64,27 @@ std::vector<std::string> MaintenanceFixture::commands() const {
         lines.push_back(line);
     }
     return lines;
+}
+
+ImmutableFile::ImmutableFile(std::filesystem::path file) : file_(std::move(file)) {
+    made_ = set(true);
+}
+
+ImmutableFile::~ImmutableFile() {
+    if (made_) set(false);
+}
+
+bool ImmutableFile::set(bool on) const {
+    int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
 }
 
 }  // namespace velmarinx::testing

@@ -42,4 +42,20 @@ class MaintenanceFixture : public GatewayFixture {
     std::vector<std::string> commands() const;
 };
 
+// Marks a file immutable (not even root may remove it) for the lifetime of the guard, so that
+// the folder holding it resists removal.
+class ImmutableFile {
+  public:
+    explicit ImmutableFile(std::filesystem::path file);
+    ~ImmutableFile();
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool made() const { return made_; }
+
+  private:
+    bool set(bool on) const;
+    std::filesystem::path file_;
+    bool made_ = false;
+};
+
 }  // namespace velmarinx::testing

@@ -5,6 +5,7 @@
 #include "testing/command_call.hpp"
 #include "testing/linux/process_state.hpp"
 #include "testing/param_label.hpp"
+#include "testing/recording_clock.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace velmarinx {
@@ -80,6 +81,22 @@ INSTANTIATE_TEST_SUITE_P(
                   0.01,
                   testing::kLimitsRunOut}),
     testing::ParamLabel());
+
+TEST_F(Reset, ADataFolderThatResistsFailsAtOnce) {
+    auto clock = std::make_shared<testing::RecordingClock>();
+    context(0.1).clock = clock;
+    make_data_folder();
+    testing::ImmutableFile stuck(data_folder() / "logs" / "gateway.log");
+    if (!stuck.made()) GTEST_SKIP() << "files cannot be made immutable here";
+    fake.on("npm uninstall", {{"exit", 0}});
+
+    Outcome outcome = run(reset_installation);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_TRUE(outcome.error().starts_with("Failed to remove config directory: ")) << outcome.error();
+    // No second try, no pause before one.
+    EXPECT_TRUE(clock->pauses().empty());
+    EXPECT_TRUE(fs::exists(data_folder() / "logs" / "gateway.log"));
+}
 
 TEST_F(Reset, FailsWithoutAHomeFolderAfterRemovingThePackage) {
     std::filesystem::create_directories(root.path() / "private");

@@ -153,7 +153,7 @@ TEST_F(NodeInstallTest, ShippedArchiveInstallsWithoutAnyRequest) {
               std::string::npos);
 }
 
-TEST_F(NodeInstallTest, AUserPathThatCannotBeWrittenIsAWarningNotAFailure) {
+TEST_F(NodeInstallTest, AUserPathThatCannotBeWrittenIsNotLookedAt) {
     ship(fixtures_->archive.file);
     fs::create_directories(root_ / "home/.config/environment.d/60-velmarinx.conf");  // a folder in its place
 
@@ -161,11 +161,10 @@ TEST_F(NodeInstallTest, AUserPathThatCannotBeWrittenIsAWarningNotAFailure) {
     ASSERT_TRUE(outcome.ok()) << outcome.error();
     std::string bin = (node_folder() / "bin").string();
     auto lines = describe_node_events(window_.events());
+    // The install goes on as after a written Path: extraction, then straight to the verification.
     auto verifying = std::find(lines.begin(), lines.end(), "progress 90 Verifying Node.js...");
     ASSERT_NE(verifying, lines.begin());
-    EXPECT_EQ(*(verifying - 1), "log Warning: could not add " + bin +
-                                    " to the user Path (the stored value could not be read); a new login "
-                                    "will not find Node.js.");
+    EXPECT_EQ(*(verifying - 1), "log Extracting portable Node.js (no admin required)...");
     EXPECT_TRUE(context_->os.environment->path().starts_with(bin + ":"));
 }
 

@@ -23,43 +23,54 @@ const dictionaries = [
   ["en-US", enUS],
 ] as const;
 
-// The namespaces in dictionary order with their number of keys; appName is a text at the top.
-const NAMESPACES: [string, number][] = [
-  ["appName", 1],
-  ["header", 1],
-  ["lang", 2],
-  ["steps", 6],
-  ["mirror", 14],
-  ["log", 1],
-  ["progress", 3],
-  ["btn", 4],
-  ["welcome", 9],
-  ["envCheck", 35],
-  ["nodeInstall", 14],
-  ["velmarinInstall", 15],
-  ["leaveInstall", 3],
-  ["apiConfig", 38],
-  ["completion", 26],
-  ["dashboard", 49],
-  ["feishu", 13],
-  ["update", 3],
-  ["common", 11],
-  ["errors", 8],
+// Every key the screens and the rest of the page share, in dictionary order: the top-level
+// appName, then each namespace with its names.
+const KEYS_BY_NAMESPACE: [namespace: string, names: string][] = [
+  ["header", "website"],
+  ["lang", "zh en"],
+  ["steps", "welcome envCheck nodeInstall velmarinInstall apiConfig completion"],
+  ["mirror", "aliyun tencent tsinghua huawei custom npmmirror gitee oss official latency testing untested testSpeed loadingConfig"],
+  ["log", "empty"],
+  ["progress", "active success error"],
+  ["btn", "start next prev retry"],
+  ["welcome", "title appName subtitle description startButton feature1 feature2 feature3 feature4"],
+  ["envCheck", "title description checking checkFailed summaryTitle summaryResult statPassed statWarning statFailed os node npm git network disk osCheck nodeCheck networkCheck statusPass statusFail statusChecking statusSkipped osDetected nodeDetected nodeNotFound networkGood networkSlow networkOffline timeout statusPending statusWarning networkWarning allPassed hasWarnings hasFailed"],
+  ["nodeInstall", "title description mirrorSelect mirrorTesting installing complete version alreadyInstalled recommended nvmDesc directInstall directDesc installBtn verifyFailed"],
+  ["velmarinInstall", "title description installing configuringMirror downloading complete progress strategy selectMirror fastest timeout installBtn npmNotAvailable npmNotAvailableHint winConsoleWarning"],
+  ["apiConfig", "title description selectProvider apiKeyInput apiKeyPlaceholder baseUrlInput baseUrlPlaceholder modelInput modelPlaceholder modelHint testConnection testSuccess testFail skip skipHint configureTitle recommended needsProxy quorvane quorvaneDesc zhipu zhipuDesc qwen qwenDesc moonshot moonshotDesc deepseek deepseekDesc wenxin wenxinDesc openai openaiDesc anthropic anthropicDesc custom customDesc getKey saveAndReturn"],
+  ["completion", "title congratulations velmarinReady summaryTitle notInstalled notConfigured viewTutorial contactAuthor startUsing contactTitle contactDesc qrPlaceholder benefitSkill benefitSkillDesc benefitSupport benefitSupportDesc benefitCommunity benefitCommunityDesc benefitBeta benefitBetaDesc scanTitle scanDesc scanHint launching launchSuccess skipToDashboard"],
+  ["dashboard", "title subtitle version latestVersion upToDate updateAvailable updateTo updating updateSuccess updateFailed launch launching launchSuccess restart restarting reconfigureApi reinstall reinstallConfirm viewTutorial checkingStatus actions status gatewayRunning gatewayStopped openWebUI webUIHint stopGateway stopping stopSuccess restartSuccess doctor doctorRunning doctorDesc health healthDesc managementTitle diagnosticsTitle repair repairRunning configureFeishu uninstall uninstallConfirm uninstalling uninstallSuccess uninstallOptionVelmarin uninstallOptionNode uninstallOptionGit"],
+  ["feishu", "title description viewDocs step1 step2 pluginInstalled installPlugin installing installSuccess appIdPlaceholder appSecretPlaceholder saveConfig configSuccess"],
+  ["update", "newVersion download checking"],
+  ["common", "next prev retry reset cancel error success loading exportLog confirm close"],
+  ["errors", "networkError installFailed permissionDenied nodeVersionTooLow mirrorUnavailable apiKeyInvalid connectionTimeout unknownError"],
 ];
 
+const SHARED_KEYS = [
+  "appName",
+  ...KEYS_BY_NAMESPACE.flatMap(([namespace, names]) => names.split(" ").map((name) => `${namespace}.${name}`)),
+];
+
+// Texts added for what the screens do beyond the shared set, each with the behaviour it serves;
+// a key outside both lists is one nobody asked for.
+const ADDED_KEYS: [key: string, servedBehaviour: string][] = [
+  ["common.installUnfinished", "an install cut short is shown as unfinished on the next start"],
+  ["dashboard.subtitleNotInstalled", "an uninstall that left warnings keeps the dashboard, where Velmarin may be gone"],
+  ["dashboard.uninstallWarnings", "an uninstall that left warnings keeps its report on screen"],
+];
+const ADDED = new Set(ADDED_KEYS.map(([key]) => key));
+
 describe("the dictionaries", () => {
-  it("have the same 256 keys in the same order", () => {
-    expect(keysOf(zhCN)).toHaveLength(256);
-    expect(keysOf(enUS)).toEqual(keysOf(zhCN));
+  it("hold the shared keys in order in 19 entries, plus only the added ones", () => {
+    expect(SHARED_KEYS).toHaveLength(251);
+    expect(keysOf(zhCN).filter((key) => !ADDED.has(key))).toEqual(SHARED_KEYS);
+    expect(keysOf(zhCN).filter((key) => ADDED.has(key)).sort()).toEqual([...ADDED].sort());
+    expect(Object.keys(zhCN)).toEqual(["appName", ...KEYS_BY_NAMESPACE.map(([namespace]) => namespace)]);
   });
 
-  it.each(dictionaries)("%s has its namespaces in order with their counts", (_language, dictionary) => {
-    const counts = Object.entries(dictionary).map(([name, value]): [string, number] => [
-      name,
-      typeof value === "string" ? 1 : Object.keys(value).length,
-    ]);
-    expect(counts).toEqual(NAMESPACES);
-    expect(typeof dictionary.appName).toBe("string");
+  it("have the same keys in the same order in both languages", () => {
+    expect(keysOf(enUS)).toEqual(keysOf(zhCN));
+    expect(typeof enUS.appName).toBe("string");
   });
 
   it("hold the same placeholders for every key, written without blanks", () => {

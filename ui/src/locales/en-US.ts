@@ -129,11 +129,6 @@ const enUS: typeof zhCN = {
     npmNotAvailableHint: "Go back to install Node.js first, or install manually and restart the app.",
     winConsoleWarning: "Command prompt windows may pop up during installation. This is normal — please do not close them manually. They will disappear automatically when done.",
   },
-  leaveInstall: {
-    warning: "An installation is running. If you close the window now, it will be left unfinished, and the next start returns to this step to install again.",
-    closeAnyway: "Close Anyway",
-    unfinished: "The last installation was interrupted before it finished. Please install again.",
-  },
   apiConfig: {
     title: "Configure AI Model",
     description: "Choose an AI provider and enter your API key. Velmarin uses it to talk to the model",
@@ -287,6 +282,8 @@ const enUS: typeof zhCN = {
     exportLog: "Export Log",
     confirm: "Confirm",
     close: "Close",
+    // Shown on an install screen that the last start left before its install had finished.
+    installUnfinished: "The last installation was interrupted before it finished. Please install again.",
   },
   errors: {
     networkError: "Network error. Check your connection and try again",

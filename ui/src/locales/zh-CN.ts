@@ -127,11 +127,6 @@ const zhCN = {
     npmNotAvailableHint: "请返回上一步安装 Node.js，或手动安装后重启应用",
     winConsoleWarning: "安装过程中可能会弹出多个命令行窗口，这是正常现象，请勿手动关闭，安装完成后会自动消失。",
   },
-  leaveInstall: {
-    warning: "安装仍在进行。现在关闭窗口，安装将无法完成，下次启动时会回到这一步重新安装。",
-    closeAnyway: "仍然关闭",
-    unfinished: "上次安装在完成前被中断，请重新安装。",
-  },
   apiConfig: {
     title: "配置 AI 模型",
     description: "选择 AI 模型服务商并填写 API 密钥，Velmarin 将通过它与模型对话",
@@ -285,6 +280,8 @@ const zhCN = {
     exportLog: "导出日志",
     confirm: "确定",
     close: "关闭",
+    // Shown on an install screen that the last start left before its install had finished.
+    installUnfinished: "上次安装在完成前被中断，请重新安装。",
   },
   errors: {
     networkError: "网络连接失败，请检查网络后重试",

@@ -1,4 +1,5 @@
 import { act, fireEvent, screen } from "@testing-library/react";
+import { Route, Routes } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "../store/appStore";
 import { installFakeIpc } from "../testing/fakeIpc";
@@ -250,22 +251,27 @@ describe("ApiConfigScreen", () => {
     }
   });
 
-  it("a save that ends after Previous does not jump the wizard to the last step", async () => {
+  it("a save that ends after Previous still moves the wizard to the last step", async () => {
     const save = deferred<null>();
     const fake = answering((cmd) => (cmd === "configure_api" ? save.promise : null));
-    const screenView = renderApp(<ApiConfigScreen />, { path: "/api-config" });
+    // As in the shell: the router stays when the screen goes.
+    const { router } = renderApp(
+      <Routes>
+        <Route path="/api-config" element={<ApiConfigScreen />} />
+        <Route path="*" element={null} />
+      </Routes>,
+      { path: "/api-config" },
+    );
     fireEvent.click(card("deepseek"));
     type("key", KEY);
     fireEvent.click(next());
     fireEvent.click(screen.getByRole("button", { name: "上一步" }));
-    expect(screenView.router.path).toBe("/velmarin-install");
-    // The shell would now show another screen.
-    screenView.unmount();
+    expect(router.path).toBe("/velmarin-install");
+    expect(document.querySelector(".apiconfig-page")).toBeNull();
     await act(async () => save.resolve(null));
     await settle();
-    expect(screenView.router.path).toBe("/velmarin-install");
-    // The save itself still completes.
     expect(calls(fake).map(([cmd]) => cmd)).toEqual(["configure_api", "restart_velmarin_gateway"]);
+    expect([router.path, router.action]).toEqual(["/completion", "PUSH"]);
   });
 
   it("never puts the key in local storage, the address or the console", async () => {

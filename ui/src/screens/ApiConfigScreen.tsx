@@ -77,7 +77,8 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
   const form = useRef<HTMLDivElement>(null);
-  // A save that ends after the user has left (Previous, Skip) must not move the wizard again.
+  // A save may end after the user has left (Previous, Skip): its move still happens, its error
+  // and busy state have no screen left to show on.
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -123,7 +124,7 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
     setSaveError(null);
     try {
       await saveProvider();
-      if (mounted.current) onSaved();
+      onSaved();
     } catch (error) {
       if (mounted.current) setSaveError(errorText(error));
     } finally {

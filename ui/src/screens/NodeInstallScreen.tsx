@@ -112,7 +112,7 @@ export function NodeInstallScreen() {
         {interrupted && (
           <div className="nodeinstall-verify-error nodeinstall-unfinished">
             <AlertTriangle />
-            <span>{t("leaveInstall.unfinished")}</span>
+            <span>{t("common.installUnfinished")}</span>
           </div>
         )}
 

@@ -88,7 +88,7 @@ export function VelmarinInstallScreen() {
         {interrupted && (
           <div className="vlinstall-notice vlinstall-notice-warn vlinstall-unfinished">
             <AlertTriangle size={16} />
-            <span>{t("leaveInstall.unfinished")}</span>
+            <span>{t("common.installUnfinished")}</span>
           </div>
         )}
         {osType === "windows" && (

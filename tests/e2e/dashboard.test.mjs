@@ -66,13 +66,13 @@ test("launch, stop and restart change what the dashboard shows", async (t) => {
   await keepScreenshot(session, "dashboard-running");
 
   await clickLabelled(session, ".dashboard-btn-half", "停止网关");
+  // Each action's result stays until that action runs again.
   state = await waitForBanner(session, "stopped");
-  assert.deepEqual(state.feedback, ["网关已停止"]);
+  assert.deepEqual(state.feedback, ["Velmarin 已启动", "网关已停止"]);
 
-  // Each action's result stays until that action runs again: the stop's beside the restart's.
   await clickLabelled(session, ".dashboard-btn-half", "重启网关");
   state = await waitForBanner(session, "running");
-  assert.deepEqual(state.feedback, ["网关已重启", "网关已停止"]);
+  assert.deepEqual(state.feedback, ["Velmarin 已启动", "网关已重启", "网关已停止"]);
   assert.equal(state.page, false);
 
   // The doctor's report shows in its block, below the actions.

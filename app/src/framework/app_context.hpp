@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "framework/asset_table.hpp"
 #include "framework/permission_grant.hpp"
@@ -30,6 +31,8 @@ struct WindowSettings {
     bool visible = true;
     bool focused = true;
     bool zoom_hotkeys = false;
+    // Off: the web view keeps its storage between runs, where the interface remembers its language.
+    bool private_browsing = false;
     // What the window and the web view show until the page paints its own background: the page's
     // colour, or the start flashes the toolkit's light default. None keeps that default.
     std::optional<RgbColour> background;
@@ -38,9 +41,21 @@ struct WindowSettings {
 // The application's configuration as the framework reads it; the application fills it in.
 struct AppConfiguration {
     std::string product_name;
+    std::string version;     // the release's version text; the package identity parses it
     std::string identifier;  // names the folders the web view keeps its storage in
-    WindowSettings window;
+    // Exactly one: the window labelled "main", at the framework's defaults until the program
+    // names it.
+    std::vector<WindowSettings> windows{WindowSettings{}};
     std::string security_policy;
+    // Where the front end's development server answers; the running program never loads from it,
+    // its page comes from the embedded files.
+    std::string dev_url;
+    // The icon files for packaging the program, in the packager's order; the last, the ICO file,
+    // also gives the program file's icon group and the default window icon.
+    std::vector<std::string> bundle_icons;
+
+    // The one window the framework creates.
+    const WindowSettings& main_window() const { return windows.front(); }
 };
 
 struct PackageIdentity {

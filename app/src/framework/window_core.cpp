@@ -38,7 +38,7 @@ WindowCore::WindowCore(AppContext context, std::unique_ptr<CommandHandler> handl
 void WindowCore::route(BridgeCall call, const std::shared_ptr<ReplyChannel>& reply) {
     const CallRoutes routes{context_.channel_secret,
                             context_.grant,
-                            CallOrigin{context_.config.window.label, kWebviewLabel, true},
+                            CallOrigin{context_.config.main_window().label, kWebviewLabel, true},
                             *handler_,
                             commands_,
                             events_};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/window_context.hpp"
 #include "framework/embedded_assets.hpp"
@@ -12,17 +14,25 @@ namespace {
 TEST(WindowContext, BuiltFromTheConstants) {
     AppContext context = build_window_context(AssetTable());
     EXPECT_EQ(context.config.product_name, "VelmarinX-Full");
+    EXPECT_EQ(context.config.version, "0.4.5");
     EXPECT_EQ(context.config.identifier, "com.dorvel.velmarinx");
     EXPECT_EQ(context.package.name, "VelmarinX-Full");
     EXPECT_EQ(context.package.version.text(), "0.4.5");
+    EXPECT_EQ(context.config.dev_url, "http://localhost:1420/");
+    EXPECT_EQ(context.config.bundle_icons,
+              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                        "icons/icon.icns", "icons/icon.ico"}));
 
-    const WindowSettings& window = context.config.window;
+    ASSERT_EQ(context.config.windows.size(), 1u);
+    const WindowSettings& window = context.config.windows.front();
+    EXPECT_EQ(&context.config.main_window(), &window);
     EXPECT_EQ(window.label, "main");
     EXPECT_EQ(window.title, "VelmarinX");
     EXPECT_EQ(window.width, 800);
     EXPECT_EQ(window.height, 600);
     EXPECT_TRUE(window.resizable && window.decorated && window.visible);
     EXPECT_FALSE(window.zoom_hotkeys);
+    EXPECT_FALSE(window.private_browsing);
 
     EXPECT_TRUE(context.config.security_policy.starts_with(
         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' "));

@@ -103,7 +103,7 @@ describe("ApiConfigScreen", () => {
       sent: { baseUrl: "", model: "", provider: "custom" },
     },
     {
-      label: "the address and model are sent as typed, spaces and all; the key without the spaces around it",
+      label: "typed values are sent as typed, spaces and all",
       id: "openai",
       url: " https://proxy.example/v1 ",
       model: " gpt-4o-mini",
@@ -122,33 +122,44 @@ describe("ApiConfigScreen", () => {
     await settle();
 
     expect(calls(fake)).toEqual([
-      ["test_api_connection", { baseUrl: sent.baseUrl, apiKey: KEY, model: sent.model }],
-      ["configure_api", { provider: sent.provider, apiKey: KEY, baseUrl: sent.baseUrl, model: sent.model }],
+      ["test_api_connection", { baseUrl: sent.baseUrl, apiKey: ` ${KEY} `, model: sent.model }],
+      ["configure_api", { provider: sent.provider, apiKey: ` ${KEY} `, baseUrl: sent.baseUrl, model: sent.model }],
       ["restart_velmarin_gateway", undefined],
     ]);
     expect(router.path).toBe("/completion");
   });
 
-  // Blanks, tabs, a line break, a no-break space and an ideographic space, as a paste may bring.
-  it.each([["   "], ["\t \n"], ["\u00a0\u3000"]])("a key of white space alone, %j, is no key", async (blank) => {
-    const fake = answering();
-    renderApp(<ApiConfigScreen />, { path: "/api-config" });
+  // Only a field with nothing in it is no key: blanks, a tab, a no-break space and an
+  // ideographic space are a key like any other, tested and saved as typed.
+  it.each([["   "], ["\t "], ["\u00a0\u3000"]])("a key of white space alone, %j, is sent as typed", async (blank) => {
+    const fake = answering((cmd) => (cmd === "test_api_connection" ? "ok" : null));
+    const { router } = renderApp(<ApiConfigScreen />, { path: "/api-config" });
     fireEvent.click(card("deepseek"));
     type("key", blank);
-    expect(next().disabled).toBe(true);
-    expect((document.querySelector(".apiconfig-test-btn") as HTMLButtonElement).disabled).toBe(true);
-    fireEvent.click(next());
+    expect(next().disabled).toBe(false);
     fireEvent.click(screen.getByRole("button", { name: "测试连接" }));
     await settle();
-    expect(calls(fake)).toEqual([]);
+    fireEvent.click(next());
+    await settle();
+    const { baseUrl } = PROVIDER_PRESETS[4];
+    expect(calls(fake)).toEqual([
+      ["test_api_connection", { baseUrl, apiKey: blank, model: "deepseek-chat" }],
+      ["configure_api", { provider: "deepseek", apiKey: blank, baseUrl, model: "deepseek-chat" }],
+      ["restart_velmarin_gateway", undefined],
+    ]);
+    expect(router.path).toBe("/completion");
 
-    // Nor is one saved on the way back to the dashboard.
+    // Saved on the way back to the dashboard too.
+    fake.ipc.invoke.mockClear();
     const onDone = vi.fn();
     renderApp(<ApiConfigScreen mode="reconfig" onDone={onDone} />, { path: "/reconfig-api" });
     fireEvent.click(screen.getByRole("button", { name: "保存并返回" }));
     await settle();
     expect(onDone).toHaveBeenCalledOnce();
-    expect(calls(fake)).toEqual([]);
+    expect(calls(fake)).toEqual([
+      ["configure_api", { provider: "deepseek", apiKey: blank, baseUrl, model: "deepseek-chat" }],
+      ["restart_velmarin_gateway", undefined],
+    ]);
   });
 
   it("shows a test's outcome, hides it on an edit, and keeps a late outcome for the tested values", async () => {

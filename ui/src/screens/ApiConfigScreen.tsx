@@ -7,7 +7,7 @@ import { useAppStore, type ProviderPreset } from "../store/appStore";
 import { errorText } from "./errorText";
 import { revealWhenDrawn } from "./reveal";
 import { PrimaryButton } from "./PrimaryButton";
-import { connectionValues, keyOf, PROVIDER_KEY_PAGES, PROVIDER_PRESETS, providerIcon } from "./providers";
+import { connectionValues, PROVIDER_KEY_PAGES, PROVIDER_PRESETS, providerIcon } from "./providers";
 import "../styles/wizard.css";
 import "../styles/apiconfig.css";
 
@@ -22,8 +22,7 @@ interface ApiConfigScreenProps {
  * takes effect; whether the restart works changes nothing for the user.
  */
 async function saveProvider(): Promise<void> {
-  const { selectedProvider, apiKey: typed, apiBaseUrl, apiModel } = useAppStore.getState();
-  const apiKey = keyOf(typed);
+  const { selectedProvider, apiKey, apiBaseUrl, apiModel } = useAppStore.getState();
   if (!selectedProvider || apiKey === "") return;
   const { baseUrl, model } = connectionValues(selectedProvider, { apiBaseUrl, apiModel });
   await invoke("configure_api", { provider: selectedProvider.velmarinProvider, apiKey, baseUrl, model });
@@ -87,7 +86,8 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
     };
   }, []);
 
-  const hasKey = keyOf(apiKey) !== "";
+  // The key goes as typed: only a field with nothing in it counts as no key.
+  const hasKey = apiKey !== "";
   const keyMissing = selected !== null && !hasKey;
   const testing = testStatus === "installing";
 
@@ -103,8 +103,7 @@ export function ApiConfigScreen({ mode = "wizard", onDone }: ApiConfigScreenProp
   };
 
   const test = async () => {
-    const { selectedProvider, apiKey: typed, apiBaseUrl: url, apiModel: model } = useAppStore.getState();
-    const key = keyOf(typed);
+    const { selectedProvider, apiKey: key, apiBaseUrl: url, apiModel: model } = useAppStore.getState();
     if (!selectedProvider || key === "") return;
     store.setApiTestStatus("installing");
     setTestError(null);

@@ -40,10 +40,15 @@ describe("CompletionScreen", () => {
       rows: [["Node.js", "v22.16.0"], ["Velmarin", "2.1.0"], ["AI 服务商", "DeepSeek"]],
     },
     {
-      // Not saved: a key of white space is no key.
+      // The provider screen's Skip sends nothing, and the summary names the chosen preset all the same.
+      label: "with a provider chosen and then skipped",
+      state: { nodeVersion: "v22.16.0", velmarinVersion: "2.1.0", selectedProvider: PROVIDER_PRESETS[4], apiKey: "" },
+      rows: [["Node.js", "v22.16.0"], ["Velmarin", "2.1.0"], ["AI 服务商", "DeepSeek"]],
+    },
+    {
       label: "with a provider chosen and a key of blanks",
       state: { nodeVersion: "v22.16.0", velmarinVersion: "2.1.0", selectedProvider: PROVIDER_PRESETS[4], apiKey: " \t " },
-      rows: [["Node.js", "v22.16.0"], ["Velmarin", "2.1.0"], ["AI 服务商", "未配置"]],
+      rows: [["Node.js", "v22.16.0"], ["Velmarin", "2.1.0"], ["AI 服务商", "DeepSeek"]],
     },
     {
       label: "with nothing done and Node.js required",

@@ -7,7 +7,6 @@ import { SITE_TIPS_URL } from "../site";
 import { useAppStore } from "../store/appStore";
 import { shownAddress } from "./dashboard/gatewayAddress";
 import { errorText } from "./errorText";
-import { keyOf } from "./providers";
 import "../styles/gateway.css";
 import "../styles/completion.css";
 
@@ -37,8 +36,6 @@ export function CompletionScreen({ onComplete }: { onComplete?: () => void | Pro
   const nodeRequired = useAppStore((state) => state.nodeRequired);
   const velmarinVersion = useAppStore((state) => state.velmarinVersion);
   const provider = useAppStore((state) => state.selectedProvider);
-  // A provider chosen without a key was not saved.
-  const keyGiven = useAppStore((state) => keyOf(state.apiKey) !== "");
 
   const [launch, setLaunch] = useState<LaunchState>("idle");
   const [message, setMessage] = useState<string | null>(null);
@@ -74,7 +71,7 @@ export function CompletionScreen({ onComplete }: { onComplete?: () => void | Pro
   const summary: [label: string, value: string][] = [
     ["Node.js", nodeVersion ?? t(nodeRequired ? "completion.notInstalled" : "envCheck.statusPass")],
     ["Velmarin", velmarinVersion ?? t("completion.notInstalled")],
-    [t("apiConfig.selectProvider"), provider && keyGiven ? t(provider.name) : t("completion.notConfigured")],
+    [t("apiConfig.selectProvider"), provider ? t(provider.name) : t("completion.notConfigured")],
   ];
 
   return (

@@ -247,7 +247,7 @@ describe("the gateway address", () => {
       launch_velmarin: () => {
         throw `Gateway did not respond.\ngateway.err.log: auth token ${TOKEN} rejected`;
       },
-      restart_velmarin_gateway: () => {
+      repair_velmarin: () => {
         throw `velmarin gateway restart failed: token ${TOKEN} refused`;
       },
       velmarin_doctor: () => `gateway.auth.token = ${TOKEN}\nOK`,
@@ -256,12 +256,12 @@ describe("the gateway address", () => {
     show({ running: false, gatewayUrl: ADDRESS, latestVersion: null });
     await settle();
     fireEvent.click(button("Start Gateway"));
-    fireEvent.click(button("Restart Gateway"));
+    fireEvent.click(button("Repair"));
     fireEvent.click(button("Run Diagnostics"));
     await settle();
+    expect(feedback()).toHaveLength(1);
     expect(feedback()[0][1]).toContain("auth token ******** rejected");
-    expect(feedback()[1][1]).toBe("velmarin gateway restart failed: token ******** refused");
-    expect(outputs()).toEqual(["gateway.auth.token = ********\nOK"]);
+    expect(outputs()).toEqual(["gateway.auth.token = ********\nOK", "velmarin gateway restart failed: token ******** refused"]);
     expect(document.documentElement.outerHTML).not.toContain(TOKEN);
   });
 });
@@ -300,11 +300,6 @@ interface ActionCase {
   reply: unknown;
   /** What a success tells the shell of the product; a failure tells it nothing. */
   reported?: Partial<VelmarinStatus>;
-  /**
-   * For the gateway's actions: whether a status read finds the gateway running after a success
-   * and after a failure. Each such action reads the status again however it ended.
-   */
-  after?: { resolve: boolean; reject: boolean };
   success: () => void;
   failure: () => void;
 }
@@ -318,7 +313,6 @@ const ACTIONS: ActionCase[] = [
     busy: "Starting...",
     reply: ADDRESS,
     reported: { running: true, gateway_url: ADDRESS },
-    after: { resolve: true, reject: false },
     success: () => {
       expect(banner()).toBe("running");
       expect(queryButton("Start Gateway")).toBeNull();
@@ -337,14 +331,14 @@ const ACTIONS: ActionCase[] = [
     busy: "Restarting...",
     reply: ADDRESS,
     reported: { running: true, gateway_url: ADDRESS },
-    after: { resolve: true, reject: false },
     success: () => {
       expect(banner()).toBe("running");
       expect(feedback()).toEqual([["dashboard-feedback-success", "Gateway restarted"]]);
     },
+    // Nothing shown, and the gateway as it was.
     failure: () => {
       expect(banner()).toBe("stopped");
-      expect(feedback()).toEqual([["dashboard-feedback-error", "Gateway failed: port 18789: in use"]]);
+      expect(feedback()).toEqual([]);
     },
   },
   {
@@ -354,7 +348,6 @@ const ACTIONS: ActionCase[] = [
     busy: "Stopping...",
     reply: "Gateway stopped.",
     reported: { running: false },
-    after: { resolve: false, reject: true },
     success: () => {
       expect(banner()).toBe("stopped");
       expect(button("Stop Gateway")).toBeDisabled();
@@ -362,7 +355,8 @@ const ACTIONS: ActionCase[] = [
     },
     failure: () => {
       expect(banner()).toBe("running");
-      expect(feedback()).toEqual([["dashboard-feedback-error", "Gateway failed: port 18789: in use"]]);
+      expect(button("Stop Gateway")).toBeEnabled();
+      expect(feedback()).toEqual([]);
     },
   },
   {
@@ -405,9 +399,11 @@ const ACTIONS: ActionCase[] = [
   },
 ];
 
-describe.each(ACTIONS)("$action", ({ command, given, idle, busy, reply, reported, after, success, failure }) => {
+describe.each(ACTIONS)("$action", ({ command, given, idle, busy, reply, reported, success, failure }) => {
   async function start(outcome: "resolve" | "reject") {
     const pending = deferred<unknown>();
+    // The gateway as the status read at showing finds it; a read after a successful gateway
+    // action would find the opposite of what the action did.
     const world = gateway(given?.running ?? true);
     const { calls } = answering({ [command]: () => pending.promise, check_velmarin_status: world.read });
     const { props: shown } = show({ latestVersion: "1.1.0", ...given });
@@ -425,34 +421,31 @@ describe.each(ACTIONS)("$action", ({ command, given, idle, busy, reply, reported
     expect(calls(command)).toHaveLength(1);
     expect(calls(command)[0][1]).toBeUndefined();
 
-    if (after) world.state.running = after[outcome];
     await act(async () => (outcome === "resolve" ? pending.resolve(reply) : pending.reject("Gateway failed: port 18789: in use")));
     await settle();
     expect(queryButton(busy)).toBeNull();
-    expect(calls("check_velmarin_status").length - readsBefore).toBe(after ? 1 : 0);
+    // The status is read at a showing only, never after an action, however it ended.
+    expect(calls("check_velmarin_status").length - readsBefore).toBe(0);
     return vi.mocked(shown.onStatusChange!).mock.calls.slice(toldBefore);
   }
-
-  // What the read after a gateway action found goes to the shell too.
-  const readFound = (outcome: "resolve" | "reject") =>
-    after ? [[{ running: after[outcome], gateway_url: ADDRESS }]] : [];
 
   it("shows it is running, then its success", async () => {
     const told = await start("resolve");
     success();
-    expect(told).toEqual([...(reported ? [[reported]] : []), ...readFound("resolve")]);
+    expect(told).toEqual(reported ? [[reported]] : []);
   });
 
   it("shows it is running, then its failure", async () => {
     const told = await start("reject");
     failure();
     expect(button(idle)).toBeEnabled();
-    expect(told).toEqual(readFound("reject"));
+    expect(told).toEqual([]);
   });
 });
 
 describe("a gateway action's failure", () => {
-  // The command's answer says what it did; the banner says what a read finds afterwards.
+  // The screen reads no status after an action: a failed restart or stop shows nothing and the
+  // banner keeps its value, whatever became of the gateway; a failed launch shows its text whole.
   it.each([
     {
       label: "a stop that fails after the gateway died",
@@ -461,6 +454,7 @@ describe("a gateway action's failure", () => {
       press: "Stop Gateway",
       error: "Stop failed: the service manager is not reachable",
       runningAfter: false,
+      shown: [],
     },
     {
       label: "a restart that fails with the gateway still down",
@@ -469,6 +463,7 @@ describe("a gateway action's failure", () => {
       press: "Restart Gateway",
       error: "velmarin gateway restart timed out after 15s",
       runningAfter: false,
+      shown: [],
     },
     {
       label: "a restart that fails with the gateway up after all",
@@ -477,6 +472,7 @@ describe("a gateway action's failure", () => {
       press: "Restart Gateway",
       error: "Restart failed: unit busy",
       runningAfter: true,
+      shown: [],
     },
     {
       label: "a launch that fails with a gateway left answering",
@@ -485,10 +481,11 @@ describe("a gateway action's failure", () => {
       press: "Start Gateway",
       error: "Gateway did not respond within 30s.",
       runningAfter: true,
+      shown: [["dashboard-feedback-error", "Gateway did not respond within 30s."]],
     },
-  ])("$label shows its error text and the gateway as read", async ({ command, running, press, error, runningAfter }) => {
+  ])("$label keeps the banner as it was", async ({ command, running, press, error, runningAfter, shown }) => {
     const { state, read } = gateway(running);
-    answering({
+    const { calls } = answering({
       check_velmarin_status: read,
       [command]: () => {
         state.running = runningAfter;
@@ -497,50 +494,14 @@ describe("a gateway action's failure", () => {
     });
     const { props: given } = show({ running });
     await settle();
+    const readsAtShowing = calls("check_velmarin_status").length;
+    const toldAtShowing = vi.mocked(given.onStatusChange!).mock.calls.length;
     fireEvent.click(button(press));
     await settle();
-    expect(feedback()).toEqual([["dashboard-feedback-error", error]]);
-    expect(banner()).toBe(runningAfter ? "running" : "stopped");
-    expect(vi.mocked(given.onStatusChange!).mock.calls.at(-1)).toEqual([{ running: runningAfter, gateway_url: ADDRESS }]);
-  });
-
-  it("takes an earlier action's finished outcome off the screen", async () => {
-    const { state, read } = gateway(false);
-    answering({
-      check_velmarin_status: read,
-      launch_velmarin: () => {
-        state.running = true;
-        return ADDRESS;
-      },
-      stop_velmarin_gateway: () => {
-        state.running = false;
-        throw "Stop failed: the service manager is not reachable";
-      },
-    });
-    show({ running: false });
-    await settle();
-    fireEvent.click(button("Start Gateway"));
-    await settle();
-    fireEvent.click(button("Stop Gateway"));
-    await settle();
-    expect(feedback()).toEqual([["dashboard-feedback-error", "Stop failed: the service manager is not reachable"]]);
-  });
-
-  it("leaves the banner alone when the read fails too", async () => {
-    answering({
-      check_velmarin_status: () => {
-        throw "velmarin is not installed or not in PATH";
-      },
-      stop_velmarin_gateway: () => {
-        throw "Stop failed: no gateway";
-      },
-    });
-    show({ running: true });
-    await settle();
-    fireEvent.click(button("Stop Gateway"));
-    await settle();
-    expect(banner()).toBe("running");
-    expect(feedback()).toEqual([["dashboard-feedback-error", "Stop failed: no gateway"]]);
+    expect(feedback()).toEqual(shown);
+    expect(banner()).toBe(running ? "running" : "stopped");
+    expect(calls("check_velmarin_status")).toHaveLength(readsAtShowing);
+    expect(vi.mocked(given.onStatusChange!).mock.calls).toHaveLength(toldAtShowing);
   });
 });
 
@@ -548,15 +509,13 @@ describe("gateway actions together", () => {
   it("keep each other's results, and the call that ends last decides the banner", async () => {
     const stop = deferred<string>();
     const restart = deferred<string>();
-    const { state, read } = gateway(true);
-    answering({ stop_velmarin_gateway: () => stop.promise, restart_velmarin_gateway: () => restart.promise, check_velmarin_status: read });
+    answering({ stop_velmarin_gateway: () => stop.promise, restart_velmarin_gateway: () => restart.promise });
     const { i18n } = show({ running: true });
     await settle();
 
     fireEvent.click(button("Stop Gateway"));
     fireEvent.click(button("Restart Gateway"));
     await act(async () => restart.resolve(ADDRESS));
-    state.running = false;
     await act(async () => stop.resolve(""));
     await settle();
     expect(banner()).toBe("stopped");
@@ -567,28 +526,61 @@ describe("gateway actions together", () => {
     expect(feedback().map(([, text]) => text)).toEqual(["网关已重启", "网关已停止"]);
   });
 
-  it("show the read asked for last, whichever answers last", async () => {
-    const reads = [deferred<VelmarinStatus>(), deferred<VelmarinStatus>()];
-    let asked = 0;
-    answering({
-      check_velmarin_status: () => reads[asked++].promise,
-      stop_velmarin_gateway: () => "",
-      restart_velmarin_gateway: () => ADDRESS,
-    });
-    show({ running: true });
+  // One after the other: a result stays until its own action starts again.
+  const fails = (error: string) => (): Promise<never> => Promise.reject(error);
+  interface InTurn {
+    label: string;
+    running: boolean;
+    answers: Record<string, Answer>;
+    presses: string[];
+    lines: string[][];
+    after: string;
+  }
+  it.each<InTurn>([
+    {
+      label: "a stop, then a restart",
+      running: true,
+      answers: { stop_velmarin_gateway: () => "Gateway stopped.", restart_velmarin_gateway: () => ADDRESS },
+      presses: ["Stop Gateway", "Restart Gateway"],
+      lines: [
+        ["dashboard-feedback-success", "Gateway restarted"],
+        ["dashboard-feedback-success", "Gateway stopped"],
+      ],
+      after: "running",
+    },
+    {
+      label: "a launch, then a failed stop",
+      running: false,
+      answers: { launch_velmarin: () => ADDRESS, stop_velmarin_gateway: fails("Stop failed: no gateway") },
+      presses: ["Start Gateway", "Stop Gateway"],
+      lines: [["dashboard-feedback-success", "Velmarin is running"]],
+      after: "running",
+    },
+    {
+      label: "a launch, a stop, then a failed restart",
+      running: false,
+      answers: {
+        launch_velmarin: () => ADDRESS,
+        stop_velmarin_gateway: () => "Gateway stopped.",
+        restart_velmarin_gateway: fails("Restart failed: unit busy"),
+      },
+      presses: ["Start Gateway", "Stop Gateway", "Restart Gateway"],
+      lines: [
+        ["dashboard-feedback-success", "Velmarin is running"],
+        ["dashboard-feedback-success", "Gateway stopped"],
+      ],
+      after: "stopped",
+    },
+  ])("keep their results: $label", async ({ running, answers, presses, lines, after }) => {
+    answering({ check_velmarin_status: () => statusReply(false), ...answers });
+    show({ running });
     await settle();
-
-    fireEvent.click(button("Restart Gateway"));
-    await settle();
-    fireEvent.click(button("Stop Gateway"));
-    await settle();
-    expect(asked).toBe(2);
-    // The read after the stop answers first; the one after the restart, which looked before
-    // the stop, answers later and is not shown.
-    await act(async () => reads[1].resolve(statusReply(false)));
-    await act(async () => reads[0].resolve(statusReply(true)));
-    await settle();
-    expect(banner()).toBe("stopped");
+    for (const press of presses) {
+      fireEvent.click(button(press));
+      await settle();
+    }
+    expect(feedback()).toEqual(lines);
+    expect(banner()).toBe(after);
   });
 
   it("show no launch line for an empty reply", async () => {
@@ -781,8 +773,8 @@ describe("uninstall", () => {
     expect(screen.getAllByRole("button", { name: "Uninstall" })[0]).toBeEnabled();
   });
 
-  // An uninstall that leaves the screen up is followed by a read, so that what was removed no
-  // longer shows as installed or running.
+  // An uninstall that left warnings keeps the screen up and is followed by a read, so that what
+  // was removed no longer shows as installed or running.
   const removed: VelmarinStatus = { ...statusReply(false), installed: false, current_version: null, gateway_url: "http://127.0.0.1:18789" };
   it.each([
     {
@@ -796,14 +788,6 @@ describe("uninstall", () => {
       answer: () => "Velmarin package uninstall attempted (may have warnings).\n\nWarnings:\nnpm uninstall velmarin warning: EACCES",
       found: statusReply(false),
       shown: { subtitle: "Velmarin is installed and ready", banner: "stopped", version: "v1.0.0", update: true, badge: "Update available" },
-    },
-    {
-      label: "a failure",
-      answer: () => {
-        throw "Failed to uninstall: uninstallGit: missing argument";
-      },
-      found: removed,
-      shown: { subtitle: "Velmarin is not installed", banner: "stopped", version: "v?", update: false, badge: null },
     },
   ])("ending with $label reads the status and shows it", async ({ answer, found, shown }) => {
     const { calls } = answering({ uninstall_components: answer, check_velmarin_status: () => found });
@@ -830,6 +814,28 @@ describe("uninstall", () => {
     ]);
   });
 
+  it("shows the read asked for last, whichever answers last", async () => {
+    const reads = [deferred<VelmarinStatus>(), deferred<VelmarinStatus>()];
+    let asked = 0;
+    answering({
+      check_velmarin_status: () => reads[asked++].promise,
+      uninstall_components: () => "Velmarin package uninstalled.\n\nWarnings:\nCould not remove ~/.velmarin: busy",
+    });
+    show({ running: false });
+    await settle();
+    openDialog();
+    fireEvent.click(confirm());
+    await settle();
+    expect(asked).toBe(2);
+    // The read after the uninstall answers first; the one of the showing, which looked before
+    // the uninstall, answers later and is not shown.
+    await act(async () => reads[1].resolve({ ...statusReply(false), installed: false }));
+    await act(async () => reads[0].resolve(statusReply(true)));
+    await settle();
+    expect(banner()).toBe("stopped");
+    expect(document.querySelector(".dashboard-subtitle")).toHaveTextContent("Velmarin is not installed");
+  });
+
   it("says so on a later showing of a removed product", async () => {
     answering({ check_velmarin_status: () => ({ ...statusReply(false), installed: false }) });
     show({ installed: false, running: false });
@@ -842,7 +848,7 @@ describe("uninstall", () => {
     ["Failed to uninstall: npm: not found", "npm: not found"],
     ["no colon here", "no colon here"],
   ])("on failure %j shows %j and can be tried again", async (error, shown) => {
-    answering({
+    const { calls } = answering({
       uninstall_components: () => {
         throw error;
       },
@@ -854,6 +860,7 @@ describe("uninstall", () => {
     await settle();
     expect(feedback()).toEqual([["dashboard-feedback-error", shown]]);
     expect(screen.getAllByRole("button", { name: "Uninstall" })[0]).toBeEnabled();
+    expect(calls("check_velmarin_status")).toHaveLength(0);
     await act(async () => vi.advanceTimersByTimeAsync(10_000));
     expect(given.onUninstall).not.toHaveBeenCalled();
   });

@@ -29,7 +29,7 @@ import { ActionFeedback } from "./dashboard/Feedback";
 import { shownAddress, tokenOf, withoutTokens } from "./dashboard/gatewayAddress";
 import { afterFirstColon, hasWarnings } from "./dashboard/uninstallReport";
 import { anyChosen, INITIAL_CHOICES, UninstallOptions, type UninstallChoices } from "./dashboard/UninstallOptions";
-import { useAction, type Action, type Message, type Outcome } from "./dashboard/useAction";
+import { useAction, type Message, type Outcome } from "./dashboard/useAction";
 import { useStatusRead } from "./dashboard/useStatusRead";
 import "../styles/gateway.css";
 import "../styles/dashboard.css";
@@ -62,7 +62,7 @@ function openQuietly(url: string) {
 }
 
 const said = (key: string, values?: Record<string, string>): Outcome => ({ phase: "success", message: { key, values } });
-const shownWhole = (error: string): Outcome => ({ phase: "error", message: { text: error } });
+const failedQuietly = (): Outcome => ({ phase: "error", message: null });
 
 export function DashboardScreen({
   installed: installedAtShow = true,
@@ -134,19 +134,6 @@ export function DashboardScreen({
     // Only the showing matters, not later property values.
   }, []);
 
-  // What an action answers says what it did, not always what became of the gateway: a stop
-  // that fails may still have ended it, a launch that fails may have left one running. The
-  // banner shows what a read finds afterwards.
-  const rereadGateway = () =>
-    void readStatus().then((status) => {
-      if (status) learnGateway(status.running, status.gateway_url);
-    });
-  const thenReread =
-    <T,>(outcome: (value: T) => Outcome) =>
-    (value: T) => {
-      rereadGateway();
-      return outcome(value);
-    };
   /** After an uninstall that leaves the screen up: the product itself may be gone too. */
   const rereadProduct = () =>
     void readStatus().then((status) => {
@@ -159,46 +146,35 @@ export function DashboardScreen({
 
   const openWebUI = useOncePerDoubleClick(() => openQuietly(address));
 
-  // The gateway's state as the last of its actions left it: an older action's finished outcome
-  // ("Velmarin is running") would contradict a newer one's failure beside it.
-  const onlyGatewayAction = (action: Action) => {
-    for (const other of [launch, restart, stop]) if (other !== action) other.clear();
-  };
-
-  const startLaunch = () => {
-    onlyGatewayAction(launch);
+  const startLaunch = () =>
     launch.run(
       () => invoke("launch_velmarin"),
-      thenReread((opened: string): Outcome => {
+      (opened) => {
         learnGateway(true, opened);
         // The reply is the address the browser was given; only its presence is shown.
         return opened === "" ? { phase: "success", message: null } : said("dashboard.launchSuccess");
-      }),
-      thenReread(shownWhole),
+      },
     );
-  };
-  const startRestart = () => {
-    onlyGatewayAction(restart);
+  // A failed restart or stop shows nothing and leaves the banner as it was: the button coming
+  // back is the answer.
+  const startRestart = () =>
     restart.run(
       () => invoke("restart_velmarin_gateway"),
-      thenReread((restarted: string) => {
+      (restarted) => {
         learnGateway(true, restarted);
         return said("dashboard.restartSuccess");
-      }),
-      thenReread(shownWhole),
+      },
+      failedQuietly,
     );
-  };
-  const startStop = () => {
-    onlyGatewayAction(stop);
+  const startStop = () =>
     stop.run(
       () => invoke("stop_velmarin_gateway"),
-      thenReread(() => {
+      () => {
         learnGateway(false);
         return said("dashboard.stopSuccess");
-      }),
-      thenReread(shownWhole),
+      },
+      failedQuietly,
     );
-  };
   const startUpdate = () =>
     update.run(
       () => invoke("update_velmarin"),
@@ -229,10 +205,7 @@ export function DashboardScreen({
         setTimeout(onUninstall, UNINSTALL_HANDOVER_MS);
         return said("dashboard.uninstallSuccess");
       },
-      (error) => {
-        rereadProduct();
-        return { phase: "error", message: { text: afterFirstColon(error) } };
-      },
+      (error) => ({ phase: "error", message: { text: afterFirstColon(error) } }),
     );
   };
 
@@ -363,8 +336,8 @@ export function DashboardScreen({
           <ActionRow actions={gatewayRow} />
         </div>
         <ActionFeedback phase={launch.phase} text={shown(launch.message)} shows={["success", "error"]} />
-        <ActionFeedback phase={restart.phase} text={shown(restart.message)} shows={["success", "error"]} />
-        <ActionFeedback phase={stop.phase} text={shown(stop.message)} shows={["success", "error"]} />
+        <ActionFeedback phase={restart.phase} text={shown(restart.message)} shows={["success"]} />
+        <ActionFeedback phase={stop.phase} text={shown(stop.message)} shows={["success"]} />
 
         <h3 className="dashboard-section-title">{t("dashboard.diagnosticsTitle")}</h3>
         <div className="dashboard-actions">

@@ -122,6 +122,28 @@ describe("EnvCheckScreen", () => {
     expect(item("node").querySelector(".envcheck-detail")?.textContent).toBe("ok");
   });
 
+  // A run starts from enough space; only a disk check that failed says otherwise.
+  it.each([
+    { label: "passed", disk: passed(), ok: true },
+    { label: "warning", disk: { status: "warning", detail: "No primary disk found", data: null }, ok: true },
+    { label: "failed", disk: { status: "failed", detail: "Only 0.5 GB free", data: null }, ok: false },
+    { label: "timed out", disk: () => new Promise(() => undefined), ok: true },
+    {
+      label: "rejected",
+      disk: () => {
+        throw "Unknown check id: disk";
+      },
+      ok: true,
+    },
+  ] as const)("a disk check $label leaves the disk counted as enough: $ok", async ({ disk, ok }) => {
+    answering({ disk: disk as Answer });
+    useAppStore.getState().setDiskSpaceOk(false);
+    renderApp(<EnvCheckScreen />, { path: "/env-check" });
+    expect(useAppStore.getState().diskSpaceOk).toBe(true);
+    await settle(10_000);
+    expect(useAppStore.getState()).toMatchObject({ diskSpaceOk: ok, envCheckComplete: true });
+  });
+
   it("shows progress while checks are out, and the Re-check button only once all have settled", async () => {
     const node = deferred<EnvironmentCheckResult>();
     answering({ node: () => node.promise });

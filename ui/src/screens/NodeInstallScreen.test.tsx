@@ -232,6 +232,32 @@ describe("NodeInstallScreen when Node.js must be installed", () => {
     await settle();
     expect(fake.ipc.invoke).toHaveBeenCalledWith("install_node", { mirror: "https://node-b.test/", method: "direct" });
   });
+
+  // The method is the store's: the direct card shows it and sets it, and the install sends it.
+  it.each([
+    { held: "direct", shownSelected: true },
+    { held: "nvm", shownSelected: false },
+  ] as const)("with $held held, the direct card sets the method the install sends", async ({ held, shownSelected }) => {
+    useAppStore.getState().setNodeInstallMethod(held);
+    const install = deferred<null>();
+    const { fake } = show({ install_node: () => install.promise });
+    await settle();
+    const card = document.querySelector(".nodeinstall-method")!;
+    expect(card.classList.contains("selected")).toBe(shownSelected);
+
+    fireEvent.click(card);
+    expect(useAppStore.getState().nodeInstallMethod).toBe("direct");
+    expect(card).toHaveClass("selected");
+    fireEvent.click(primary());
+    await settle();
+    expect(fake.ipc.invoke).toHaveBeenCalledWith("install_node", { mirror: "https://node-b.test/", method: "direct" });
+
+    // While the install runs a click on a card changes nothing.
+    useAppStore.setState({ nodeInstallMethod: "nvm" });
+    fireEvent.click(card);
+    expect(useAppStore.getState().nodeInstallMethod).toBe("nvm");
+    await act(async () => install.resolve(null));
+  });
 });
 
 describe("install event subscriptions", () => {

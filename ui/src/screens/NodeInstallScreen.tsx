@@ -8,15 +8,11 @@ import { errorText } from "./errorText";
 import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
 import { LeaveInstallGuard } from "./install/LeaveInstallGuard";
 import { MirrorSection } from "./install/MirrorSection";
-import { useAutomaticSpeedTest, useMirrorChoice, useMirrorConfig, useSpeedTest } from "./install/mirrors";
+import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest, useStoredMirrorChoice } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
 import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
 import "../styles/install.css";
-
-// The portable Node.js is the one method that can work where this program runs: its nvm route
-// ends in an error on every system, so nvm is neither offered nor sent.
-const METHOD = "direct";
 
 /** Which of the two tools a failed verification names. */
 export function missingTools(nodeAvailable: boolean, npmAvailable: boolean): string {
@@ -30,13 +26,14 @@ export function NodeInstallScreen() {
   const nodeVersion = useAppStore((state) => state.nodeVersion);
   const status = useAppStore((state) => state.nodeInstallStatus);
   const logs = useAppStore((state) => state.nodeInstallLogs);
+  const method = useAppStore((state) => state.nodeInstallMethod);
   const interrupted = useAppStore((state) => state.unfinishedInstall === "node");
   const store = useAppStore.getState();
 
   const [verifyError, setVerifyError] = useState<string | null>(null);
 
   const config = useMirrorConfig();
-  const { selected: selectedMirror, select, hasSelection } = useMirrorChoice("selectedMirror");
+  const { selected: selectedMirror, select, hasSelection } = useStoredMirrorChoice();
   const speed = useSpeedTest(config.nodeMirrors, select);
   useAutomaticSpeedTest(
     nodeRequired,
@@ -65,14 +62,14 @@ export function NodeInstallScreen() {
   };
 
   const install = async () => {
-    const mirror = useAppStore.getState().selectedMirror;
+    const { selectedMirror: mirror, nodeInstallMethod } = useAppStore.getState();
     if (!mirror) return;
     setVerifyError(null);
     store.setUnfinishedInstall(null);
     store.setNodeInstallStatus("installing");
     store.addNodeInstallLog(logEntry("info", t("nodeInstall.installing")));
     try {
-      await invoke("install_node", { mirror: mirror.url, method: METHOD });
+      await invoke("install_node", { mirror: mirror.url, method: nodeInstallMethod });
     } catch (error) {
       store.setNodeInstallStatus("error");
       store.addNodeInstallLog(logEntry("error", errorText(error)));
@@ -127,8 +124,15 @@ export function NodeInstallScreen() {
 
         {nodeRequired && (
           <>
+            {/* The portable Node.js is the one method that can work where this program runs: its
+                nvm route ends in an error on every system, so nvm is not offered. */}
             <div className="nodeinstall-methods">
-              <div className="nodeinstall-method selected">
+              <div
+                className={`nodeinstall-method${method === "direct" ? " selected" : ""}`}
+                onClick={() => {
+                  if (!installing) store.setNodeInstallMethod("direct");
+                }}
+              >
                 <div className="nodeinstall-method-name">
                   {t("nodeInstall.directInstall")}
                   <span className="nodeinstall-method-badge">{t("nodeInstall.recommended")}</span>

@@ -41,19 +41,21 @@ describe("VelmarinInstallScreen", () => {
     expect(buttonState()).toEqual(["安装 Velmarin", true, true]);
   });
 
-  // The choice lives where the Node.js screen keeps its own: in the store, across visits.
-  it("keeps its choice in the store, and a choice held there when every measurement fails", async () => {
+  // The choice is the screen's own: every visit starts with none, so the first mirror is
+  // preselected before the speed test, and nothing of it is kept in the store.
+  it("starts every visit with no choice, whatever the last one chose", async () => {
     const first = show();
     await settle();
-    expect(useAppStore.getState().selectedNpmMirror?.url).toBe("https://npm-b.test/");
-    fireEvent.click(rows()[0]);
-    expect(useAppStore.getState().selectedNpmMirror?.url).toBe("https://npm-a.test/");
+    fireEvent.click(rows()[1]);
+    expect(rows().map((row) => row.className)).toEqual(["vlinstall-mirror", "vlinstall-mirror selected fastest"]);
     first.unmount();
+    expect(useAppStore.getState()).not.toHaveProperty("selectedNpmMirror");
 
+    // Every measurement fails, so the preselected first mirror stays chosen.
     show({}, { "https://npm-a.test/": null, "https://npm-b.test/": null });
     await settle();
     expect(rows().map((row) => row.className)).toEqual(["vlinstall-mirror selected", "vlinstall-mirror"]);
-    expect(useAppStore.getState().selectedNpmMirror?.url).toBe("https://npm-a.test/");
+    expect(useAppStore.getState().selectedMirror).toBeNull();
   });
 
   it.each([

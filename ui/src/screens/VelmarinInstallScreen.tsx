@@ -8,7 +8,7 @@ import { errorText } from "./errorText";
 import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
 import { LeaveInstallGuard } from "./install/LeaveInstallGuard";
 import { MirrorSection } from "./install/MirrorSection";
-import { useAutomaticSpeedTest, useMirrorChoice, useMirrorConfig, useSpeedTest } from "./install/mirrors";
+import { useAutomaticSpeedTest, useMirrorConfig, useScreenMirrorChoice, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
 import { PrimaryButton } from "./PrimaryButton";
 import "../styles/wizard.css";
@@ -39,7 +39,7 @@ export function VelmarinInstallScreen() {
   }, []);
 
   const config = useMirrorConfig();
-  const { selected, select, hasSelection } = useMirrorChoice("selectedNpmMirror");
+  const { selected, select, hasSelection } = useScreenMirrorChoice();
   const speed = useSpeedTest(config.npmMirrors, select);
   useAutomaticSpeedTest(true, { isLoading: config.isLoading, mirrors: config.npmMirrors }, hasSelection, select, speed.runSpeedTest);
 

@@ -79,6 +79,9 @@ function storeFindings(id: CheckId, result: EnvironmentCheckResult) {
     case "npm":
       store.setNpmVersion(text(data, "npmVersion") ?? null);
       break;
+    case "disk":
+      store.setDiskSpaceOk(result.status !== "failed");
+      break;
     default:
       break;
   }
@@ -117,6 +120,7 @@ export async function runAllChecks(t: TFunction): Promise<void> {
   store.setNodeVersion(null);
   store.setNodeRequired(false);
   store.setNpmVersion(null);
+  store.setDiskSpaceOk(true);
   await Promise.all(ENV_CHECKS.map((check) => runCheck(check.id, t)));
   useAppStore.getState().setEnvCheckComplete(true);
 }

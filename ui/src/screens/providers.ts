@@ -84,14 +84,6 @@ export function providerIcon(id: string): LucideIcon {
   return PROVIDER_ICONS[id] ?? Bot;
 }
 
-/**
- * The API key as a test or a save sends it: white space around a key is no part of it, as a
- * paste tends to bring some along, and a key of white space alone is no key ("").
- */
-export function keyOf(typed: string): string {
-  return typed.trim();
-}
-
 /** What a test or a save sends: an empty field falls back to the preset, nothing is trimmed. */
 export function connectionValues(preset: ProviderPreset, fields: { apiBaseUrl: string; apiModel: string }) {
   return {

@@ -16,14 +16,20 @@ describe("useStepNavigation", () => {
     { move: "goToStep(7)", run: () => navigation.goToStep(7), path: "/completion" },
     { move: "goToStep(-1)", run: () => navigation.goToStep(-1), path: "/" },
     { move: "goToStep(0)", run: () => navigation.goToStep(0), path: "/" },
+    { move: "goNext(1)", run: () => navigation.goNext(1), path: "/node-install" },
+    { move: "goNext(5)", run: () => navigation.goNext(5), path: "/completion" },
+    { move: "goPrev(4)", run: () => navigation.goPrev(4), path: "/velmarin-install" },
+    { move: "goPrev(0)", run: () => navigation.goPrev(0), path: "/" },
   ])("$move goes to $path, adding a history entry", ({ run, path }) => {
     const { router } = renderApp(<Capture />, { path: "/api-config" });
     act(run);
     expect(router).toMatchObject({ path, action: "PUSH" });
   });
 
-  it("knows the six step paths in order", () => {
-    expect(STEP_ROUTES).toEqual([
+  it("hands out the six step paths in order", () => {
+    renderApp(<Capture />);
+    expect(navigation.STEP_ROUTES).toBe(STEP_ROUTES);
+    expect(navigation.STEP_ROUTES).toEqual([
       "/",
       "/env-check",
       "/node-install",

@@ -22,13 +22,28 @@ beforeEach(() => store().resetAll());
 
 describe("useAppStore", () => {
   it("starts with the initial values", () => {
-    const { osType, envChecks, apiTestStatus, selectedProvider } = store();
-    expect({ osType, envChecks, apiTestStatus, selectedProvider }).toEqual({
+    const { osType, diskSpaceOk, envChecks, nodeInstallMethod, mirrors, apiTestStatus, selectedProvider } = store();
+    expect({ osType, diskSpaceOk, envChecks, nodeInstallMethod, mirrors, apiTestStatus, selectedProvider }).toEqual({
       osType: "unknown",
+      diskSpaceOk: true,
       envChecks: [],
+      nodeInstallMethod: "direct",
+      mirrors: [],
       apiTestStatus: "idle",
       selectedProvider: null,
     });
+  });
+
+  const mirrorList = [{ name: "mirror.aliyun", url: "https://a.test/", type: "node" as const }];
+  it.each([
+    { field: "diskSpaceOk", set: () => store().setDiskSpaceOk(false), value: false },
+    { field: "nodeInstallMethod", set: () => store().setNodeInstallMethod("nvm"), value: "nvm" },
+    { field: "mirrors", set: () => store().setMirrors(mirrorList), value: mirrorList },
+  ] as const)("sets $field to its argument, unchanged, and nothing else", ({ field, set, value }) => {
+    const before = { ...store() };
+    set();
+    expect(store()[field]).toBe(value);
+    expect({ ...store(), [field]: before[field] }).toEqual(before);
   });
 
   it.each([
@@ -91,7 +106,9 @@ describe("useAppStore", () => {
     store().setSelectedProvider(zhipu);
     store().setApiKey("sk-1");
     store().setSelectedMirror({ name: "mirror.aliyun", url: "https://a.test/", type: "node" });
-    store().setSelectedNpmMirror({ name: "mirror.npmmirror", url: "https://n.test/", type: "npm" });
+    store().setMirrors([{ name: "mirror.npmmirror", url: "https://n.test/", type: "npm" }]);
+    store().setDiskSpaceOk(false);
+    store().setNodeInstallMethod("nvm");
 
     let changes = 0;
     const unsubscribe = useAppStore.subscribe(() => changes++);
@@ -114,12 +131,14 @@ describe("useAppStore", () => {
       "nodeVersion",
       "nodeRequired",
       "npmVersion",
+      "diskSpaceOk",
       "envChecks",
       "envCheckComplete",
       "nodeInstallStatus",
+      "nodeInstallMethod",
       "nodeInstallLogs",
       "selectedMirror",
-      "selectedNpmMirror",
+      "mirrors",
       "velmarinInstallStatus",
       "velmarinVersion",
       "velmarinInstallLogs",

@@ -46,6 +46,7 @@ export interface ProviderPreset {
 
 /** "installing" also stands for a connection test that is running. */
 export type TaskStatus = "idle" | "installing" | "success" | "error";
+export type NodeInstallMethod = "direct" | "nvm";
 
 export interface AppState {
   currentStep: number;
@@ -54,13 +55,16 @@ export interface AppState {
   nodeVersion: string | null;
   nodeRequired: boolean;
   npmVersion: string | null;
+  /** False when the disk check of the last environment check run failed. */
+  diskSpaceOk: boolean;
   envChecks: CheckEntry[];
   envCheckComplete: boolean;
   nodeInstallStatus: TaskStatus;
+  nodeInstallMethod: NodeInstallMethod;
   nodeInstallLogs: LogEntry[];
   selectedMirror: MirrorOption | null;
-  /** The npm mirror the product install screen has chosen, held like the Node.js one. */
-  selectedNpmMirror: MirrorOption | null;
+  /** Set only through setMirrors; the install screens load their lists themselves. */
+  mirrors: MirrorOption[];
   velmarinInstallStatus: TaskStatus;
   velmarinVersion: string | null;
   velmarinInstallLogs: LogEntry[];
@@ -80,13 +84,15 @@ export interface AppActions {
   setNodeRequired(required: boolean): void;
   setUnfinishedInstall(install: UnfinishedInstall | null): void;
   setNpmVersion(version: string | null): void;
+  setDiskSpaceOk(ok: boolean): void;
   setEnvChecks(checks: CheckEntry[]): void;
   updateEnvCheck(id: CheckId, status: CheckStatus, detail: string): void;
   setEnvCheckComplete(complete: boolean): void;
   setNodeInstallStatus(status: TaskStatus): void;
+  setNodeInstallMethod(method: NodeInstallMethod): void;
   addNodeInstallLog(entry: LogEntry): void;
   setSelectedMirror(mirror: MirrorOption | null): void;
-  setSelectedNpmMirror(mirror: MirrorOption | null): void;
+  setMirrors(mirrors: MirrorOption[]): void;
   setVelmarinInstallStatus(status: TaskStatus): void;
   setVelmarinVersion(version: string | null): void;
   addVelmarinInstallLog(entry: LogEntry): void;
@@ -107,12 +113,14 @@ export function initialAppState(): AppState {
     nodeVersion: null,
     nodeRequired: false,
     npmVersion: null,
+    diskSpaceOk: true,
     envChecks: [],
     envCheckComplete: false,
     nodeInstallStatus: "idle",
+    nodeInstallMethod: "direct",
     nodeInstallLogs: [],
     selectedMirror: null,
-    selectedNpmMirror: null,
+    mirrors: [],
     velmarinInstallStatus: "idle",
     velmarinVersion: null,
     velmarinInstallLogs: [],
@@ -133,6 +141,7 @@ export const useAppStore = create<AppState & AppActions>()((set) => ({
   setNodeRequired: (nodeRequired) => set({ nodeRequired }),
   setUnfinishedInstall: (unfinishedInstall) => set({ unfinishedInstall }),
   setNpmVersion: (npmVersion) => set({ npmVersion }),
+  setDiskSpaceOk: (diskSpaceOk) => set({ diskSpaceOk }),
   setEnvChecks: (envChecks) => set({ envChecks }),
   updateEnvCheck: (id, status, detail) =>
     set((state) => ({
@@ -140,9 +149,10 @@ export const useAppStore = create<AppState & AppActions>()((set) => ({
     })),
   setEnvCheckComplete: (envCheckComplete) => set({ envCheckComplete }),
   setNodeInstallStatus: (nodeInstallStatus) => set({ nodeInstallStatus }),
+  setNodeInstallMethod: (nodeInstallMethod) => set({ nodeInstallMethod }),
   addNodeInstallLog: (entry) => set((state) => ({ nodeInstallLogs: [...state.nodeInstallLogs, entry] })),
   setSelectedMirror: (selectedMirror) => set({ selectedMirror }),
-  setSelectedNpmMirror: (selectedNpmMirror) => set({ selectedNpmMirror }),
+  setMirrors: (mirrors) => set({ mirrors }),
   setVelmarinInstallStatus: (velmarinInstallStatus) => set({ velmarinInstallStatus }),
   setVelmarinVersion: (velmarinVersion) => set({ velmarinVersion }),
   addVelmarinInstallLog: (entry) =>

@@ -77,7 +77,7 @@ void paint_background(GtkWidget* window, WebKitWebView* view, const RgbColour& c
 WebWindow::WebWindow(AppContext context, std::unique_ptr<CommandHandler> handler)
     : WindowCore(std::move(context), std::move(handler)) {
     events_ = std::make_shared<QueuedWindowEvents<MainQueue, WindowCore>>(queue_, *this);
-    const WindowSettings& settings = context_.config.window;
+    const WindowSettings& settings = context_.config.main_window();
 
     // Storage persists under the user's data folder, so the interface finds its language again.
     const std::string data_dir = app_folder(g_get_user_data_dir(), context_.config.identifier).string();

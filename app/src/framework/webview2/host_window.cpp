@@ -114,7 +114,7 @@ std::optional<std::string> HostWindow::start(CreateEnvironment create_environmen
 }
 
 std::optional<std::string> HostWindow::create_window() {
-    const WindowSettings& settings = context_.config.window;
+    const WindowSettings& settings = context_.config.main_window();
     HINSTANCE instance = GetModuleHandleW(nullptr);
 
     WNDCLASSEXW window_class{};
@@ -205,7 +205,7 @@ HRESULT HostWindow::configure_view() {
     ComPtr<ICoreWebView2Settings> settings;
     HRESULT result = view_->get_Settings(&settings);
     if (FAILED(result)) return result;
-    const WindowSettings& window = context_.config.window;
+    const WindowSettings& window = context_.config.main_window();
     settings->put_IsScriptEnabled(TRUE);
     settings->put_IsWebMessageEnabled(TRUE);
     settings->put_AreHostObjectsAllowed(FALSE);
@@ -304,7 +304,7 @@ HRESULT HostWindow::configure_view() {
 void HostWindow::paint_background() {
     // The web view shows this until the page paints its own background; a runtime without the
     // setting keeps its white, which is no reason to fail the start.
-    const std::optional<RgbColour>& colour = context_.config.window.background;
+    const std::optional<RgbColour>& colour = context_.config.main_window().background;
     if (!colour) return;
     ComPtr<ICoreWebView2Controller2> controller;
     if (FAILED(controller_->QueryInterface(IID_ICoreWebView2Controller2,

@@ -27,8 +27,6 @@ export interface Action {
    * `onValue`, that of a rejection from `onError` (by default: an error with its text).
    */
   run<T>(call: () => Promise<T>, onValue: (value: T) => Outcome, onError?: (error: string) => Outcome): void;
-  /** Takes a finished run's outcome off the screen; a run still out keeps going and shows its own. */
-  clear(): void;
 }
 
 const shownWhole = (error: string): Outcome => ({ phase: "error", message: { text: error } });
@@ -53,9 +51,5 @@ export function useAction(): Action {
     );
   }, []);
 
-  const clear = useCallback(() => {
-    if (!running.current) setState({ phase: "idle", message: null });
-  }, []);
-
-  return { ...state, busy: state.phase === "busy", run, clear };
+  return { ...state, busy: state.phase === "busy", run };
 }

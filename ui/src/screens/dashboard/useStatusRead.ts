@@ -1,6 +1,6 @@
-// Reads of the product's status made by the dashboard: at showing, and after each action that
-// may have changed what the banner shows (a launch, a restart, a stop, an uninstall), whatever
-// the action answered, since a failed stop may still have ended the gateway.
+// Reads of the product's status made by the dashboard: once at a showing whose gateway was not
+// running, and after an uninstall that left warnings and so keeps the screen up, when what it
+// removed must no longer show as installed or running.
 import { useCallback, useRef } from "react";
 import { invoke } from "../../bridge";
 import type { VelmarinStatus } from "../../commands";

@@ -55,9 +55,6 @@ export function useMirrorConfig(): MirrorConfigState {
   return state;
 }
 
-/** Which install a mirror choice belongs to: the store field that holds it. */
-export type MirrorChoiceField = "selectedMirror" | "selectedNpmMirror";
-
 export interface MirrorChoice {
   selected: MirrorOption | null;
   select(mirror: MirrorOption): void;
@@ -66,20 +63,29 @@ export interface MirrorChoice {
 }
 
 /**
- * The chosen mirror of one install screen. It lives in the store, so that a speed test still
- * running when the screen goes, or a visit back, finds the same choice.
+ * The Node.js screen's chosen mirror. It lives in the store's `selectedMirror`, so that a speed
+ * test still running when the screen goes, or a visit back, finds the same choice.
  */
-export function useMirrorChoice(field: MirrorChoiceField): MirrorChoice {
-  const selected = useAppStore((state) => state[field]);
-  const select = useCallback(
-    (mirror: MirrorOption) => {
-      const store = useAppStore.getState();
-      if (field === "selectedMirror") store.setSelectedMirror(mirror);
-      else store.setSelectedNpmMirror(mirror);
-    },
-    [field],
-  );
-  const hasSelection = useCallback(() => useAppStore.getState()[field] !== null, [field]);
+export function useStoredMirrorChoice(): MirrorChoice {
+  const selected = useAppStore((state) => state.selectedMirror);
+  const select = useCallback((mirror: MirrorOption) => useAppStore.getState().setSelectedMirror(mirror), []);
+  const hasSelection = useCallback(() => useAppStore.getState().selectedMirror !== null, []);
+  return { selected, select, hasSelection };
+}
+
+/**
+ * The product screen's chosen mirror: the screen's own, so every visit starts with none and the
+ * first mirror is preselected before the speed test picks the fastest.
+ */
+export function useScreenMirrorChoice(): MirrorChoice {
+  const [selected, setSelected] = useState<MirrorOption | null>(null);
+  const current = useRef(selected);
+  current.current = selected;
+  const select = useCallback((mirror: MirrorOption) => {
+    current.current = mirror;
+    setSelected(mirror);
+  }, []);
+  const hasSelection = useCallback(() => current.current !== null, []);
   return { selected, select, hasSelection };
 }
 
@@ -128,7 +134,7 @@ export interface SpeedTest {
 
 /**
  * The speed test of one screen over its list. `select` receives the fastest mirror; it is also
- * called after the screen has gone, and lands in the store all the same.
+ * called after the screen has gone, which on the Node.js screen lands in the store.
  */
 export function useSpeedTest(mirrors: readonly MirrorOption[], select: (mirror: MirrorOption) => void): SpeedTest {
   const [speedResults, setSpeedResults] = useState<SpeedResults>(() => new Map());

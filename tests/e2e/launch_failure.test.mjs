@@ -35,8 +35,12 @@ const FAILURES = [
         exitStderr: `Error: cannot bind the gateway\n  token ${TOKEN} rejected by the auth layer\n`,
       },
     },
-    // It exited: not a gateway that did not answer, so no doctor, its status and its log's end.
-    report: `velmarin gateway exited (exit code: 3).\nError: cannot bind the gateway\n  token ${MASK} rejected by the auth layer`,
+    // The wait ends at the next probe after it has gone, with the report of a gateway that did not
+    // answer: the doctor's part and the log's end.
+    report:
+      "Gateway did not respond within 30s.\n\n--- Doctor ---\n" +
+      `Velmarin doctor\nGateway: not running\nAuth token: ${MASK}\n\nwarning: no service\n` +
+      `--- Error Log ---\nError: cannot bind the gateway\n  token ${MASK} rejected by the auth layer`,
   },
   {
     name: "the gateway never listens",

@@ -62,22 +62,17 @@ std::vector<std::string> merge_path_lists(const std::vector<std::string>& lists,
 }
 
 std::vector<std::string> folders_not_in_path(std::string_view path_value,
-                                             const std::vector<std::string>& folders, char separator,
-                                             std::string_view dir_separators,
-                                             const VariableLookup& references) {
+                                             const std::vector<std::string>& folders, char separator) {
     std::unordered_set<std::string> present;
-    for (const auto& piece : split(path_value, separator)) {
-        std::string entry = trim_unicode(piece);
-        present.insert(
-            folder_key(references ? expand_percent_references(entry, references) : entry, dir_separators));
-    }
+    for (const auto& piece : split(lower_case(path_value), separator))
+        present.insert(trim_unicode(piece));
     std::vector<std::string> missing;
     for (const auto& folder : folders) {
-        // Keyed as the entries are, so that white space around the folder does not hide it.
-        std::string key = folder_key(folder, dir_separators);
-        bool representable = !key.empty() && folder.find(separator) == std::string::npos &&
+        // A separator or a line break in a folder would write two entries, or break the stored
+        // value's line; a blank entry names the current folder to a POSIX shell.
+        bool representable = !trim_unicode(folder).empty() && folder.find(separator) == std::string::npos &&
                              folder.find_first_of("\r\n") == std::string::npos;
-        if (representable && present.count(key) == 0) missing.push_back(folder);
+        if (representable && present.count(lower_case(folder)) == 0) missing.push_back(folder);
     }
     return missing;
 }

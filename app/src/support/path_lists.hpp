@@ -22,16 +22,14 @@ std::string expand_percent_references(std::string_view text, const VariableLooku
 // first spelling kept.
 std::vector<std::string> merge_path_lists(const std::vector<std::string>& lists, char separator);
 
-// The folders of `folders`, in their order, that are not yet an entry of `path_value`, each entry
-// compared as the system resolves it: trimmed, its %NAME% references expanded through
-// `references` when one is given (Windows keeps them in the stored Path), folded, and without
-// final `dir_separators` ("C:\\npm\\" is "C:\\npm"); folders are trimmed, folded and cut alike.
-// Folders that cannot be an entry (empty or blank, or holding the separator or a line break) are
-// left out.
+// The folders of `folders`, in their order, that are not yet an entry of `path_value`: a folder
+// is present when a piece of the lower-cased value, trimmed, equals the lower-cased folder. The
+// folder itself is not trimmed, and %NAME% references and final separators are compared as
+// written ("%APPDATA%\\npm" is not the folder it stands for). A folder given twice and absent is
+// listed twice. Folders that cannot be an entry (empty or blank, or holding the separator or a
+// line break) are left out.
 std::vector<std::string> folders_not_in_path(std::string_view path_value,
-                                             const std::vector<std::string>& folders, char separator,
-                                             std::string_view dir_separators = {},
-                                             const VariableLookup& references = {});
+                                             const std::vector<std::string>& folders, char separator);
 
 // `path_value` without the entries that name `folder` or a folder inside it (a path boundary
 // must follow the folder's text: removing /opt/git keeps /opt/git-old). Blank entries are dropped

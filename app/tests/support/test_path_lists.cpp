@@ -89,41 +89,37 @@ INSTANTIATE_TEST_SUITE_P(
                       AddCase{
                           "ReferenceComparedAsWritten", "%APPDATA%/npm", {"/home/u/npm"}, {"/home/u/npm"}},
                       AddCase{"GivenTwice", "/a", {"/n", "/n"}, {"/n", "/n"}},
-                      AddCase{"FolderWithSpacesPresent", "/a:/Node:/b", {" /node "}, {}},
-                      AddCase{"Unrepresentable", "/a", {"", "/b:/c", "/d\n"}, {}}),
+                      // The folder is lower-cased but not trimmed.
+                      AddCase{"FolderWithSpacesIsNotTrimmed", "/a:/Node:/b", {" /node "}, {" /node "}},
+                      AddCase{"FinalSeparatorAsWritten", "/opt/x/", {"/opt/x"}, {"/opt/x"}},
+                      // Lower case, not case folding: "ß" is no "ss".
+                      AddCase{"LowerCaseNotFolded",
+                              "/STRASSE",
+                              {"/Stra\xC3\x9F"
+                               "e"},
+                              {"/Stra\xC3\x9F"
+                               "e"}},
+                      AddCase{"NonAsciiInOtherCase", "/\xCE\xA3", {"/\xCF\x83"}, {}},
+                      AddCase{"Unrepresentable", "/a", {"", " ", "/b:/c", "/d\n"}, {}}),
     testing::ParamLabel());
 
-// Windows reads a stored entry with its references expanded, its case folded and a final "\"
-// dropped: an entry that reads as the folder is the folder, however it is written.
-class FoldersNotInPathAsWindowsReadsThem : public ::testing::TestWithParam<AddCase> {};
+// On Windows the entries are compared as the stored value writes them: a reference or a final
+// backslash is not resolved, so such an entry does not stand for the folder.
+class FoldersNotInWindowsPath : public ::testing::TestWithParam<AddCase> {};
 
-TEST_P(FoldersNotInPathAsWindowsReadsThem, ComparesEntriesExpandedFoldedAndWithoutFinalSeparator) {
-    // Variable names compare without regard to case there, as the environment does.
-    auto lookup = [](std::string_view name) -> std::optional<std::string> {
-        const std::string profile = "C:\\Users\\O\xE2\x80\x99Neil \xE5\xBC\xA0\xE4\xB8\x89";
-        if (fold_case(name) == "userprofile") return profile;
-        if (fold_case(name) == "appdata") return profile + "\\AppData\\Roaming";
-        return std::nullopt;
-    };
-    EXPECT_EQ(folders_not_in_path(GetParam().value, GetParam().folders, ';', "\\/", lookup),
-              GetParam().missing);
+TEST_P(FoldersNotInWindowsPath, ComparesEntriesAsWritten) {
+    EXPECT_EQ(folders_not_in_path(GetParam().value, GetParam().folders, ';'), GetParam().missing);
 }
 
-const std::string kNpmFolder = "C:\\Users\\O\xE2\x80\x99Neil \xE5\xBC\xA0\xE4\xB8\x89\\AppData\\Roaming\\npm";
+const std::string kNpmFolder = "C:\\Users\\u\\AppData\\Roaming\\npm";
 INSTANTIATE_TEST_SUITE_P(
-    Table, FoldersNotInPathAsWindowsReadsThem,
-    ::testing::Values(AddCase{"AppDataReference", "C:\\Tools;%APPDATA%\\npm", {kNpmFolder}, {}},
-                      AddCase{"ProfileReference", "%USERPROFILE%\\AppData\\Roaming\\npm", {kNpmFolder}, {}},
-                      AddCase{"ReferenceInOtherCase", "%appdata%\\NPM", {kNpmFolder}, {}},
-                      AddCase{
-                          "FinalBackslash",
-                          "C:\\users\\o\xE2\x80\x99neil \xE5\xBC\xA0\xE4\xB8\x89\\appdata\\roaming\\npm\\",
-                          {kNpmFolder},
-                          {}},
-                      AddCase{"ReferenceWithFinalSlashes", " %APPDATA%\\npm\\/ ", {kNpmFolder}, {}},
-                      AddCase{"FolderWithFinalBackslash", "%APPDATA%\\npm", {kNpmFolder + "\\"}, {}},
-                      AddCase{"UnsetReferenceStaysAsWritten", "%NPM_HOME%\\npm", {kNpmFolder}, {kNpmFolder}},
-                      AddCase{"OtherFolderOfTheSameStart", "%APPDATA%\\npm-old", {kNpmFolder}, {kNpmFolder}}),
+    Table, FoldersNotInWindowsPath,
+    ::testing::Values(
+        AddCase{"PresentWithSpacesAround", "C:\\A; c:\\node ;C:\\B", {"C:\\Node"}, {}},
+        AddCase{"AppDataReference", "C:\\Tools;%APPDATA%\\npm", {kNpmFolder}, {kNpmFolder}},
+        AddCase{"FinalBackslash", "c:\\users\\u\\appdata\\roaming\\npm\\", {kNpmFolder}, {kNpmFolder}},
+        AddCase{"OtherCase", "C:\\USERS\\U\\APPDATA\\ROAMING\\NPM", {kNpmFolder}, {}},
+        AddCase{"ReferenceFolderAsWritten", "%appdata%\\npm", {"%APPDATA%\\npm"}, {}}),
     testing::ParamLabel());
 
 struct RemoveCase {

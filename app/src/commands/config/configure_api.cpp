@@ -59,9 +59,10 @@ Outcome configure_api(const CommandCall& call) {
             "again.");
     if (settings.provider == kFileOnlyProvider) return outcome_of(write_provider_config(context, settings));
 
-    // A child past its limit is ended with all it started before the file is written, so a late
-    // onboarding cannot overwrite what the fallback wrote.
-    auto onboarded = run_velmarin(context, onboarding_words(settings), kOnboardingLimit);
+    // An onboarding past its limit is given up, not ended: it may still be doing Velmarin's work,
+    // and it configures the same provider as the fallback below.
+    auto onboarded =
+        run_velmarin(context, onboarding_words(settings), kOnboardingLimit, OnTimeout::LeaveRunning);
     if (!succeeded(onboarded)) {
         write_warning_line("Warning: velmarin onboard failed, falling back to direct config: " +
                            onboarding_failure(onboarded));

@@ -54,11 +54,12 @@ bool wait_for_gateway(const CommandContext& context, int passes) {
     return false;
 }
 
-// Only a gateway of ours is handed the token; whatever else answers on the port ends the launch,
-// since no gateway of ours can listen there while it does.
+// Only a gateway of ours is handed the token. Another user's program answering on the port ends
+// the launch, since no gateway of ours can listen there while it does; a port found free again
+// since the probe gets the bare address.
 Outcome open_dashboard(const CommandContext& context) {
     const PortHolder holder = gateway_port_holder(context);
-    if (holder != PortHolder::Us) return Outcome::failure(port_held_by_another_text(context));
+    if (holder == PortHolder::Others) return Outcome::failure(port_held_by_another_text(context));
     std::string url = dashboard_url(context, holder);
     if (auto opened = open_in_browser(context, url); !opened) return Outcome::failure(opened.error());
     return Outcome::success(url);
@@ -120,8 +121,8 @@ Outcome launch_velmarin(const CommandCall& call) {
         pause(context, kProbePause);
         // Up: the gateway is released and runs on after the reply, even if no browser opens.
         if (probe_gateway(context)) return open_dashboard(context);
-        if (auto status = gateway->exit_status())
-            return Outcome::failure(exited_text(*status, error_log_tail(read_error_log(context, log).text)));
+        // One that has ended will not answer: the report is made now instead of after every pass.
+        if (gateway->exit_status()) break;
     }
     gateway->end_tree();
 

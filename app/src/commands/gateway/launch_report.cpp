@@ -47,10 +47,6 @@ std::string exited_immediately_text(const ExitStatus& status, const std::string&
     return "velmarin gateway exited immediately (" + status.text() + ").\n" + trim_unicode(log);
 }
 
-std::string exited_text(const ExitStatus& status, const std::string& log_tail) {
-    return "velmarin gateway exited (" + status.text() + ").\n" + trim_unicode(log_tail);
-}
-
 std::string diagnostics_text(const std::string& out, const std::string& err) {
     return err.empty() ? out : out + "\n" + err;
 }

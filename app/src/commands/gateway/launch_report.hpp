@@ -44,10 +44,6 @@ std::string error_log_tail(const std::string& text);
 // "velmarin gateway exited immediately (STATUS).\nLOG", the log trimmed.
 std::string exited_immediately_text(const ExitStatus& status, const std::string& log);
 
-// "velmarin gateway exited (STATUS).\nTAIL", the tail trimmed: a gateway that ended while it was
-// being waited for, which is no gateway that did not answer.
-std::string exited_text(const ExitStatus& status, const std::string& log_tail);
-
 // The doctor's part of the report: the output alone, or output, line feed, error output.
 std::string diagnostics_text(const std::string& out, const std::string& err);
 

@@ -49,11 +49,11 @@ Outcome check_velmarin_status(const CommandCall& call) {
     const CommandContext& context = call.context;
     refresh_path_from_stored_paths(context);
     const bool installed = find_tool(context, "velmarin").ok();
-    // Only the IPv4 address: the dashboard is opened there. An answer counts only from a gateway
-    // of ours: another user's program on the port is not Velmarin's gateway, and gets no token.
+    // Only the IPv4 address: the dashboard is opened there. Another user's program answering on
+    // the port is not Velmarin's gateway, and gets no token.
     const bool answered = answers_http(context, gateway_base_url(context));
     const PortHolder holder = gateway_port_holder(context);
-    const bool running = answered && holder == PortHolder::Us;
+    const bool running = answered && holder != PortHolder::Others;
 
     // The two npm queries run side by side; both are awaited.
     Json current = nullptr;

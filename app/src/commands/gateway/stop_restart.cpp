@@ -90,8 +90,9 @@ Outcome restart_velmarin_gateway(const CommandCall& call) {
     for (int pass = 0; pass < kRestartProbes; ++pass) {
         context.clock->sleep_for(context.limits.paused(kRestartProbePause));
         if (!probe_gateway(context)) continue;
+        // Another user's program on the port is no gateway of ours, and gets no token.
         const PortHolder holder = gateway_port_holder(context);
-        if (holder != PortHolder::Us) return Outcome::failure(port_held_by_another_text(context));
+        if (holder == PortHolder::Others) return Outcome::failure(port_held_by_another_text(context));
         return Outcome::success(dashboard_url(context, holder));
     }
     return Outcome::failure("Gateway restarted but did not respond within 30s. Run diagnostics to check.");

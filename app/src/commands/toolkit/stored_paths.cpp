@@ -71,11 +71,9 @@ Result<void> add_to_user_path(const CommandContext& context, const std::vector<s
 
     const PlatformProfile& platform = *context.os.profile;
     const std::string separator(1, platform.path_list_separator());
-    // Compared as the system reads the entries, so a folder stored through a reference, in
-    // another case or with a final separator is not added once more; the value is written back
-    // with its references as they are.
-    auto missing = folders_not_in_path(current, folders, separator.front(), platform.folder_separators(),
-                                       stored_references(*context.os.environment, platform));
+    // Entries are compared as written, references included: the value is written back as read,
+    // with the new folders after it.
+    auto missing = folders_not_in_path(current, folders, separator.front());
     if (missing.empty()) return {};
     std::string appended = join(missing, separator);
     return context.os.path_store->write_user_path(current.empty() ? appended

@@ -14,10 +14,11 @@ namespace velmarinx {
 // neither stored value holds anything, PATH is left exactly as it was. Never fails.
 void refresh_path_from_stored_paths(const CommandContext& context);
 
-// Appends to the user's stored Path each of `folders` that it lacks, in order, its entries read as
-// the system resolves them (see folders_not_in_path; references expanded where the platform
-// stores them) and kept as written. Writes nothing when all are present, and nothing at all when
-// the stored value could not be read. The reason when the folders are not stored.
+// Appends to the user's stored Path each of `folders` that it lacks, in order, its entries
+// compared trimmed and lower-cased but otherwise as written (see folders_not_in_path: an entry
+// that names the folder through a reference is not the folder) and kept as written. Writes
+// nothing when all are present, and nothing at all when the stored value could not be read. The
+// reason when the folders are not stored.
 Result<void> add_to_user_path(const CommandContext& context, const std::vector<std::string>& folders);
 
 // Drops `folder` and every folder inside it from the user's stored Path (not entries that only

@@ -1,8 +1,8 @@
 #include <chrono>
-#include <thread>
 
 #include "commands/config/onboarding.hpp"
 #include "config_fixture.hpp"
+#include "testing/linux/process_state.hpp"
 #include "testing/linux/run_program.hpp"
 
 namespace velmarinx {
@@ -123,28 +123,22 @@ TEST_F(ConfigureApi, FallbackReportsTheFilesError) {
     EXPECT_EQ(testing::read_file(config_file()), "[]");
 }
 
-TEST_F(ConfigureApi, HangingOnboardingIsEndedWithEverythingItStartedBeforeTheFileIsWritten) {
+// An onboarding past its 60 s is given up, not ended: the fallback writes the file, and the
+// onboarding runs on by itself.
+TEST_F(ConfigureApi, HangingOnboardingIsGivenUpAndLeftRunningWhileTheFileIsWritten) {
     scale = 0.02;  // 60 s become 1.2 s
     floor = testing::kLimitsRunOut;
-    // Left alive, the onboarding and its grandchild would overwrite the file after 2.5 s.
-    fake.on("onboard",
-            {{"hang", true},
-             {"grandchildMs", 20000},
-             {"lateWrite", {{"afterMs", 2500}, {"path", config_file().string()}, {"text", "late"}}}});
-    const auto start = std::chrono::steady_clock::now();
+    fake.on("onboard", {{"hang", true}});
     Outcome outcome = configure("custom", "sk-custom-0123456789", "https://c.example", "m");
-    const double took = testing::elapsed_seconds(start);
     ASSERT_TRUE(outcome.ok()) << outcome.error();
-    EXPECT_GE(took, 1.1);
-    EXPECT_LT(took, 2.4);
     EXPECT_EQ(standard_error,
               "Warning: velmarin onboard failed, falling back to direct config: velmarin onboard timed out "
               "after 60s\n");
-    EXPECT_TRUE(fake.running_processes().empty());
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(3000));
-    EXPECT_NE(testing::read_file(config_file()), "late");
     EXPECT_EQ(Json::parse(testing::read_file(config_file()))["agents"]["defaults"]["model"]["primary"],
               "custom/m");
+    // On a busy machine its start may be recorded only after the answer.
+    ASSERT_TRUE(testing::eventually([&] { return !fake.velmarin_calls().empty(); }));
+    EXPECT_FALSE(testing::process_ended(fake.velmarin_calls().front().pid));
 }
 
 }  // namespace

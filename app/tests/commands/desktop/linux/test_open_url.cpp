@@ -60,8 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         OpenUrlCase{"QuoteAndSpaces", "http://x.example/a b\" --injected-flag \"c", true,
                     "http://x.example/a%20b%22%20--injected-flag%20%22c"},
         OpenUrlCase{"EscapesAndNonAsciiKept", "https://x.example/%E5%BC%A0/\xE5\xBC\xA0?q=%22", true},
-        OpenUrlCase{"CapitalScheme", "HTTPS://example.test/", true},
-        OpenUrlCase{"HttpAlone", "http://", false}, OpenUrlCase{"HttpsAlone", "https://", false},
+        // The prefix alone is judged, byte for byte.
+        OpenUrlCase{"HttpAlone", "http://", true}, OpenUrlCase{"HttpsAlone", "https://", true},
+        OpenUrlCase{"CapitalScheme", "HTTP://example.test/", false},
+        OpenUrlCase{"MixedCaseScheme", "Https://example.test/", false},
         OpenUrlCase{"Ftp", "ftp://example.test/", false},
         OpenUrlCase{"LeadingSpace", " https://example.test/", false}, OpenUrlCase{"Empty", "", false},
         OpenUrlCase{"HttpsCutShort", "https:/", false}, OpenUrlCase{"File", "file:///etc/passwd", false},

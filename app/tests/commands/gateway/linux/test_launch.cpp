@@ -6,6 +6,7 @@
 
 #include "commands/gateway/gateway_commands.hpp"
 #include "commands/gateway/launch_report.hpp"
+#include "testing/fixed_ports.hpp"
 #include "testing/gated_clock.hpp"
 #include "testing/linux/gateway_fixture.hpp"
 #include "testing/linux/other_users_listener.hpp"
@@ -111,6 +112,20 @@ TEST_F(Launch, AnotherUsersListenerOnThePortEndsItWithoutOpeningAnything) {
                   "program and try again.");
     EXPECT_TRUE(opened_urls().empty());
     EXPECT_TRUE(fake.velmarin_calls().empty());
+}
+
+// A gateway that answered the probe and whose port the table then finds free (it went in
+// between): no other program holds the port, so the dashboard opens, without the token.
+TEST_F(Launch, APortFoundFreeAfterTheProbeOpensTheBareAddress) {
+    auto& ctx = context();
+    ASSERT_EQ(velmarin({"gateway", "start"}), 0);
+    ASSERT_TRUE(eventually([&] { return testing::port_listening(port); }));
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"tok"}}})");
+    ctx.os.ports = std::make_shared<testing::FixedPorts>(PortHolder::Nobody);
+    Outcome outcome = run(launch_velmarin);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url());
+    EXPECT_EQ(opened_urls(), std::vector<std::string>{base_url()});
 }
 
 TEST_F(Launch, AGatewayUpButNoBrowserFailsWithTheBrowsersText) {
@@ -220,9 +235,9 @@ TEST_F(Launch, WithoutALogsFolderTheLogPartIsEmpty) {
     EXPECT_EQ(outcome.error(), "velmarin gateway exited immediately (exit code: 3).\n");
 }
 
-// A gateway that ended while it was waited for did not fail to answer: it exited, and says why
-// in its log. The doctor is not asked, and the wait ends at the next probe.
-TEST_F(Launch, AGatewayExitingLaterIsReportedAsExitedWithItsLogsTail) {
+// A gateway that ended while it was waited for stops the wait at the next probe that gets no
+// answer; the report is the one of a gateway that did not respond, with the doctor's part.
+TEST_F(Launch, AGatewayExitingLaterEndsTheWaitWithTheNoResponseReport) {
     auto& ctx = context(0.2);
     // The first probe's pause lasts until the gateway has ended, however late it started.
     auto clock = gate_pauses(ctx, [this](std::size_t place) {
@@ -235,11 +250,14 @@ TEST_F(Launch, AGatewayExitingLaterIsReportedAsExitedWithItsLogsTail) {
                               {"exitAfterMs", 1500},
                               {"exitCode", 3},
                               {"exitStderr", "dropped " + filler + "\nplugin failed to load\n"}}}});
+    fake.on("doctor", {{"stdout", "plugins: 1 failed\n"}});
     Outcome outcome = run(launch_velmarin);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error(), "velmarin gateway exited (exit code: 3).\n" + std::string(477, '.') +
-                                   "\nplugin failed to load");
-    EXPECT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway()}));
+    EXPECT_EQ(outcome.error(),
+              "Gateway did not respond within 30s.\n\n--- Doctor ---\nplugins: 1 failed\n"
+              "--- Error Log ---\n" +
+                  std::string(477, '.') + "\nplugin failed to load");
+    EXPECT_EQ(fake.velmarin_commands(), plus(kPreparing, {"gateway stop", run_gateway(), "doctor"}));
     // After the stop's pause and the early check's, one probe pass.
     using std::chrono::milliseconds;
     EXPECT_EQ(clock->pauses(), (std::vector<milliseconds>{ctx.limits.paused(milliseconds(1000)),
@@ -413,8 +431,6 @@ TEST(LaunchTexts, JoinTheDoctorsOutputsAndTrimTheParts) {
               "Gateway did not respond within 30s.\n\n--- Doctor ---\nout\n--- Error Log ---\nlog");
     EXPECT_EQ(exited_immediately_text({ExitStatus::Kind::Exited, static_cast<int>(0xC0000005u)}, "x"),
               "velmarin gateway exited immediately (exit code: 0xc0000005).\nx");
-    EXPECT_EQ(exited_text({ExitStatus::Kind::Signaled, 9}, "\n tail \n"),
-              "velmarin gateway exited (signal: 9).\ntail");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "commands/gateway/gateway_commands.hpp"
 #include "testing/command_call.hpp"
+#include "testing/fixed_ports.hpp"
 #include "testing/linux/gateway_fixture.hpp"
 #include "testing/linux/other_users_listener.hpp"
 #include "testing/linux/process_state.hpp"
@@ -146,6 +147,17 @@ TEST_F(Restart, AnotherUsersListenerAnsweringOnThePortGetsNoToken) {
     ASSERT_FALSE(outcome.ok());
     EXPECT_TRUE(outcome.error().starts_with("Another program holds the gateway's port ")) << outcome.error();
     EXPECT_EQ(outcome.error().find("tk"), std::string::npos);
+}
+
+// A port found free again after the probe answered: no other program holds it, so the restart
+// replies the address, without the token.
+TEST_F(Restart, APortFoundFreeAfterTheProbeRepliesTheBareAddress) {
+    auto& ctx = context(0.5);
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"tk"}}})");
+    ctx.os.ports = std::make_shared<testing::FixedPorts>(PortHolder::Nobody);
+    Outcome outcome = run(restart_velmarin_gateway);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value(), base_url());
 }
 
 // The first preparing step starts first, then the second beside it, however long the first takes

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "commands/gateway/gateway_commands.hpp"
+#include "testing/fixed_ports.hpp"
 #include "testing/linux/gateway_fixture.hpp"
 #include "testing/linux/other_users_listener.hpp"
 #include "testing/linux/process_state.hpp"
@@ -180,6 +181,20 @@ TEST_F(VelmarinStatus, AnotherUsersListenerOnThePortIsNotRunningAndGetsNoToken) 
     Outcome outcome = run(check_velmarin_status);
     ASSERT_TRUE(outcome.ok());
     EXPECT_FALSE(outcome.value()["running"].get<bool>());
+    EXPECT_EQ(outcome.value()["gateway_url"], base_url());
+}
+
+// The port found free just after the gateway answered (it went in between): the answer counts,
+// and the address carries no token.
+TEST_F(VelmarinStatus, AnAnswerCountsWhenThePortIsFoundFreeAfterIt) {
+    auto& ctx = context(0.5);
+    testing::write_file(config_file(), R"({"gateway":{"auth":{"token":"secret-token"}}})");
+    ASSERT_EQ(velmarin({"gateway", "start"}), 0);
+    ASSERT_TRUE(eventually([&] { return testing::port_listening(port); }));
+    ctx.os.ports = std::make_shared<testing::FixedPorts>(PortHolder::Nobody);
+    Outcome outcome = run(check_velmarin_status);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_TRUE(outcome.value()["running"].get<bool>());
     EXPECT_EQ(outcome.value()["gateway_url"], base_url());
 }
 

@@ -107,19 +107,20 @@ TEST_F(StoredPaths, AddWritesNothingWhenAllArePresent) {
     EXPECT_EQ(std::filesystem::last_write_time(user_file), before - std::chrono::hours(1));
 }
 
-// Where the stored value holds references, an entry that reads as the folder once expanded, or
-// with a final separator, is the folder: nothing is added twice, and the value keeps its
-// references as written.
-TEST_F(StoredPaths, AddComparesEntriesAsTheSystemResolvesThem) {
-    user_entries("%ROAMING%/npm/:/Keep");
+// Entries are compared trimmed and lower-cased but otherwise as written, also where the stored
+// value holds references: an entry that names a folder through a reference, or with a final
+// separator, is not that folder, so the folder is appended; the value keeps its references.
+TEST_F(StoredPaths, AddComparesEntriesAsWritten) {
+    user_entries("%ROAMING%/npm:/Keep/: /Tools ");
     context.os.environment = std::make_shared<SnapshotEnvironment>(
         std::map<std::string, std::string>{{"HOME", (root / "home").string()},
                                            {"XDG_CONFIG_HOME", (root / "home/.config").string()},
                                            {"ROAMING", (root / "home/roaming").string()}});
     context.os = make_os_layer(context.os.environment, machine_file);
     context.os.profile = std::make_shared<PercentReferencesProfile>();
-    EXPECT_TRUE(add_to_user_path(context, {(root / "home/roaming/npm").string(), "/keep/", "/new"}));
-    EXPECT_EQ(stored_user_entries(), "%ROAMING%/npm/:/Keep:/new");
+    const std::string npm = (root / "home/roaming/npm").string();
+    EXPECT_TRUE(add_to_user_path(context, {npm, "/keep", "/tools"}));
+    EXPECT_EQ(stored_user_entries(), "%ROAMING%/npm:/Keep/: /Tools :" + npm + ":/keep");
 }
 
 TEST_F(StoredPaths, AddKeepsAnEmptyEntryAfterAFinalSeparator) {

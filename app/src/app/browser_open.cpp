@@ -13,12 +13,6 @@ Result<void> open_in_browser(const CommandContext& context, const std::string& u
     return {};
 }
 
-std::string port_held_by_another_text(std::uint16_t port) {
-    return "Another program holds the gateway's port " + std::to_string(port) +
-           ": it is not this user's Velmarin gateway, so its dashboard was not opened. Close that program "
-           "and try again.";
-}
-
 Result<void> open_guarding_token(const CommandContext& context, const std::string& url) {
     const auto port = fragment_carries_token(url) ? loopback_port_of(url) : std::nullopt;
     if (!port) return open_in_browser(context, url);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/context.hpp"
+#include "platform/port_holder.hpp"
 #include "support/result.hpp"
 
 namespace velmarinx {
@@ -12,9 +13,6 @@ namespace velmarinx {
 // (escape_outside_url_characters), as one argument to the user's default browser without
 // waiting for it; "Failed to open browser: {cause}" when it cannot be handed over.
 Result<void> open_in_browser(const CommandContext& context, const std::string& url);
-
-// The failure of a command that found something other than our gateway answering on `port`.
-std::string port_held_by_another_text(std::uint16_t port);
 
 // Hands `url` to the browser as open_in_browser does, except an address whose fragment carries a
 // token and whose host is a loopback address: the token reaches whoever listens on that port, so

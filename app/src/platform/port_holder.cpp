@@ -41,4 +41,10 @@ PortHolder holder_among(const std::vector<ListeningSocket>& sockets, std::uint16
     return holder;
 }
 
+std::string port_held_by_another_text(std::uint16_t port) {
+    return "Another program holds the gateway's port " + std::to_string(port) +
+           ": it is not this user's Velmarin gateway, so its dashboard was not opened. Close that program "
+           "and try again.";
+}
+
 }  // namespace velmarinx

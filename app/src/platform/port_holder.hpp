@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velmarinx {
@@ -43,6 +44,10 @@ class PortOwnership {
     // Others also when the table cannot be read.
     virtual PortHolder holder(std::uint16_t port) const = 0;
 };
+
+// The failure of a command that found something other than our gateway answering on `port`; also
+// the page the dashboard's loopback hand-off shows in that case.
+std::string port_held_by_another_text(std::uint16_t port);
 
 // The system's own table, with this process's user as "us".
 std::shared_ptr<const PortOwnership> make_system_port_ownership();

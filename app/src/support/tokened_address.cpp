@@ -29,7 +29,7 @@ std::optional<std::uint16_t> loopback_port_of(std::string_view url) {
         host = authority.substr(0, colon);
         port = authority.substr(colon + 1);
     }
-    if (!is_loopback_host(host)) return std::nullopt;
+    if (!may_be_loopback_host(host)) return std::nullopt;
     if (port.empty()) return static_cast<std::uint16_t>(scheme == "https" ? 443 : 80);
     std::uint16_t number = 0;
     auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);

@@ -14,7 +14,7 @@ namespace velmarinx {
 bool fragment_carries_token(std::string_view url);
 
 // The port of an http:// or https:// address (scheme in any case) whose host is a loopback
-// address (see is_loopback_host), the scheme's default when none is written; none for any other
+// address (see may_be_loopback_host), the scheme's default when none is written; none for any other
 // address. The host is read as a browser reads it: the authority ends at the first "/", "\",
 // "?" or "#", and whatever stands before its last "@" is user information.
 std::optional<std::uint16_t> loopback_port_of(std::string_view url);

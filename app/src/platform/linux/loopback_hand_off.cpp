@@ -68,10 +68,22 @@ void send_all(int fd, const std::string& bytes) {
     }
 }
 
+// Answers 403 to a connection that is not this user's, without waiting for its request. What it
+// has sent so far (a request head at most) is read away first: closing a socket with unread bytes
+// resets the connection, which may take the answer with it.
+void turn_away(int fd) {
+    send_all(fd, plain_answer("403 Forbidden", "This address is not yours to open.\n"));
+    ::shutdown(fd, SHUT_WR);
+    char discarded[2048];
+    for (std::size_t read = 0; read <= kRequestHeadLimit;) {
+        const ssize_t n = ::recv(fd, discarded, sizeof discarded, MSG_DONTWAIT);
+        if (n <= 0) break;
+        read += static_cast<std::size_t>(n);
+    }
+}
+
 struct HandOffConnection {
     UniqueFd fd;
-    SocketEnd peer;
-    SocketEnd us;
     std::string head;
     Clock::time_point deadline;
 };
@@ -115,7 +127,8 @@ std::string location_header_value(std::string_view url) {
 
 Result<std::unique_ptr<LoopbackHandOff>> LoopbackHandOff::start(std::string target,
                                                                 std::chrono::milliseconds lifetime,
-                                                                PeerCheck peer_is_ours) {
+                                                                PeerCheck peer_is_ours,
+                                                                TargetCheck check_target) {
     std::array<std::uint8_t, 16> random{};
     if (auto filled = fill_secure_random(random); !filled) return Failure{filled.error()};
     std::string path;
@@ -143,9 +156,9 @@ Result<std::unique_ptr<LoopbackHandOff>> LoopbackHandOff::start(std::string targ
     hand_off->stop_writer_ = UniqueFd(stop[1]);
     hand_off->address_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/" + path;
     try {
-        hand_off->thread_ =
-            std::thread(&LoopbackHandOff::serve, hand_off.get(), std::move(listener), "/" + path,
-                        location_header_value(target), Clock::now() + lifetime, std::move(peer_is_ours));
+        hand_off->thread_ = std::thread(&LoopbackHandOff::serve, hand_off.get(), std::move(listener),
+                                        "/" + path, std::move(target), Clock::now() + lifetime,
+                                        std::move(peer_is_ours), std::move(check_target));
     } catch (const std::system_error& error) {
         return Failure{std::string("cannot start the hand-off: ") + error.what()};
     }
@@ -177,8 +190,8 @@ void LoopbackHandOff::mark_ended() {
     ended_signal_.notify_all();
 }
 
-void LoopbackHandOff::serve(UniqueFd listener, std::string path, std::string location,
-                            Clock::time_point until, PeerCheck peer_is_ours) {
+void LoopbackHandOff::serve(UniqueFd listener, std::string path, std::string target, Clock::time_point until,
+                            PeerCheck peer_is_ours, TargetCheck check_target) {
     std::vector<HandOffConnection> connections;
     bool fetched = false;
     while (!fetched && Clock::now() < until) {
@@ -216,21 +229,25 @@ void LoopbackHandOff::serve(UniqueFd listener, std::string path, std::string loc
                 continue;
             }
             done[i] = true;
-            const auto [method, target] = request_line(connection.head);
-            if (target != path || (method != "GET" && method != "HEAD")) {
+            const auto [method, request_target] = request_line(connection.head);
+            if (request_target != path || (method != "GET" && method != "HEAD")) {
                 send_all(connection.fd.get(), plain_answer("404 Not Found", "Not found.\n"));
-            } else if (!peer_is_ours(connection.peer, connection.us)) {
-                // Another user's program read the address from the browser's command line.
-                send_all(connection.fd.get(),
-                         plain_answer("403 Forbidden", "This address is not yours to open.\n"));
-            } else {
-                send_all(connection.fd.get(), redirect_to(location));
-                fetched = true;
+                continue;
             }
+            // Asked now, not when the browser was started: the port may have changed hands since.
+            auto destination = check_target ? check_target(target) : Result<std::string>(target);
+            send_all(connection.fd.get(), destination
+                                              ? redirect_to(location_header_value(*destination))
+                                              : plain_answer("409 Conflict", destination.error() + "\n"));
+            fetched = true;
         }
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < connections.size(); ++i)
-            if (!done[i]) connections[kept++] = std::move(connections[i]);
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            if (done[i]) continue;
+            // Moving a connection onto itself would empty the head it has gathered so far.
+            if (kept != i) connections[kept] = std::move(connections[i]);
+            ++kept;
+        }
         connections.resize(kept);
 
         if (fetched || polled[1].revents == 0) continue;
@@ -242,14 +259,16 @@ void LoopbackHandOff::serve(UniqueFd listener, std::string path, std::string loc
             if (!accepted.valid()) break;
             sockaddr_in us{};
             socklen_t us_length = sizeof us;
-            if (connections.size() >= kConnectionLimit ||
-                ::getsockname(accepted.get(), reinterpret_cast<sockaddr*>(&us), &us_length) != 0)
+            if (::getsockname(accepted.get(), reinterpret_cast<sockaddr*>(&us), &us_length) != 0) continue;
+            if (!peer_is_ours(peer_end(peer), peer_end(us))) {
+                // Another user's program, which read the address from the browser's command line:
+                // nothing here is for it, and it does not get to wait in one of this user's places.
+                turn_away(accepted.get());
                 continue;
-            connections.push_back(HandOffConnection{std::move(accepted),
-                                                    peer_end(peer),
-                                                    peer_end(us),
-                                                    {},
-                                                    std::min(until, Clock::now() + kHandOffRequestLimit)});
+            }
+            if (connections.size() >= kConnectionLimit) continue;
+            connections.push_back(HandOffConnection{
+                std::move(accepted), {}, std::min(until, Clock::now() + kHandOffRequestLimit)});
         }
     }
     // The listener and every connection close here, before anyone is told it has ended.

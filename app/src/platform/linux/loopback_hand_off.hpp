@@ -34,12 +34,18 @@ inline constexpr std::chrono::milliseconds kHandOffLifetime = std::chrono::minut
 // table in production (loopback_peer_is_ours).
 using PeerCheck = std::function<bool(const SocketEnd& peer, const SocketEnd& us)>;
 
+// Asked when this user's browser fetches the path, since where the secret address leads may have
+// changed hands since the hand-off began: the address to redirect the browser to (the secret one,
+// or less of it), or the text of a plain page to answer instead.
+using TargetCheck = std::function<Result<std::string>(const std::string& target)>;
+
 // One hand-off: a listener on 127.0.0.1 and an unguessable path, served by a thread of its own
 // until this user's browser has fetched the path or `lifetime` has passed, whichever is first.
-// The fetch of the path by a connection of this user's answers 302 to the secret address; any
-// other request, and any request from another user's socket, gets an answer without it and does
-// not use the hand-off up. Dropping it ends the listener and the thread at once; nothing is
-// written anywhere and nothing outlives it.
+// A connection from another user's socket is answered 403 and closed as soon as it is accepted,
+// so that only this user's connections wait in the hand-off's few places. The fetch of the path
+// answers 302 to the address `check_target` gives, or its page; any other request gets an answer
+// without the secret and does not use the hand-off up. Dropping it ends the listener and the
+// thread at once; nothing is written anywhere and nothing outlives it.
 class LoopbackHandOff {
     struct Private {};
 
@@ -47,7 +53,7 @@ class LoopbackHandOff {
     explicit LoopbackHandOff(Private) {}
     static Result<std::unique_ptr<LoopbackHandOff>> start(
         std::string target, std::chrono::milliseconds lifetime = kHandOffLifetime,
-        PeerCheck peer_is_ours = loopback_peer_is_ours);
+        PeerCheck peer_is_ours = loopback_peer_is_ours, TargetCheck check_target = {});
     ~LoopbackHandOff();
     LoopbackHandOff(const LoopbackHandOff&) = delete;
     LoopbackHandOff& operator=(const LoopbackHandOff&) = delete;
@@ -60,8 +66,8 @@ class LoopbackHandOff {
     bool ended() const;
 
   private:
-    void serve(UniqueFd listener, std::string path, std::string location,
-               std::chrono::steady_clock::time_point until, PeerCheck peer_is_ours);
+    void serve(UniqueFd listener, std::string path, std::string target,
+               std::chrono::steady_clock::time_point until, PeerCheck peer_is_ours, TargetCheck check_target);
     void mark_ended();
 
     std::string address_;

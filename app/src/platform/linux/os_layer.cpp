@@ -16,7 +16,8 @@ OsLayer make_os_layer(std::shared_ptr<Environment> environment, std::filesystem:
     auto folders = std::make_shared<XdgFolders>(environment);
     os.folders = folders;
     os.path_store = std::make_shared<EnvironmentFilePathStore>(folders, std::move(machine_path_source));
-    os.browser = std::make_shared<XdgOpenBrowser>(environment);
+    os.browser =
+        std::make_shared<XdgOpenBrowser>(environment, kHandOffLifetime, loopback_peer_is_ours, os.ports);
     os.processes = std::make_shared<SystemProcessRunner>(environment);
     return os;
 }

@@ -109,12 +109,17 @@ std::optional<uid_t> connection_owner_in(std::string_view table, bool ipv6, cons
 }
 
 bool loopback_peer_is_ours(const SocketEnd& peer, const SocketEnd& us) {
+    return loopback_peer_is_ours_in("/proc/net/tcp", "/proc/net/tcp6", ::geteuid(), peer, us);
+}
+
+bool loopback_peer_is_ours_in(const std::filesystem::path& tcp, const std::filesystem::path& tcp6,
+                              uid_t our_uid, const SocketEnd& peer, const SocketEnd& us) {
     // An IPv4 connection may stand in either table: in tcp6 when the peer's socket is an IPv6
     // one speaking IPv4.
-    for (const auto& [file, ipv6] : {std::pair{"/proc/net/tcp", false}, std::pair{"/proc/net/tcp6", true}}) {
-        auto table = read_whole_file(file);
+    for (const auto& [file, ipv6] : {std::pair{&tcp, false}, std::pair{&tcp6, true}}) {
+        auto table = read_whole_file(*file);
         if (!table) continue;
-        if (auto owner = connection_owner_in(*table, ipv6, peer, us)) return *owner == ::geteuid();
+        if (auto owner = connection_owner_in(*table, ipv6, peer, us)) return *owner == our_uid;
     }
     return false;
 }

@@ -35,6 +35,11 @@ std::optional<uid_t> connection_owner_in(std::string_view table, bool ipv6, cons
 // Only a connection within this machine has its far end in these tables.
 bool loopback_peer_is_ours(const SocketEnd& peer, const SocketEnd& us);
 
+// loopback_peer_is_ours over the given tables, with `our_uid` as this user: tests stand in
+// another user's connection this way.
+bool loopback_peer_is_ours_in(const std::filesystem::path& tcp, const std::filesystem::path& tcp6,
+                              uid_t our_uid, const SocketEnd& peer, const SocketEnd& us);
+
 // The kernel's socket tables of this network namespace; a socket's owner is the uid the table
 // gives it (the user that created it), compared with this process's effective uid. The tables'
 // paths and the uid are set only by tests, which stand in another user's listener this way.

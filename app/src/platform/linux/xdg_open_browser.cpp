@@ -8,15 +8,17 @@
 namespace velmarinx {
 
 XdgOpenBrowser::XdgOpenBrowser(std::shared_ptr<const Environment> environment,
-                               std::chrono::milliseconds hand_off_lifetime, PeerCheck peer_is_ours)
+                               std::chrono::milliseconds hand_off_lifetime, PeerCheck peer_is_ours,
+                               std::shared_ptr<const PortOwnership> ports)
     : environment_(std::move(environment)),
       hand_off_lifetime_(hand_off_lifetime),
-      peer_is_ours_(std::move(peer_is_ours)) {}
+      peer_is_ours_(std::move(peer_is_ours)),
+      ports_(std::move(ports)) {}
 
 Result<void> XdgOpenBrowser::open(const std::string& url) const {
     // Other addresses, fragments and all, are handed over as they are.
     if (!fragment_carries_token(url)) return run_xdg_open(url);
-    auto started = LoopbackHandOff::start(url, hand_off_lifetime_, peer_is_ours_);
+    auto started = LoopbackHandOff::start(url, hand_off_lifetime_, peer_is_ours_, target_check());
     if (!started) return Failure{started.error()};
     std::shared_ptr<LoopbackHandOff> hand_off = std::move(started).value();
     // Dropped on failure: its listener closes at once.
@@ -25,6 +27,18 @@ Result<void> XdgOpenBrowser::open(const std::string& url) const {
     std::erase_if(hand_offs_, [](const auto& earlier) { return earlier->ended(); });
     hand_offs_.push_back(std::move(hand_off));
     return {};
+}
+
+TargetCheck XdgOpenBrowser::target_check() const {
+    return [ports = ports_](const std::string& target) -> Result<std::string> {
+        const auto port = loopback_port_of(target);
+        if (!port) return target;
+        // As open_guarding_token decides before the browser is started: the token goes only to
+        // this user's listener, and with nothing listening the address goes without it.
+        const PortHolder holder = ports ? ports->holder(*port) : PortHolder::Others;
+        if (holder == PortHolder::Others) return Failure{port_held_by_another_text(*port)};
+        return holder == PortHolder::Us ? target : without_fragment(target);
+    };
 }
 
 void XdgOpenBrowser::wait_for_hand_offs() const {

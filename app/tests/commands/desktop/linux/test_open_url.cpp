@@ -70,19 +70,24 @@ INSTANTIATE_TEST_SUITE_P(
         OpenUrlCase{"JavaScript", "javascript:alert(1)", false}),
     testing::ParamLabel());
 
-// The command asks who holds a tokened loopback address's port, as the page's opener does.
+// The command asks who holds a tokened loopback address's port, as the page's opener does, however
+// the address spells this machine.
 TEST(OpenUrlGuard, HandsNoTokenToAnotherUsersListener) {
-    TempDir root;
-    CommandContext context = testing::sandbox_context(root.path());
-    context.os.ports = std::make_shared<testing::FixedPorts>(PortHolder::Others);
-    CommandArgs args;
-    args.set("url", "http://localhost:18790/#token=tok-4f9a2c7e");
-    testing::RecordingSink window;
-    Outcome outcome = open_url(CommandCall{context, args, window});
-    ASSERT_FALSE(outcome.ok());
-    EXPECT_TRUE(outcome.error().starts_with("Another program holds the gateway's port 18790: "))
-        << outcome.error();
-    EXPECT_FALSE(std::filesystem::exists(root / "opened-urls.txt"));
+    for (const std::string host :
+         {"localhost", "127.0.0.1", "127.1", "[::1]", "localhost.", "0x7f000001", "2130706433", "0177.0.0.1",
+          "[::ffff:127.0.0.1]", "[::ffff:7f00:1]", "0.0.0.0", "app.localhost"}) {
+        TempDir root;
+        CommandContext context = testing::sandbox_context(root.path());
+        context.os.ports = std::make_shared<testing::FixedPorts>(PortHolder::Others);
+        CommandArgs args;
+        args.set("url", "http://" + host + ":18790/#token=tok-4f9a2c7e");
+        testing::RecordingSink window;
+        Outcome outcome = open_url(CommandCall{context, args, window});
+        ASSERT_FALSE(outcome.ok()) << host;
+        EXPECT_TRUE(outcome.error().starts_with("Another program holds the gateway's port 18790: "))
+            << host << ": " << outcome.error();
+        EXPECT_FALSE(std::filesystem::exists(root / "opened-urls.txt")) << host;
+    }
 }
 
 TEST(OpenUrlFailure, PassesTheBrowserErrorThrough) {

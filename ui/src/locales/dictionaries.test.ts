@@ -37,7 +37,7 @@ const NAMESPACES: [string, number][] = [
   ["envCheck", 35],
   ["nodeInstall", 14],
   ["velmarinInstall", 15],
-  ["leaveInstall", 3],
+  ["leaveInstall", 1],
   ["apiConfig", 38],
   ["completion", 26],
   ["dashboard", 49],
@@ -48,8 +48,8 @@ const NAMESPACES: [string, number][] = [
 ];
 
 describe("the dictionaries", () => {
-  it("have the same 256 keys in the same order", () => {
-    expect(keysOf(zhCN)).toHaveLength(256);
+  it("have the same 254 keys in the same order", () => {
+    expect(keysOf(zhCN)).toHaveLength(254);
     expect(keysOf(enUS)).toEqual(keysOf(zhCN));
   });
 

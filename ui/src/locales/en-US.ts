@@ -130,8 +130,6 @@ const enUS: typeof zhCN = {
     winConsoleWarning: "Command prompt windows may pop up during installation. This is normal — please do not close them manually. They will disappear automatically when done.",
   },
   leaveInstall: {
-    warning: "An installation is running. If you close the window now, it will be left unfinished, and the next start returns to this step to install again.",
-    closeAnyway: "Close Anyway",
     unfinished: "The last installation was interrupted before it finished. Please install again.",
   },
   apiConfig: {

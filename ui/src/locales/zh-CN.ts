@@ -128,8 +128,6 @@ const zhCN = {
     winConsoleWarning: "安装过程中可能会弹出多个命令行窗口，这是正常现象，请勿手动关闭，安装完成后会自动消失。",
   },
   leaveInstall: {
-    warning: "安装仍在进行。现在关闭窗口，安装将无法完成，下次启动时会回到这一步重新安装。",
-    closeAnyway: "仍然关闭",
     unfinished: "上次安装在完成前被中断，请重新安装。",
   },
   apiConfig: {

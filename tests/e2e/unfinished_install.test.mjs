@@ -1,5 +1,5 @@
 // An install cut short, by the user closing the window or by the program being killed, is not
-// taken for a finished one: closing asks first, and the next start returns to that install.
+// taken for a finished one: the next start returns to that install and says why.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { readFile, stat, writeFile } from "node:fs/promises";
@@ -20,8 +20,6 @@ function userCloses(env) {
   return promisify(execFile)("python3", [closeWindow, "close", "VelmarinX"], { env });
 }
 
-const dialogText = (session) => texts(session, "[role='dialog'] .dashboard-confirm-text");
-
 const markFile = (sandbox) => path.join(sandbox.dirs.data, "com.dorvel.velmarinx", "unfinished-install");
 
 async function exists(file) {
@@ -31,7 +29,7 @@ async function exists(file) {
   );
 }
 
-test("closing the window while npm installs Velmarin asks first; closed anyway, the next start returns to that install", async (t) => {
+test("closing the window while npm installs Velmarin ends the program at once; the next start returns to that install", async (t) => {
   const machine = await prepareInstallMachine(t, { nodeOnPath: true });
   const { sandbox } = machine;
   // The package's install script runs on past the test: npm is cut off half-way, with the
@@ -47,30 +45,17 @@ test("closing the window while npm installs Velmarin asks first; closed anyway, 
   await waitForMeasuredMirrors(session, "vlinstall");
   await waitForPrimary(session, ".vlinstall-btn-primary", "安装 Velmarin");
 
-  // Before any install, closing is not held up: nothing listens for it.
-  assert.deepEqual(await dialogText(session), []);
   await click(session, ".vlinstall-btn-primary");
   await session.waitFor(async () => ((await exists(record)) ? true : undefined), {
     what: "the package's install script to run",
     timeoutMs: 180000,
   });
   assert.equal(await readFile(markFile(sandbox), "utf8"), "velmarin");
-
-  // The first close asks; Cancel keeps the window and the install.
-  await userCloses(env);
-  await session.waitFor(async () => ((await dialogText(session)).length === 1 ? true : undefined), { what: "the question" });
-  assert.match((await dialogText(session))[0], /^安装仍在进行。现在关闭窗口，安装将无法完成/);
-  await keepScreenshotInBothLanguages(session, "leave-install-dialog");
-  await click(session, "[role='dialog'] .dashboard-btn-secondary");
-  assert.deepEqual(await dialogText(session), []);
   assert.deepEqual(await texts(session, ".vlinstall-btn-primary"), ["正在安装 Velmarin..."]);
 
-  // The second is confirmed: the program ends mid-install.
+  // The window's close button, mid-install: nothing asks, the program ends with the install unanswered.
   await userCloses(env);
-  await session.waitFor(async () => ((await dialogText(session)).length === 1 ? true : undefined), { what: "the question again" });
-  // The click ends the program, which may take the click's own answer with it.
-  await click(session, "[role='dialog'] .dashboard-btn-danger").catch(() => undefined);
-  assert.deepEqual(await first.exited(30000), [], "the program still ran after the close was confirmed");
+  assert.deepEqual(await first.exited(30000), [], "the program still ran after its window was closed");
   assert.equal(await readFile(markFile(sandbox), "utf8"), "velmarin");
   // What npm left would pass for an installed product.
   assert.ok(await exists(path.join(machine.nodeBin, "velmarin")), "npm had linked the command");

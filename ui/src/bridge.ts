@@ -99,8 +99,3 @@ export function appVersion(): Promise<string> {
 export function openUrl(url: string): Promise<void> {
   return invokeFramework<void>("plugin:opener|open_url", { url });
 }
-
-/** Closes the window without asking again, which ends the program. */
-export function closeWindow(): Promise<void> {
-  return invokeFramework<void>("plugin:window|destroy");
-}

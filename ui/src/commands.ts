@@ -177,8 +177,6 @@ export interface Events {
   "velmarin-install-progress": InstallProgress;
   "node-install-log": string;
   "velmarin-install-log": string;
-  /** The user asks to close the window; sent instead of closing it for as long as the page listens. */
-  "window:close-requested": null;
 }
 
 export type EventName = keyof Events;

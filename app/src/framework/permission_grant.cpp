@@ -94,9 +94,6 @@ PermissionGrant default_permission_grant() {
         for (std::string_view command : group.commands)
             grant.allowed.emplace_back("plugin:" + std::string(group.plugin) + "|" + std::string(command),
                                        GrantEntry{true, {"main"}, {}});
-    // The application's own addition: while an install runs, the page asks before the window
-    // closes, and closes it itself once the user has agreed.
-    grant.allowed.emplace_back("plugin:window|destroy", GrantEntry{true, {"main"}, {}});
     grant.opener_allow = {"mailto:*", "tel:*", "http://*", "https://*"};
     return grant;
 }

@@ -33,8 +33,8 @@ struct PermissionGrant {
 
 enum class Admission { Application, Admitted, Refused };
 
-// The grant of window `main`: the framework's default core sets, the opener's default set, and
-// the window's destroy.
+// The grant of window `main`: the framework's default core sets and the opener's default set,
+// nothing more. The window's queries are in it, none of its changes but the maximize toggle.
 PermissionGrant default_permission_grant();
 
 // Whether a call of `name` from `origin` may run; names without "plugin:" are the application's.

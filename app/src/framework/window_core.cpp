@@ -50,13 +50,6 @@ void WindowCore::deliver(const std::string& event, const std::string& payload_js
         call_listener(listener.handler, event_message(event, listener.id, payload_json));
 }
 
-bool WindowCore::close_requested() {
-    const std::string event(kCloseRequestedEvent);
-    if (commands_.listeners().listeners_for(event).empty()) return false;
-    deliver(event, "null");
-    return true;
-}
-
 void WindowCore::emit(std::string_view event, const Json& payload) {
     events_->emit(event, payload);
 }
@@ -68,10 +61,6 @@ std::optional<std::string> WindowCore::open_url(const std::string& url) {
 std::optional<Outcome> WindowCore::window_command(std::string_view name, const Json&) {
     if (name == "plugin:webview|internal_toggle_devtools") {
         if (!toggle_dev_tools()) return std::nullopt;
-        return Outcome::success(nullptr);
-    }
-    if (name == "plugin:window|destroy") {
-        destroy_window();
         return Outcome::success(nullptr);
     }
     if (name == "plugin:window|internal_toggle_maximize") {

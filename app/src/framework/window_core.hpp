@@ -41,10 +41,6 @@ struct WindowFacts {
     bool always_on_top = false;
 };
 
-// The event a close of the window by the user turns into while the page listens for it: the page
-// then decides, and closes the window itself with plugin:window|destroy.
-inline constexpr std::string_view kCloseRequestedEvent = "window:close-requested";
-
 // What every window backend shares: the application's context and handler, the framework's own
 // commands with the page's event listeners, the road from a page call to its route, the delivery
 // of events to the listeners, and the answers of the window commands. A backend makes the window
@@ -65,11 +61,6 @@ class WindowCore : public FrameworkHost {
     std::optional<std::string> open_url(const std::string& url) override;
 
   protected:
-    // The user asks to close the window (its close button, the window manager). True when the
-    // window is to stay open: the page listens for kCloseRequestedEvent and has been handed the
-    // request.
-    bool close_requested();
-
     // Answers one call of the app origin's page exactly once, through `reply`.
     void route(BridgeCall call, const std::shared_ptr<ReplyChannel>& reply);
 
@@ -80,8 +71,6 @@ class WindowCore : public FrameworkHost {
     virtual bool toggle_dev_tools() = 0;
     // Maximizes the window, or restores a maximized one; nothing when it cannot be maximized.
     virtual void toggle_maximize() = 0;
-    // Closes the window without asking anyone, which ends the program.
-    virtual void destroy_window() = 0;
 
     AppContext context_;
     std::unique_ptr<CommandHandler> handler_;

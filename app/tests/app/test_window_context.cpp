@@ -36,8 +36,8 @@ TEST(WindowContext, BuiltFromTheConstants) {
 
     EXPECT_TRUE(context.config.security_policy.starts_with(
         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' "));
-    // The framework's default sets (90 commands) and the window's destroy.
-    EXPECT_EQ(context.grant.allowed.size(), 91u);
+    // The framework's default sets: 90 commands.
+    EXPECT_EQ(context.grant.allowed.size(), 90u);
 }
 
 TEST(WindowContext, WindowIconIsTheFirstIconImage) {

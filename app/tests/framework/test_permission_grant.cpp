@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "framework/permission_grant.hpp"
 #include "testing/param_label.hpp"
 
@@ -37,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Admission::Admitted},
         AdmitCase{"set_title", "plugin:window|set_title", kMainWindow, Admission::Refused},
         AdmitCase{"close", "plugin:window|close", kMainWindow, Admission::Refused},
-        AdmitCase{"destroy", "plugin:window|destroy", kMainWindow, Admission::Admitted},
+        AdmitCase{"destroy", "plugin:window|destroy", kMainWindow, Admission::Refused},
         AdmitCase{"hide", "plugin:window|hide", kMainWindow, Admission::Refused},
         AdmitCase{"create", "plugin:window|create", kMainWindow, Admission::Refused},
         AdmitCase{"create_webview_window", "plugin:webview|create_webview_window", kMainWindow,
@@ -59,10 +64,85 @@ INSTANTIATE_TEST_SUITE_P(
         AdmitCase{"prefix_case_matters", "Plugin:app|version", kMainWindow, Admission::Application}),
     testing::ParamLabel());
 
-// The framework's default sets hold 90; the window's destroy is the application's own addition.
-TEST(PermissionGrant, NinetyOneCommandsEachOnceForWindowMain) {
+// Exactly what the framework's default core sets and the opener's default set allow, by plugin,
+// and nothing the program adds: the window may be queried, not changed (closing it included).
+std::set<std::string> expected_grant() {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> by_plugin = {
+        {"app",
+         {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version",
+          "framework_version"}},
+        {"event", {"emit", "emit_to", "listen", "unlisten"}},
+        {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+        {"menu",
+         {"append",
+          "create_default",
+          "get",
+          "insert",
+          "is_checked",
+          "is_enabled",
+          "items",
+          "new",
+          "popup",
+          "prepend",
+          "remove",
+          "remove_at",
+          "set_accelerator",
+          "set_as_app_menu",
+          "set_as_help_menu_for_nsapp",
+          "set_as_window_menu",
+          "set_as_windows_menu_for_nsapp",
+          "set_checked",
+          "set_enabled",
+          "set_icon",
+          "set_text",
+          "text"}},
+        {"opener", {"open_url", "reveal_item_in_dir"}},
+        {"path",
+         {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+          "resolve_directory"}},
+        {"resources", {"close"}},
+        {"tray",
+         {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
+          "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+        {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+        {"window",
+         {"available_monitors",
+          "current_monitor",
+          "cursor_position",
+          "get_all_windows",
+          "inner_position",
+          "inner_size",
+          "internal_toggle_maximize",
+          "is_always_on_top",
+          "is_closable",
+          "is_decorated",
+          "is_enabled",
+          "is_focused",
+          "is_fullscreen",
+          "is_maximizable",
+          "is_maximized",
+          "is_minimizable",
+          "is_minimized",
+          "is_resizable",
+          "is_visible",
+          "monitor_from_point",
+          "outer_position",
+          "outer_size",
+          "primary_monitor",
+          "scale_factor",
+          "theme",
+          "title"}},
+    };
+    std::set<std::string> names;
+    for (const auto& [plugin, commands] : by_plugin)
+        for (const std::string& command : commands)
+            names.insert("plugin:" + plugin + "|" + command);
+    return names;
+}
+
+TEST(PermissionGrant, TheDefaultSetsNinetyCommandsEachOnceForWindowMain) {
     PermissionGrant grant = default_permission_grant();
-    EXPECT_EQ(grant.allowed.size(), 91u);
+    EXPECT_EQ(grant.allowed.size(), 90u);
     std::set<std::string> names;
     for (const auto& [name, entry] : grant.allowed) {
         names.insert(name);
@@ -70,7 +150,7 @@ TEST(PermissionGrant, NinetyOneCommandsEachOnceForWindowMain) {
         EXPECT_EQ(entry.window_patterns, std::vector<std::string>{"main"}) << name;
         EXPECT_TRUE(entry.webview_patterns.empty()) << name;
     }
-    EXPECT_EQ(names.size(), 91u);
+    EXPECT_EQ(names, expected_grant());
     EXPECT_EQ(command_refused("plugin:window|close"), "Command plugin:window|close not allowed");
 }
 

@@ -15,14 +15,12 @@ class FakeWindow final : public WindowCore {
   public:
     FakeWindow() : WindowCore(AppContext{}, nullptr) {}
 
-    using WindowCore::close_requested;
     using WindowCore::commands_;
 
     WindowFacts facts;
     bool has_dev_tools = true;
     int dev_tools_toggles = 0;
     int maximize_toggles = 0;
-    int destroyed = 0;
     std::vector<std::pair<std::uint64_t, std::string>> called;
 
   private:
@@ -36,7 +34,6 @@ class FakeWindow final : public WindowCore {
         return true;
     }
     void toggle_maximize() override { ++maximize_toggles; }
-    void destroy_window() override { ++destroyed; }
 };
 
 WindowFacts sample_facts() {
@@ -114,6 +111,8 @@ TEST(WindowCore, TogglesAnswerNullAndDevToolsOnlyWhereTheBuildHasThem) {
     window.has_dev_tools = false;
     EXPECT_FALSE(window.window_command("plugin:webview|internal_toggle_devtools", {}).has_value());
     EXPECT_FALSE(window.window_command("plugin:window|center", {}).has_value());
+    // Closing is the user's alone: the page has no command that closes the window.
+    EXPECT_FALSE(window.window_command("plugin:window|destroy", {}).has_value());
 }
 
 // An event reaches each page listener of its name, in the order they subscribed, and no other.
@@ -131,30 +130,6 @@ TEST(WindowCore, DeliversAnEventToEachListenerOfItsName) {
     EXPECT_EQ(window.called[0].first, 7u);
     EXPECT_EQ(window.called[1].first, 9u);
     EXPECT_NE(window.called[0].second.find(R"("line")"), std::string::npos) << window.called[0].second;
-}
-
-// A close by the user goes ahead unless the page listens for it; then the page is told, the window
-// stays, and only the page's destroy closes it.
-TEST(WindowCore, AClosePassesToThePageOnlyWhileItListens) {
-    FakeWindow window;
-    EXPECT_FALSE(window.close_requested());
-    EXPECT_TRUE(window.called.empty());
-
-    Json args = {{"event", std::string(kCloseRequestedEvent)}, {"target", {{"kind", "Any"}}}, {"handler", 4}};
-    Outcome listening = window.commands_.call("plugin:event|listen", args);
-    ASSERT_TRUE(listening.ok());
-    EXPECT_TRUE(window.close_requested());
-    ASSERT_EQ(window.called.size(), 1u);
-    EXPECT_EQ(window.called[0].first, 4u);
-    EXPECT_EQ(window.destroyed, 0);
-
-    std::optional<Outcome> destroyed = window.window_command("plugin:window|destroy", {});
-    ASSERT_TRUE(destroyed && destroyed->ok());
-    EXPECT_EQ(window.destroyed, 1);
-
-    Json unlisten = {{"event", std::string(kCloseRequestedEvent)}, {"eventId", listening.value()}};
-    ASSERT_TRUE(window.commands_.call("plugin:event|unlisten", unlisten).ok());
-    EXPECT_FALSE(window.close_requested());
 }
 
 }  // namespace

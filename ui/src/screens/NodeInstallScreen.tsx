@@ -6,7 +6,6 @@ import { useStepNavigation } from "../shell/useStepNavigation";
 import { useAppStore } from "../store/appStore";
 import { errorText } from "./errorText";
 import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
-import { LeaveInstallGuard } from "./install/LeaveInstallGuard";
 import { MirrorSection } from "./install/MirrorSection";
 import { useAutomaticSpeedTest, useMirrorConfig, useSpeedTest, useStoredMirrorChoice } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
@@ -165,8 +164,6 @@ export function NodeInstallScreen() {
           </div>
         )}
       </div>
-
-      <LeaveInstallGuard active={installing} />
 
       <div className="nodeinstall-actions">
         <button type="button" className="nodeinstall-btn nodeinstall-btn-secondary" disabled={installing} onClick={() => goToStep(1)}>

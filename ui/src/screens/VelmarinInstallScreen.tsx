@@ -6,7 +6,6 @@ import { useStepNavigation } from "../shell/useStepNavigation";
 import { useAppStore } from "../store/appStore";
 import { errorText } from "./errorText";
 import { LogBox, logEntry, ProgressPanel } from "./install/InstallFeed";
-import { LeaveInstallGuard } from "./install/LeaveInstallGuard";
 import { MirrorSection } from "./install/MirrorSection";
 import { useAutomaticSpeedTest, useMirrorConfig, useScreenMirrorChoice, useSpeedTest } from "./install/mirrors";
 import { useInstallEvents } from "./install/useInstallEvents";
@@ -131,8 +130,6 @@ export function VelmarinInstallScreen() {
         )}
         {logs.length > 0 && <LogBox prefix="vlinstall" logs={logs} />}
       </div>
-
-      <LeaveInstallGuard active={installing} />
 
       <div className="vlinstall-actions">
         <button

@@ -144,7 +144,6 @@ WebWindow::WebWindow(AppContext context, std::unique_ptr<CommandHandler> handler
     }
     if (settings.background) paint_background(window_, view_, *settings.background);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    g_signal_connect(window_, "delete-event", G_CALLBACK(&WebWindow::on_delete_event), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_window_destroy), this);
 
     webkit_web_view_load_uri(view_, std::string(kAppRootUrl).c_str());
@@ -283,14 +282,6 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
 
 void WebWindow::on_view_close(WebKitWebView*, gpointer self) {
     gtk_widget_destroy(static_cast<WebWindow*>(self)->window_);
-}
-
-gboolean WebWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
-    return static_cast<WebWindow*>(self)->close_requested() ? TRUE : FALSE;
-}
-
-void WebWindow::destroy_window() {
-    gtk_widget_destroy(window_);
 }
 
 void WebWindow::on_window_destroy(GtkWidget*, gpointer self) {

@@ -28,7 +28,6 @@ class WebWindow final : public WindowCore {
     WindowFacts window_facts() override;
     bool toggle_dev_tools() override;
     void toggle_maximize() override;
-    void destroy_window() override;
 
     static void on_app_scheme(WebKitURISchemeRequest* request, gpointer self);
     static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
@@ -38,7 +37,6 @@ class WebWindow final : public WindowCore {
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_view_close(WebKitWebView* view, gpointer self);
-    static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void on_window_destroy(GtkWidget* widget, gpointer self);
     static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                       gpointer self);

@@ -415,9 +415,6 @@ LRESULT HostWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_SETFOCUS:
             if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
             return 0;
-        case WM_CLOSE:
-            if (close_requested()) return 0;
-            break;
         case WM_DESTROY:
             // Closing the window ends the program at once, before the web view is torn down.
             handler_->window_closed();
@@ -471,10 +468,6 @@ bool HostWindow::toggle_dev_tools() {
     if (!dev_tools_ || !view_) return false;
     view_->OpenDevToolsWindow();
     return true;
-}
-
-void HostWindow::destroy_window() {
-    DestroyWindow(window_);
 }
 
 void HostWindow::toggle_maximize() {

@@ -41,7 +41,6 @@ class HostWindow final : public WindowCore {
     WindowFacts window_facts() override;
     bool toggle_dev_tools() override;
     void toggle_maximize() override;
-    void destroy_window() override;
 
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);

@@ -55,7 +55,8 @@ std::vector<std::string> merge_path_lists(const std::vector<std::string>& lists,
         for (const auto& piece : split(list, separator)) {
             std::string entry = trim_unicode(piece);
             if (entry.empty()) continue;
-            if (seen.insert(fold_case(entry)).second) kept.push_back(std::move(entry));
+            // Lower-cased, not folded: "Straße" and "STRASSE" are two folders to the file system.
+            if (seen.insert(lower_case(entry)).second) kept.push_back(std::move(entry));
         }
     }
     return kept;

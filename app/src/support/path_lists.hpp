@@ -9,7 +9,7 @@
 namespace velmarinx {
 
 // Pure operations on search-path texts ("a:b:c" on Linux, "a;b;c" on Windows). Entries are
-// compared after Unicode trimming, without regard to case (full case folding).
+// compared after Unicode trimming, without regard to case.
 
 // Looks a variable up by name for %NAME% expansion; none when it is not set.
 using VariableLookup = std::function<std::optional<std::string>(std::string_view name)>;
@@ -18,8 +18,8 @@ using VariableLookup = std::function<std::optional<std::string>(std::string_view
 // value (not scanned again), anything else (unset name, no closing "%") stays as written.
 std::string expand_percent_references(std::string_view text, const VariableLookup& lookup);
 
-// The entries of `lists`, in order, each trimmed; empty ones and later duplicates dropped, the
-// first spelling kept.
+// The entries of `lists`, in order, each trimmed; empty ones and later duplicates (the same text
+// once lower-cased, full Unicode lower case) dropped, the first spelling kept.
 std::vector<std::string> merge_path_lists(const std::vector<std::string>& lists, char separator);
 
 // The folders of `folders`, in their order, that are not yet an entry of `path_value`: a folder

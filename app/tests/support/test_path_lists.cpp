@@ -60,12 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"FinalSeparatorDiffers", {"C:\\Tools;C:\\Tools\\", "", ""}, "C:\\Tools;C:\\Tools\\"},
         MergeCase{"CurrentOnlyGoesLast", {"C:\\M", "C:\\U", "C:\\New;C:\\M"}, "C:\\M;C:\\U;C:\\New"},
         MergeCase{"TrimmedAndEmptyDropped", {" C:\\A ;; ;", "\tC:\\B", "C:\\a"}, "C:\\A;C:\\B"},
-        MergeCase{"UnicodeFolding",
+        // Lower case, not case folding: "ß" and "ss" stay apart, "Σ" and "σ" meet.
+        MergeCase{"UnicodeLowerCase",
                   {"C:\\Stra\xC3\x9F"
-                   "e",
-                   "", "C:\\STRASSE;C:\\\xCE\xA3"},
+                   "e;C:\\\xCE\xA3",
+                   "",
+                   "C:\\STRASSE;C:\\\xCF\x83;C:\\STRA\xC3\x9F"
+                   "E"},
                   "C:\\Stra\xC3\x9F"
-                  "e;C:\\\xCE\xA3"}),
+                  "e;C:\\\xCE\xA3;C:\\STRASSE"}),
     testing::ParamLabel());
 
 struct AddCase {

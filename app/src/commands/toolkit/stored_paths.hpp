@@ -10,7 +10,7 @@ namespace velmarinx {
 // Rebuilds PATH from the machine's Path, the user's stored Path and the current PATH, in that
 // order: %NAME% references in the stored values expanded where the platform stores them so
 // (PlatformProfile::stored_paths_hold_percent_references), entries trimmed, empty ones and
-// duplicates (compared by full case folding, first spelling kept) dropped; one write. When
+// duplicates (compared lower-cased, first spelling kept) dropped; one write. When
 // neither stored value holds anything, PATH is left exactly as it was. Never fails.
 void refresh_path_from_stored_paths(const CommandContext& context);
 

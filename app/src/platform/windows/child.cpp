@@ -89,12 +89,24 @@ std::string own_folder() {
     return utf8_from_path(std::filesystem::path(buffer).parent_path());
 }
 
-// Where a bare program name is looked for, as CreateProcess would after the child's own PATH:
-// this program's folder, the system folder, the Windows folder, then our own PATH.
-std::string program_search_path(const std::string& child_path, const Environment& base) {
-    return join({child_path, own_folder(), system_folder(GetSystemDirectoryW),
-                 system_folder(GetWindowsDirectoryW), base.path()},
-                ";");
+// Whether the child is given a PATH of its own, rather than ours.
+bool overrides_path(const ChildCommand& command) {
+    for (const auto& [name, value] : command.environment)
+        if (upper(wide_from_utf8(name)) == L"PATH") return true;
+    return false;
+}
+
+// Where a bare program name is looked for: the PATH the child is given, when it is given one;
+// then, as CreateProcess would, this program's folder, the system folder and the Windows folder;
+// then our own PATH. A child that keeps our PATH finds the system's programs before any folder on
+// it.
+std::string program_search_path(const ChildCommand& command, const Variables& variables,
+                                const Environment& base) {
+    std::vector<std::string> folders;
+    if (overrides_path(command)) folders.push_back(variable(variables, L"PATH", ""));
+    folders.insert(folders.end(), {own_folder(), system_folder(GetSystemDirectoryW),
+                                   system_folder(GetWindowsDirectoryW), base.path()});
+    return join(folders, ";");
 }
 
 bool is_file(const std::string& path) {
@@ -274,10 +286,8 @@ Child start_child(const ChildCommand& command, const Environment& base, HANDLE e
         if (contains_nul(argument)) throw ProcessError("nul byte found in provided data");
     const Variables variables = child_variables(command, base);
 
-    // The program is looked up on the PATH the child will have before ours.
-    auto resolved =
-        windows::find_executable(command.program, program_search_path(variable(variables, L"PATH", ""), base),
-                                 variable(variables, L"PATHEXT", ""), is_file);
+    auto resolved = windows::find_executable(command.program, program_search_path(command, variables, base),
+                                             variable(variables, L"PATHEXT", ""), is_file);
     if (!resolved) throw ProcessError("program not found");
     // Named as the file that runs: "velmarin.CMD." starts velmarin.CMD, under cmd.exe.
     resolved = windows::as_opened(*resolved);

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "platform/windows/wide_text.hpp"
+#include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
 namespace velmarinx {
@@ -28,7 +29,7 @@ WindowsFolders::WindowsFolders(std::shared_ptr<const Environment> environment)
 
 std::optional<std::filesystem::path> WindowsFolders::absolute_variable(const char* name) const {
     auto value = environment_->get(name);
-    if (!value || value->empty()) return std::nullopt;
+    if (!value || value->empty() || !is_valid_utf8(*value)) return std::nullopt;
     std::filesystem::path folder = path_from_utf8(*value);
     if (!folder.is_absolute()) return std::nullopt;
     return folder;
@@ -41,7 +42,10 @@ std::optional<std::filesystem::path> WindowsFolders::home() const {
 
 std::optional<std::filesystem::path> WindowsFolders::data_dir() const {
     if (auto folder = absolute_variable("LOCALAPPDATA")) return folder;
-    return known_folder(FOLDERID_LocalAppData);
+    // Where Windows puts it inside the profile, the same folder the installers fall back to.
+    auto profile = home();
+    if (!profile) return std::nullopt;
+    return *profile / L"AppData" / L"Local";
 }
 
 std::optional<std::filesystem::path> WindowsFolders::config_dir() const {

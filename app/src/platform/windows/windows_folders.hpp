@@ -7,10 +7,11 @@
 
 namespace velmarinx {
 
-// home: USERPROFILE, data: LOCALAPPDATA, config: APPDATA, each when set to an absolute path (so
-// tests can point them at temporary folders), else the known folder the system keeps (Profile,
-// LocalAppData, RoamingAppData). Temporary files: "velmarinx" in the user's temporary folder
-// (TEMP, TMP, else the system's), which Windows already keeps private to the user.
+// home: USERPROFILE, data: LOCALAPPDATA, config: APPDATA, each when set to an absolute path in
+// valid text (so tests can point them at temporary folders); else home and config are the known
+// folders the system keeps (Profile, RoamingAppData) and data is AppData\Local inside home. Temporary files:
+// "velmarinx" in the user's temporary folder (TEMP, TMP, else the system's), which Windows already keeps
+// private to the user.
 class WindowsFolders final : public KnownFolders {
   public:
     explicit WindowsFolders(std::shared_ptr<const Environment> environment);

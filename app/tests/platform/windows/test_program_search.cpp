@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "platform/executable_search.hpp"
 #include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
@@ -19,6 +22,24 @@ TEST(WindowsProgramSearch, BareNameAlsoFoundBesideTheProgramAndInTheSystemFolder
     command.args({"args", "found"});
     command.env("PATH", utf8_from_path(empty.path()));
     RunResult result = run_and_capture(command, SnapshotEnvironment(read_process_environment()));
+    ASSERT_TRUE(result.success()) << result.err;
+    EXPECT_EQ(result.out, "found\n");
+}
+
+// A child that keeps this program's PATH finds a bare name beside the program (and in the system
+// folders) before any folder on that PATH: the unusable program of the same name there is not
+// the one started.
+TEST(WindowsProgramSearch, ChildWithOurPathFindsTheProgramsFolderFirst) {
+    testing::TempDir on_path;
+    testing::write_file(on_path / "velmarinx-fake-tool.exe", "not a program");
+    std::map<std::string, std::string> variables;
+    for (auto& [name, value] : read_process_environment())
+        if (lower_ascii(name) != "path") variables.emplace(name, value);
+    variables.emplace("PATH", utf8_from_path(on_path.path()));
+    ChildCommand command;
+    command.program = "velmarinx-fake-tool";
+    command.args({"args", "found"});
+    RunResult result = run_and_capture(command, SnapshotEnvironment(variables));
     ASSERT_TRUE(result.success()) << result.err;
     EXPECT_EQ(result.out, "found\n");
 }

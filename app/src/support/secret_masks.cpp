@@ -1,17 +1,64 @@
 #include "support/secret_masks.hpp"
 
-#include "support/text.hpp"
+#include <algorithm>
+#include <vector>
 
 namespace velmarinx {
 
-std::string mask_secret(std::string text, std::string_view secret, std::string_view mask) {
-    if (secret.size() < kShortestMaskedSecret) return text;
-    return replace_every(std::move(text), secret, mask);
+namespace {
+
+// A stretch of a text to mask: [begin, end).
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Every stretch of `text` that holds `secret` or, when the text was cut, the piece of it left at
+// the end; in order, overlapping stretches joined. Stretches that only touch stay apart, so two
+// secrets side by side read as two masks.
+std::vector<Span> secret_spans(std::string_view text, std::string_view secret, TextCut cut) {
+    std::vector<Span> spans;
+    auto add = [&spans](Span span) {
+        if (!spans.empty() && span.begin < spans.back().end)
+            spans.back().end = std::max(spans.back().end, span.end);
+        else
+            spans.push_back(span);
+    };
+    for (std::size_t at = text.find(secret); at != std::string_view::npos; at = text.find(secret, at + 1))
+        add({at, at + secret.size()});
+    if (cut == TextCut::AtEnd) {
+        // Starts after every whole occurrence's start, so the order holds.
+        for (std::size_t piece = std::min(secret.size() - 1, text.size()); piece > 0; --piece) {
+            if (text.ends_with(secret.substr(0, piece))) {
+                add({text.size() - piece, text.size()});
+                break;
+            }
+        }
+    }
+    return spans;
 }
 
-std::string without_token(std::string text, const std::optional<std::string>& token) {
+}  // namespace
+
+std::string mask_secret(std::string text, std::string_view secret, std::string_view mask, TextCut cut) {
+    if (secret.size() < kShortestMaskedSecret) return text;
+    const std::vector<Span> spans = secret_spans(text, secret, cut);
+    if (spans.empty()) return text;
+    std::string masked;
+    masked.reserve(text.size());
+    std::size_t done = 0;
+    for (const Span& span : spans) {
+        masked.append(text, done, span.begin - done);
+        masked.append(mask);
+        done = span.end;
+    }
+    masked.append(text, done, std::string::npos);
+    return masked;
+}
+
+std::string without_token(std::string text, const std::optional<std::string>& token, TextCut cut) {
     if (!token) return text;
-    return mask_secret(std::move(text), *token, kTokenMask);
+    return mask_secret(std::move(text), *token, kTokenMask, cut);
 }
 
 namespace {

@@ -15,9 +15,15 @@ namespace velmarinx {
 // them, and garble the text without hiding anything.
 inline constexpr std::size_t kShortestMaskedSecret = 8;
 
-// `text` with every occurrence of `secret` replaced by `mask`; unchanged for a secret shorter than
-// kShortestMaskedSecret bytes.
-std::string mask_secret(std::string text, std::string_view secret, std::string_view mask);
+// Whether a text is the start of a longer one cut off at a limit: a secret the cut went through
+// leaves a piece of itself at the text's end, which is masked as the whole secret is.
+enum class TextCut { None, AtEnd };
+
+// `text` with every occurrence of `secret` replaced by `mask`, and, for a text cut at its end, the
+// longest start of `secret` the text ends with; occurrences that overlap are masked as one.
+// Unchanged for a secret shorter than kShortestMaskedSecret bytes.
+std::string mask_secret(std::string text, std::string_view secret, std::string_view mask,
+                        TextCut cut = TextCut::None);
 
 // What stands in a text for the gateway's access token, as the page masks it.
 inline constexpr std::string_view kTokenMask = "********";
@@ -25,7 +31,8 @@ inline constexpr std::string_view kTokenMask = "********";
 // `text` with every occurrence of the token masked; unchanged without a token or with one shorter
 // than 8 bytes. The gateway's log and Velmarin's reports may quote its settings, the token among
 // them, and those texts are shown on screen.
-std::string without_token(std::string text, const std::optional<std::string>& token);
+std::string without_token(std::string text, const std::optional<std::string>& token,
+                          TextCut cut = TextCut::None);
 
 // `text` with every occurrence of `secret` blanked out as "***", also without the blanks a server
 // drops around a header's value; secrets shorter than 8 bytes are left alone, since they would

@@ -24,6 +24,34 @@ TEST(SecretMasks, MaskEveryOccurrenceOfATokenOf8BytesOrMore) {
         EXPECT_EQ(without_token(text, token), masked) << text;
 }
 
+// A text cut at a limit may end inside a token: the piece left there is masked as the token is,
+// whatever was masked before it; an uncut text ending as a token begins is left as it is.
+TEST(SecretMasks, TheTokensPieceAtTheCutOfATextIsMasked) {
+    const std::string token = "tok-1234abcd";
+    struct Case {
+        std::string text;
+        TextCut cut;
+        std::string masked;
+    };
+    const std::vector<Case> cases = {
+        {"a tok-1234ab", TextCut::AtEnd, "a ********"},
+        {"a tok-1234ab", TextCut::None, "a tok-1234ab"},
+        {"tok-1234abcd a tok-1", TextCut::AtEnd, "******** a ********"},
+        {"tok-1234abcd a t", TextCut::AtEnd, "******** a ********"},
+        {"a tok-1234abcd", TextCut::AtEnd, "a ********"},
+        {"a tok-1234abcdtok", TextCut::AtEnd, "a ****************"},
+        {"a tok-2", TextCut::AtEnd, "a tok-2"},
+        {"", TextCut::AtEnd, ""},
+    };
+    for (const auto& [text, cut, masked] : cases)
+        EXPECT_EQ(without_token(text, token, cut), masked) << text;
+    // A token that repeats its own start: a piece at the cut that begins inside a whole token
+    // leaves no part of it in the clear, nor do overlapping occurrences.
+    const std::string repeating = "abcXXabc";
+    EXPECT_EQ(without_token("= abcXXabcXXab", repeating, TextCut::AtEnd), "= ********");
+    EXPECT_EQ(without_token("= abcXXabcXXabc", repeating, TextCut::None), "= ********");
+}
+
 TEST(SecretMasks, SecretsAreBlankedOutOfTexts) {
     EXPECT_EQ(without_secret("Incorrect API key provided: sk-0123456789 (sk-0123456789)", "sk-0123456789"),
               "Incorrect API key provided: *** (***)");

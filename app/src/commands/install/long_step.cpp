@@ -16,15 +16,17 @@ Failure<LongStepFailure> step_failed(std::string text) {
 
 Result<void, LongStepFailure> run_child_with_timeout(const ProcessRunner& processes,
                                                      const ChildCommand& command, EventSink& window,
-                                                     std::string_view stage, const TimeLimits& limits) {
+                                                     std::string_view stage, const TimeLimits& limits,
+                                                     const LineMask& mask) {
     ChildCommand piped = command;
     piped.stdout_setting = StreamSetting::Pipe;
     piped.stderr_setting = StreamSetting::Pipe;
 
     KeptErrorOutput kept;
     auto on_line = [&](OutputStream stream, const std::string& line) {
-        emit_log(window, stage, line);
-        if (stream == OutputStream::Err) kept.add_line(line);
+        const std::string shown = mask ? mask(line) : line;
+        emit_log(window, stage, shown);
+        if (stream == OutputStream::Err) kept.add_line(shown);
     };
     RunOptions options;
     options.time_limit = limits.scaled(kLongStepLimit);

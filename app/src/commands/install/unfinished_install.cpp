@@ -22,12 +22,17 @@ std::optional<fs::path> mark_file(const KnownFolders& folders) {
     return *data / path_from_utf8(kAppIdentifier) / "unfinished-install";
 }
 
+// The longest mark: the name of an install, with room for a line end.
+constexpr std::size_t kMarkMaxBytes = 64;
+
+// Only a regular file at the mark's own name is one: a link or a named pipe put there is read as
+// no mark, and opening the name never waits.
 std::optional<InstallKind> read_mark(const KnownFolders& folders) {
     auto file = mark_file(folders);
     if (!file) return std::nullopt;
-    auto text = read_whole_file(*file);
-    if (!text) return std::nullopt;
-    return install_kind_named(trim_unicode(*text));
+    auto text = read_regular_file(*file, kMarkMaxBytes, LinkAtName::Refuse);
+    if (!text || !text.value() || text.value()->size() > kMarkMaxBytes) return std::nullopt;
+    return install_kind_named(trim_unicode(*text.value()));
 }
 
 // The archives an install downloads into the temporary folder; one cut off mid-download is
@@ -63,7 +68,9 @@ UnfinishedInstallMark::UnfinishedInstallMark(const KnownFolders& folders, Instal
         if (folder == folder.parent_path()) break;
     }
     fs::create_directories(file->parent_path(), ignored);
-    if (write_whole_file(*file, install_kind_name(kind))) file_ = std::move(file);
+    // Made anew: whatever another program put at the name (a link, say) is taken away, not
+    // written through.
+    if (write_fresh_file(*file, install_kind_name(kind))) file_ = std::move(file);
 }
 
 UnfinishedInstallMark::~UnfinishedInstallMark() {

@@ -15,6 +15,7 @@
 #include "commands/install/registry_address.hpp"
 #include "commands/install/registry_credentials.hpp"
 #include "commands/install/secret_hiding_sink.hpp"
+#include "commands/install/seen_gateway_tokens.hpp"
 #include "commands/install/unfinished_install.hpp"
 #include "commands/toolkit/augmented_path.hpp"
 #include "commands/toolkit/bounded_tool_run.hpp"
@@ -71,8 +72,8 @@ class GitConfigFile {
 
 class VelmarinInstall : InstallSteps {
   public:
-    VelmarinInstall(const CommandContext& context, EventSink& window)
-        : InstallSteps(context, window, kVelmarinStage) {}
+    VelmarinInstall(const CommandContext& context, EventSink& window, SeenGatewayTokens& tokens)
+        : InstallSteps(context, window, kVelmarinStage), tokens_(tokens) {}
 
     Outcome run(const std::string& registry) {
         progress(0, "Starting Velmarin installation...");
@@ -115,6 +116,15 @@ class VelmarinInstall : InstallSteps {
     }
 
   private:
+    // npm's lines with the token masked before they are shown and before the error text quotes
+    // the end of them; a line cut at the limit may end inside the token.
+    LineMask masked_line() const {
+        return [&tokens = tokens_](std::string line) {
+            const TextCut cut = line.size() >= kOutputLineLimit ? TextCut::AtEnd : TextCut::None;
+            return tokens.masked(std::move(line), cut);
+        };
+    }
+
     Result<void> ensure_git() {
         if (query_tool_version(context_, "git").available) {
             log("Git detected.");
@@ -175,7 +185,9 @@ class VelmarinInstall : InstallSteps {
 
             auto ran = run_child_with_timeout(*context_.os.processes,
                                               install_child(registry, npm_path, omit_optional, pairs, config),
-                                              window_, kVelmarinStage, context_.limits);
+                                              window_, kVelmarinStage, context_.limits, masked_line());
+            // The attempt's scripts may have written a configuration with a token of its own.
+            tokens_.look_again();
             if (ran) return {};
             if (ran.error().kind == LongStepFailure::Kind::NotStarted)
                 return Failure{"Failed to install velmarin: " + ran.error().text};
@@ -258,6 +270,8 @@ class VelmarinInstall : InstallSteps {
         const Json* value = member_at(listed, {"dependencies", "velmarin", "version"});
         return value != nullptr && value->is_string() ? value->get<std::string>() : "unknown";
     }
+
+    SeenGatewayTokens& tokens_;
 };
 
 }  // namespace
@@ -272,12 +286,14 @@ Outcome install_velmarin(const CommandCall& call) {
     if (!operations) return Outcome::failure(operations.error());
     UnfinishedInstallMark mark(*call.context.os.folders, InstallKind::Velmarin);
     // Credentials in the address reach npm alone: npm and Git print the address in their output
-    // and errors, which go to the page as log lines and as the error text.
-    auto hide = [&address = registry.value()](std::string text) {
-        return without_registry_credentials(std::move(text), address);
+    // and errors, which go to the page as log lines and as the error text. Velmarin's scripts may
+    // print its configuration, the gateway's token in it.
+    SeenGatewayTokens tokens(call.context);
+    auto hide = [&address = registry.value(), &tokens](std::string text) {
+        return tokens.masked(without_registry_credentials(std::move(text), address));
     };
     SecretHidingSink events(call.window, hide);
-    Outcome outcome = VelmarinInstall(call.context, events).run(registry.value());
+    Outcome outcome = VelmarinInstall(call.context, events, tokens).run(registry.value());
     if (outcome.ok()) return outcome;
     return Outcome::failure(hide(outcome.error()));
 }

@@ -1,7 +1,5 @@
 #include "commands/toolkit/velmarin_cli.hpp"
 
-#include <algorithm>
-
 #include "commands/toolkit/bounded_tool_run.hpp"
 #include "commands/toolkit/gateway_token.hpp"
 #include "commands/toolkit/stored_paths.hpp"
@@ -10,24 +8,6 @@
 #include "support/text.hpp"
 
 namespace velmarinx {
-
-namespace {
-
-// One kept output with `token` masked: each occurrence, and, when the output was cut at the
-// limit, a piece of the token left at its end.
-void mask_kept_output(std::string& output, const std::optional<std::string>& token) {
-    if (!token || token->size() < kShortestMaskedSecret) return;
-    output = without_token(std::move(output), token);
-    if (output.size() < kKeptOutputLimit) return;
-    for (std::size_t piece = std::min(token->size() - 1, output.size()); piece > 0; --piece) {
-        if (output.compare(output.size() - piece, piece, *token, 0, piece) == 0) {
-            output.replace(output.size() - piece, piece, kTokenMask);
-            return;
-        }
-    }
-}
-
-}  // namespace
 
 Result<void> find_velmarin(const CommandContext& context) {
     refresh_path_from_stored_paths(context);
@@ -53,8 +33,11 @@ ProcessResult<RunResult> run_velmarin(const CommandContext& context, const std::
     if (!run) return run;
     const auto token_after = gateway_token(context);
     for (std::string* output : {&run.value().out, &run.value().err}) {
-        mask_kept_output(*output, token_before);
-        if (token_after != token_before) mask_kept_output(*output, token_after);
+        // Cut at the limit, an output may end inside the token: whether it was is read before the
+        // masks change its length.
+        const TextCut cut = output->size() >= kKeptOutputLimit ? TextCut::AtEnd : TextCut::None;
+        *output = without_token(std::move(*output), token_before, cut);
+        if (token_after != token_before) *output = without_token(std::move(*output), token_after, cut);
     }
     return run;
 }

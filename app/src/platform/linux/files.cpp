@@ -43,12 +43,14 @@ int copy_all(int from, int to) {
 
 }  // namespace
 
-Result<std::optional<std::string>> read_regular_file(const std::filesystem::path& file,
-                                                     std::size_t max_bytes) {
+Result<std::optional<std::string>> read_regular_file(const std::filesystem::path& file, std::size_t max_bytes,
+                                                     LinkAtName link) {
     // O_NONBLOCK: a named pipe opened for reading would otherwise wait for a writer for ever.
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const int no_link = link == LinkAtName::Refuse ? O_NOFOLLOW : 0;
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | no_link));
     if (!fd.valid()) {
         if (errno == ENOENT) return std::optional<std::string>();
+        if (errno == ELOOP && no_link != 0) return Failure{std::string("a link, not a regular file")};
         return Failure{std::string(std::strerror(errno))};
     }
     struct stat info {};
@@ -75,6 +77,17 @@ Result<void> write_whole_file(const std::filesystem::path& file, std::string_vie
     if (int error = write_all(fd.get(), content)) return Failure{std::string(std::strerror(error))};
     if (::close(fd.release()) != 0) return Failure{std::string(std::strerror(errno))};
     return {};
+}
+
+Result<void> write_fresh_file(const std::filesystem::path& file, std::string_view content) {
+    auto opened = open_fresh_file(file);
+    if (!opened) return Failure{opened.error()};
+    int error = write_all(opened.value().get(), content);
+    if (error == 0 && ::close(opened.value().release()) != 0) error = errno;
+    if (error == 0) return {};
+    opened.value().reset();
+    ::unlink(file.c_str());
+    return Failure{std::string(std::strerror(error))};
 }
 
 Result<void> copy_to_fresh_file(const std::filesystem::path& source, const std::filesystem::path& target) {

@@ -11,8 +11,12 @@ namespace velmarinx {
 // else ~/.local/share. config: $XDG_CONFIG_HOME when absolute, else ~/.config. Temporary files:
 // "velmarinx/tmp" in the user's cache folder ($XDG_CACHE_HOME when absolute, else ~/.cache),
 // created with mode 0700 (the folders above it too, where missing); an existing one is used only
-// when it is a folder (not a link) of this user's with mode 0700. Not in /tmp, where another user
-// could take a predictable name first; not in $XDG_RUNTIME_DIR, too small for a Node.js archive.
+// when it is a folder (not a link) of this user's with mode 0700. The folders it is reached
+// through are checked too, since whoever can write in one can swap what is below it: the cache
+// folder must be this user's (or the system's) and closed to other users' writes unless sticky,
+// and "velmarinx" a folder (not a link) of this user's that only this user can write in. Not in
+// /tmp, where another user could take a predictable name first; not in $XDG_RUNTIME_DIR, too
+// small for a Node.js archive.
 class XdgFolders final : public KnownFolders {
   public:
     explicit XdgFolders(std::shared_ptr<const Environment> environment);

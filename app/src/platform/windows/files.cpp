@@ -9,8 +9,8 @@
 
 namespace velmarinx {
 
-Result<std::optional<std::string>> read_regular_file(const std::filesystem::path& file,
-                                                     std::size_t max_bytes) {
+Result<std::optional<std::string>> read_regular_file(const std::filesystem::path& file, std::size_t max_bytes,
+                                                     LinkAtName link) {
     const DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -18,12 +18,25 @@ Result<std::optional<std::string>> read_regular_file(const std::filesystem::path
             return std::optional<std::string>();
         return Failure{windows::system_error_text(error)};
     }
+    const bool refuse_link = link == LinkAtName::Refuse;
+    const std::string a_link = "a link, not a regular file";
+    if (refuse_link && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Failure{a_link};
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure{windows::system_error_text(ERROR_DIRECTORY)};
+    // Opened as the link itself where links are refused: one put there since the look above is
+    // seen on the handle, not followed.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (refuse_link ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     windows::UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_READ,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                             OPEN_EXISTING, flags, nullptr));
     if (!handle.valid()) return Failure{windows::last_error_text()};
     if (GetFileType(handle.get()) != FILE_TYPE_DISK) return Failure{std::string("not a regular file")};
+    if (refuse_link) {
+        BY_HANDLE_FILE_INFORMATION opened{};
+        if (!GetFileInformationByHandle(handle.get(), &opened)) return Failure{windows::last_error_text()};
+        if (opened.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Failure{a_link};
+        if (opened.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            return Failure{windows::system_error_text(ERROR_DIRECTORY)};
+    }
     std::string bytes;
     char buffer[64 * 1024];
     while (bytes.size() <= max_bytes) {
@@ -50,6 +63,25 @@ Result<void> write_whole_file(const std::filesystem::path& file, std::string_vie
         content.remove_prefix(written);
     }
     if (!CloseHandle(handle.release())) return Failure{windows::last_error_text()};
+    return {};
+}
+
+Result<void> write_fresh_file(const std::filesystem::path& file, std::string_view content) {
+    auto opened = windows::open_fresh_file(file);
+    if (!opened) return Failure{opened.error()};
+    auto failed = [&](DWORD error) -> Result<void> {
+        opened.value() = windows::UniqueHandle();
+        DeleteFileW(file.c_str());
+        return Failure{windows::system_error_text(error)};
+    };
+    while (!content.empty()) {
+        DWORD piece = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(opened.value().get(), content.data(), piece, &written, nullptr))
+            return failed(GetLastError());
+        content.remove_prefix(written);
+    }
+    if (!CloseHandle(opened.value().release())) return failed(GetLastError());
     return {};
 }
 

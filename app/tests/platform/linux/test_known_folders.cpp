@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/linux/xdg_folders.hpp"
+#include "testing/param_label.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace velmarinx {
@@ -46,7 +48,10 @@ TEST(KnownFolders, HomeFallsBackToThePasswordDatabase) {
 class PrivateTempDir : public ::testing::Test {
   protected:
     // The folder above it is there, as after an earlier run: the cases plant things in it.
-    PrivateTempDir() { std::filesystem::create_directory(root / "velmarinx"); }
+    PrivateTempDir() {
+        std::filesystem::create_directory(root / "velmarinx");
+        std::filesystem::permissions(root / "velmarinx", std::filesystem::perms::owner_all);
+    }
 
     TempDir root;
     XdgFolders folders = folders_with({{"XDG_CACHE_HOME", root.path().string()}});
@@ -179,6 +184,97 @@ TEST_F(PrivateTempDir, NothingButAFolderIsTakenUnderTheName) {
         std::filesystem::remove(expected);
     }
 }
+
+// Whoever can write in a folder the temporary folder is reached through can swap what is below
+// it between our check and our use: in a shared cache folder, another user may have made
+// "velmarinx" first.
+struct FolderAbove {
+    std::string label;
+    std::function<void(const std::filesystem::path& cache)> plant;
+    // The refusal, after the cache folder's path; empty when the temporary folder is had.
+    std::string refusal;
+    bool needs_root = false;  // to give a folder to another user
+};
+
+class FoldersAboveIt : public PrivateTempDir, public ::testing::WithParamInterface<FolderAbove> {};
+
+TEST_P(FoldersAboveIt, AreCheckedFromTheCacheFolderDown) {
+    if (GetParam().needs_root && ::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder away";
+    GetParam().plant(root.path());
+    auto made = folders.private_temp_dir();
+    if (GetParam().refusal.empty()) {
+        ASSERT_TRUE(made.ok()) << made.error();
+        EXPECT_EQ(made.value(), expected);
+        return;
+    }
+    ASSERT_FALSE(made.ok()) << "accepted " << made.value();
+    EXPECT_EQ(made.error(), root.path().string() + GetParam().refusal);
+    // Nothing is made in a folder that is refused.
+    EXPECT_FALSE(std::filesystem::exists(root / "elsewhere/tmp"));
+    if (!std::filesystem::is_symlink(root / "velmarinx")) {
+        EXPECT_FALSE(std::filesystem::exists(expected));
+    }
+}
+
+void set_mode(const std::filesystem::path& path, mode_t mode) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+void give_away(const std::filesystem::path& path) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FoldersAboveIt,
+    ::testing::Values(
+        FolderAbove{"own_folder_open_to_all",
+                    [](const std::filesystem::path& cache) { set_mode(cache / "velmarinx", 0777); },
+                    "/velmarinx has mode 0777 and other users can replace what is in it"},
+        FolderAbove{"own_folder_group_writable",
+                    [](const std::filesystem::path& cache) { set_mode(cache / "velmarinx", 0770); },
+                    "/velmarinx has mode 0770 and other users can replace what is in it"},
+        FolderAbove{"own_folder_sticky_and_open_to_all",
+                    [](const std::filesystem::path& cache) { set_mode(cache / "velmarinx", 01777); },
+                    "/velmarinx has mode 1777 and other users can replace what is in it"},
+        FolderAbove{"own_folder_readable_by_all",
+                    [](const std::filesystem::path& cache) { set_mode(cache / "velmarinx", 0755); }, ""},
+        FolderAbove{"own_folder_made_by_another_user",
+                    [](const std::filesystem::path& cache) {
+                        set_mode(cache / "velmarinx", 0777);
+                        give_away(cache / "velmarinx");
+                    },
+                    "/velmarinx is not a folder owned by this user", true},
+        FolderAbove{"own_folder_a_link",
+                    [](const std::filesystem::path& cache) {
+                        std::filesystem::remove(cache / "velmarinx");
+                        std::filesystem::create_directory(cache / "elsewhere");
+                        set_mode(cache / "elsewhere", 0700);
+                        std::filesystem::create_directory_symlink(cache / "elsewhere", cache / "velmarinx");
+                    },
+                    "/velmarinx is a link or a file, not a folder"},
+        FolderAbove{"cache_folder_open_to_all",
+                    [](const std::filesystem::path& cache) { set_mode(cache, 0777); },
+                    " has mode 0777 and other users can replace what is in it"},
+        // As /tmp: others may make names in it, but not rename or remove ours.
+        FolderAbove{"cache_folder_sticky_and_open_to_all",
+                    [](const std::filesystem::path& cache) { set_mode(cache, 01777); }, ""},
+        // Where each user has a group of their own, folders other programs make are often so.
+        FolderAbove{"cache_folder_writable_by_the_users_own_group",
+                    [](const std::filesystem::path& cache) {
+                        ASSERT_EQ(::chown(cache.c_str(), ::getuid(), ::getgid()), 0);
+                        set_mode(cache, 0775);
+                    },
+                    ""},
+        FolderAbove{"cache_folder_writable_by_another_group",
+                    [](const std::filesystem::path& cache) {
+                        ASSERT_EQ(::chown(cache.c_str(), ::getuid(), 65534), 0);
+                        set_mode(cache, 0775);
+                    },
+                    " has mode 0775 and other users can replace what is in it", true},
+        FolderAbove{"cache_folder_of_another_user",
+                    [](const std::filesystem::path& cache) { give_away(cache); },
+                    " is not a folder owned by this user", true}),
+    testing::ParamLabel());
 
 TEST_F(PrivateTempDir, LinkPlantedUnderTheNameIsRefused) {
     std::filesystem::create_directory(root / "elsewhere");

@@ -64,7 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
                    velmarin_doctor,
                    {{"doctor", {{"stdout", std::string(65536 - 5, 'x') + kToken}}}},
                    true,
-                   std::string(65536 - 5, 'x') + "********"}),
+                   std::string(65536 - 5, 'x') + "********"},
+        // The token whole before the cut makes the output shorter once masked; the piece at the
+        // cut is masked all the same.
+        MaskedCase{"doctor_cut_inside_the_token_after_the_token_whole",
+                   velmarin_doctor,
+                   {{"doctor", {{"stdout", kToken + std::string(65536 - kToken.size() - 5, 'x') + kToken}}}},
+                   true,
+                   "********" + std::string(65536 - kToken.size() - 5, 'x') + "********"}),
     testing::ParamLabel());
 
 }  // namespace

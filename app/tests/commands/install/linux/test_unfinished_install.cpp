@@ -1,7 +1,10 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app/command_args.hpp"
 #include "commands/install/unfinished_install.hpp"
+#include "testing/linux/named_pipe.hpp"
 #include "testing/recording_sink.hpp"
 #include "testing/sandbox_context.hpp"
 #include "testing/temp_dir.hpp"
@@ -62,6 +65,35 @@ TEST_F(UnfinishedInstall, AMarkLeftBehindIsAnsweredAndTheDownloadsItLeftAreRemov
     EXPECT_TRUE(fs::exists(temp() / "install.log"));
     // Until the install runs again and ends, every start goes back to it.
     EXPECT_EQ(answer(), "velmarin");
+}
+
+// Another program may have put a link under the mark's name: the install writes a mark of its
+// own and the file the link names stays as it was.
+TEST_F(UnfinishedInstall, ALinkUnderTheMarksNameIsNeitherWrittenThroughNorRead) {
+    const fs::path victim = root_ / "victim";
+    testing::write_file(victim, "velmarin");
+    fs::create_directories(mark().parent_path());
+    fs::create_symlink(victim, mark());
+    // A link is no mark, whatever the file it names holds.
+    EXPECT_TRUE(answer().is_null());
+    {
+        UnfinishedInstallMark running(*context_.os.folders, InstallKind::Node);
+        EXPECT_FALSE(fs::is_symlink(mark()));
+        EXPECT_EQ(testing::read_file(mark()), "node");
+        struct stat info {};
+        ASSERT_EQ(::lstat(mark().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(testing::read_file(victim), "velmarin");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mark())));
+}
+
+// A named pipe no writer ever opens is no mark, and is answered at once.
+TEST_F(UnfinishedInstall, ANamedPipeUnderTheMarksNameIsNoMark) {
+    fs::create_directories(mark().parent_path());
+    testing::NamedPipe pipe(mark());
+    EXPECT_TRUE(answer().is_null());
+    EXPECT_FALSE(pipe.had_to_release_a_reader());
 }
 
 TEST_F(UnfinishedInstall, AMarkOfNoKnownInstallIsNone) {

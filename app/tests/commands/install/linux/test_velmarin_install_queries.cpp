@@ -111,6 +111,51 @@ TEST_F(VelmarinInstallQueries, TheDoctorsLinesShowTheGatewayTokenMasked) {
         EXPECT_EQ(line.find(token), std::string::npos) << line;
 }
 
+struct TokenPrintingInstall {
+    std::string label;
+    bool velmarin_runs;  // after every attempt failed: the install goes on, or ends in an error
+};
+
+class VelmarinInstallPrintingTheToken : public VelmarinInstallQueries,
+                                        public ::testing::WithParamInterface<TokenPrintingInstall> {};
+
+// Velmarin's install scripts may print the configuration there is, token and all, and npm quotes
+// their output when an attempt fails: the log lines, the failures and the error show it masked.
+// The error output is long enough that the quoted end of it starts inside the token.
+TEST_P(VelmarinInstallPrintingTheToken, ShowsItMasked) {
+    const std::string token = "tok-install-5b7c9d1e";
+    testing::write_file(root_ / "home/.velmarin/velmarin.json",
+                        R"({"gateway":{"auth":{"token":")" + token + R"("}}})");
+    std::string err = "config: token=" + token + "\n";
+    err += token + std::string(1990, 'e') + "\n";
+    processes_->on(
+        "npm", {"install", "-g", "velmarin@latest", "--omit=optional", "--foreground-scripts"},
+        ScriptedAnswer{ScriptedAnswer::Behaviour::Exit, 1, "gateway.auth.token " + token + "\n", err});
+    if (!GetParam().velmarin_runs)
+        processes_->on("velmarin", ScriptedAnswer::cannot_start("program not found"));
+
+    Outcome outcome = install();
+    ASSERT_EQ(outcome.ok(), GetParam().velmarin_runs)
+        << (outcome.ok() ? outcome.value().dump() : outcome.error());
+    auto events = lines();
+    EXPECT_NE(std::find(events.begin(), events.end(), "log gateway.auth.token ********"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "log config: token=********"), events.end());
+    std::vector<std::string> texts = events;
+    if (!outcome.ok()) texts.push_back(outcome.error());
+    bool quoted = false;
+    for (const auto& text : texts) {
+        quoted = quoted || text.starts_with("log Install attempt 3 failed: ");
+        // Nor any piece of it long enough to tell: the quoted end begins inside the token.
+        EXPECT_EQ(text.find(token.substr(token.size() - 8)), std::string::npos) << text;
+    }
+    EXPECT_TRUE(quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attempts, VelmarinInstallPrintingTheToken,
+                         ::testing::Values(TokenPrintingInstall{"VelmarinRunsAfterAll", true},
+                                           TokenPrintingInstall{"VelmarinMissing", false}),
+                         testing::ParamLabel());
+
 // npm's global folder goes to the front of the user's Path, which a login reads: only an absolute
 // one, never one read against whatever folder a search is made in.
 TEST_F(VelmarinInstallQueries, OnlyAnAbsolutePrefixReachesTheUsersPath) {

@@ -13,6 +13,7 @@
 #include "platform/windows_pure/command_line.hpp"
 #include "platform/windows_pure/executable_finder.hpp"
 #include "platform/windows_pure/node_shim.hpp"
+#include "platform/windows_pure/start_lengths.hpp"
 #include "support/text.hpp"
 #include "support/utf8_path.hpp"
 
@@ -55,6 +56,16 @@ Variables child_variables(const ChildCommand& command, const Environment& base) 
         variables.insert_or_assign(upper(wide_name), std::pair{wide_name, wide_from_utf8(value)});
     }
     return variables;
+}
+
+// The lengths of the variables the description sets, as the child would get them.
+std::vector<windows::VariableLength> set_lengths(const ChildCommand& command, const Variables& variables) {
+    std::vector<windows::VariableLength> lengths;
+    for (const auto& [name, value] : command.environment) {
+        auto found = variables.find(upper(wide_from_utf8(name)));
+        if (found != variables.end()) lengths.push_back({name, found->second.second.size()});
+    }
+    return lengths;
 }
 
 std::string variable(const Variables& variables, const wchar_t* name, std::string_view fallback) {
@@ -317,6 +328,10 @@ Child start_child(const ChildCommand& command, const Environment& base, HANDLE e
     std::wstring wide_line = wide_from_utf8(*line);
     std::wstring application = wide_from_utf8(*resolved);
     std::wstring block = environment_block(variables);
+    // Refused here rather than cut on the way: a child given a piece of its argument or setting
+    // would run on it and report success.
+    if (auto fits = windows::check_start_lengths(wide_line.size(), set_lengths(command, variables)); !fits)
+        throw ProcessError(fits.error());
 
     auto job = windows::Job::create();
     if (!job) throw ProcessError(job.error());

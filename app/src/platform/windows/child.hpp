@@ -57,9 +57,10 @@ class Child {
 // Starts `command` with the environment `base.snapshot()` plus the description's overrides
 // (names compared without regard to case, as Windows does), found on the child's own PATH with
 // PATHEXT. No console window; the child inherits exactly its three standard handles. Throws
-// ProcessError when it cannot be started. Default streams: stdin the null device, stdout and
-// stderr inherited. A given `error_output` (a file of ours) is the child's standard error,
-// whatever the description says.
+// ProcessError when it cannot be started, and before starting it when Windows would cut its
+// command line or a variable the description sets (windows::check_start_lengths). Default
+// streams: stdin the null device, stdout and stderr inherited. A given `error_output` (a file of
+// ours) is the child's standard error, whatever the description says.
 Child start_child(const ChildCommand& command, const Environment& base, HANDLE error_output = nullptr);
 
 }  // namespace velmarinx

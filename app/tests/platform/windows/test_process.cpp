@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <chrono>
+#include <set>
 #include <sstream>
 
 #include "platform/system_process_runner.hpp"
 #include "platform/windows/child.hpp"
+#include "platform/windows/wide_text.hpp"
+#include "platform/windows_pure/start_lengths.hpp"
 #include "support/utf8_path.hpp"
 #include "testing/param_label.hpp"
 
@@ -93,6 +98,83 @@ TEST(WindowsProcess, MissingProgramAndNulBytesAreRefusedBeforeStarting) {
     nul.arguments = {std::string("a\0b", 3)};
     EXPECT_THROW(run_and_capture(nul, plain_environment()), ProcessError);
 }
+
+// The processes this one started that still run.
+std::set<DWORD> own_children() {
+    std::set<DWORD> children;
+    windows::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ParentProcessID == GetCurrentProcessId()) children.insert(entry.th32ProcessID);
+    return children;
+}
+
+// Lengths in UTF-16 units, the unit Windows counts in. The tool's own command line before the
+// argument: the quoted program, " args " or " sleep ".
+std::size_t line_before_argument(const std::string& mode) {
+    return windows::wide_from_utf8(fake_tool()).size() + 2 + 1 + mode.size() + 1;
+}
+
+struct LengthCase {
+    std::string label;
+    std::size_t line_units;   // the whole command line's, 0 for a short one
+    std::size_t value_units;  // of the variable LONG_SETTING, 0 for none
+    std::string refusal;      // empty when the child starts
+};
+
+class StartLengthsUnderWindows : public ::testing::TestWithParam<LengthCase> {};
+
+// Up to Windows' limits the child gets its argument and setting whole; past them the start is
+// refused before anything runs, where the system would hand the child a cut piece instead.
+TEST_P(StartLengthsUnderWindows, WholeOrNotStarted) {
+    const auto& c = GetParam();
+    const bool starts = c.refusal.empty();
+    // A refused start uses the tool's sleep: had it run, it would still be there to be seen.
+    const std::string mode = !starts ? "sleep" : c.value_units != 0 ? "env-length" : "args";
+    ChildCommand command;
+    command.program = fake_tool();
+    command.arguments = {mode};
+    std::string argument = c.value_units != 0 ? "LONG_SETTING" : "short";
+    if (c.line_units != 0) argument = std::string(c.line_units - line_before_argument(mode), 'a');
+    command.arguments.push_back(argument);
+    // A character of two UTF-16 units: the limit counts those, not bytes or code points.
+    if (c.value_units != 0)
+        command.env("LONG_SETTING", "\xF0\x9F\x98\x80" + std::string(c.value_units - 2, 'v'));
+
+    const std::set<DWORD> before = own_children();
+    if (!starts) {
+        try {
+            (void)run_and_capture(command, plain_environment());
+            FAIL() << "started";
+        } catch (const ProcessError& error) {
+            EXPECT_EQ(error.what(), c.refusal);
+        }
+        EXPECT_EQ(own_children(), before);
+        return;
+    }
+    RunResult result = run_and_capture(command, plain_environment());
+    ASSERT_TRUE(result.success()) << result.err;
+    const std::string whole = c.value_units != 0 ? std::to_string(c.value_units) : argument;
+    EXPECT_EQ(lines(result.out), std::vector<std::string>{whole});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartLengthsUnderWindows,
+    ::testing::Values(
+        LengthCase{"LongestLine", windows::kLongestCommandLine, 0, ""},
+        LengthCase{"LineOneOver", windows::kLongestCommandLine + 1, 0,
+                   "command line too long for Windows: 32767 characters, at most 32766"},
+        LengthCase{"LineOfAFortyKilobyteArgument", 40000, 0,
+                   "command line too long for Windows: 40000 characters, at most 32766"},
+        LengthCase{"LongestValue", 0, windows::kLongestVariableValue, ""},
+        LengthCase{"ValueOneOver", 0, windows::kLongestVariableValue + 1,
+                   "environment variable LONG_SETTING too long for Windows: 32768 characters, at most 32767"},
+        LengthCase{
+            "ValueOfFortyThousand", 0, 40000,
+            "environment variable LONG_SETTING too long for Windows: 40000 characters, at most 32767"}),
+    testing::ParamLabel());
 
 bool process_ends_within(DWORD pid, DWORD milliseconds) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);

@@ -116,12 +116,13 @@ class VelmarinInstall : InstallSteps {
     }
 
   private:
-    // npm's lines with the token masked before they are shown and before the error text quotes
-    // the end of them; a line cut at the limit may end inside the token.
-    LineMask masked_line() const {
-        return [&tokens = tokens_](std::string line) {
+    // npm's lines with the token and the registry's credentials masked before they are shown and
+    // before the error text quotes the end of them: that end may begin inside either, and a line
+    // cut at the limit may end inside the token.
+    LineMask masked_line(const std::string& registry) const {
+        return [&tokens = tokens_, registry](std::string line) {
             const TextCut cut = line.size() >= kOutputLineLimit ? TextCut::AtEnd : TextCut::None;
-            return tokens.masked(std::move(line), cut);
+            return tokens.masked(without_registry_credentials(std::move(line), registry), cut);
         };
     }
 
@@ -183,9 +184,9 @@ class VelmarinInstall : InstallSteps {
                     "unreachable from China.");
             config.write(git_config_text(pairs));
 
-            auto ran = run_child_with_timeout(*context_.os.processes,
-                                              install_child(registry, npm_path, omit_optional, pairs, config),
-                                              window_, kVelmarinStage, context_.limits, masked_line());
+            auto ran = run_child_with_timeout(
+                *context_.os.processes, install_child(registry, npm_path, omit_optional, pairs, config),
+                window_, kVelmarinStage, context_.limits, masked_line(registry));
             // The attempt's scripts may have written a configuration with a token of its own.
             tokens_.look_again();
             if (ran) return {};

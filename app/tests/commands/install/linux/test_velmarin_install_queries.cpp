@@ -41,9 +41,9 @@ class VelmarinInstallQueries : public ::testing::Test {
     }
     void TearDown() override { reset_npm_prefix_cache(); }
 
-    Outcome install() {
+    Outcome install(std::string mirror = "http://127.0.0.1:9/registry/") {
         CommandArgs args;
-        args.set("mirror", std::string("http://127.0.0.1:9/registry/"));
+        args.set("mirror", std::move(mirror));
         return install_velmarin(CommandCall{context_, args, window_});
     }
 
@@ -155,6 +155,28 @@ INSTANTIATE_TEST_SUITE_P(Attempts, VelmarinInstallPrintingTheToken,
                          ::testing::Values(TokenPrintingInstall{"VelmarinRunsAfterAll", true},
                                            TokenPrintingInstall{"VelmarinMissing", false}),
                          testing::ParamLabel());
+
+// npm quotes the registry's address, password and all, in its errors; the quoted end of a failed
+// attempt's output may begin inside the password, where no whole address is left to find.
+TEST_F(VelmarinInstallQueries, RegistryCredentialsAreMaskedBeforeTheFailedAttemptIsQuoted) {
+    const std::string password = "pw-registry-7d3e1f9a";
+    std::string err = "npm error 403 http://reader:" + password + "@127.0.0.1:9/registry/velmarin\n";
+    err += password + std::string(1990, 'e') + "\n";
+    processes_->on("npm", {"install", "-g", "velmarin@latest", "--omit=optional", "--foreground-scripts"},
+                   ScriptedAnswer{ScriptedAnswer::Behaviour::Exit, 1, "", err});
+    processes_->on("velmarin", ScriptedAnswer::cannot_start("program not found"));
+
+    Outcome outcome = install("http://reader:" + password + "@127.0.0.1:9/registry/");
+    ASSERT_FALSE(outcome.ok());
+    std::vector<std::string> texts = lines();
+    texts.push_back(outcome.error());
+    bool quoted = false;
+    for (const auto& text : texts) {
+        quoted = quoted || text.starts_with("log Install attempt 3 failed: ");
+        EXPECT_EQ(text.find(password.substr(password.size() - 8)), std::string::npos) << text;
+    }
+    EXPECT_TRUE(quoted);
+}
 
 // npm's global folder goes to the front of the user's Path, which a login reads: only an absolute
 // one, never one read against whatever folder a search is made in.

@@ -1,8 +1,7 @@
 #include "platform/environment.hpp"
 
 #include <algorithm>
-
-#include "support/text.hpp"
+#include <string>
 
 namespace velmarinx {
 
@@ -49,15 +48,17 @@ std::shared_ptr<Environment> process_environment() {
     return environment;
 }
 
-void prepend_to_path(Environment& environment, const std::vector<std::string>& folders, char separator) {
+void prepend_to_path(Environment& environment, std::string_view folder, char separator) {
     auto lock = environment.lock_path_edits();
-    std::vector<std::string> entries = folders;
-    for (auto& entry : split(environment.path(), separator)) {
-        // An empty entry would mean the current directory; it is not carried over.
-        if (entry.empty()) continue;
-        if (std::find(folders.begin(), folders.end(), entry) == folders.end()) entries.push_back(entry);
-    }
-    environment.set_path(join(entries, std::string(1, separator)));
+    environment.set_path(std::string(folder) + separator + environment.path());
+}
+
+bool prepend_to_path_unless_held(Environment& environment, std::string_view folder, char separator) {
+    auto lock = environment.lock_path_edits();
+    std::string path = environment.path();
+    if (path.find(folder) != std::string::npos) return false;
+    environment.set_path(std::string(folder) + separator + path);
+    return true;
 }
 
 }  // namespace velmarinx

@@ -77,9 +77,14 @@ std::map<std::string, std::string> read_process_environment();
 // The one environment of this process, shared by every command.
 std::shared_ptr<Environment> process_environment();
 
-// Puts `folders` in front of PATH, whose entries are separated by `separator` (dropping exact
-// copies of them further back), under the edit lock. Installers call this with the folders they
-// have just installed.
-void prepend_to_path(Environment& environment, const std::vector<std::string>& folders, char separator);
+// Puts `folder` in front of PATH, whose entries are separated by `separator`, under the edit lock:
+// "{folder}{separator}{PATH}". The rest stays as it was, copies and empty entries included (the next
+// refresh from the stored Paths tidies them), so an empty PATH leaves the separator at the end.
+// Installers call this with the folders they have just installed.
+void prepend_to_path(Environment& environment, std::string_view folder, char separator);
+
+// The same, unless PATH's text already holds `folder`'s text anywhere (a plain, case-sensitive
+// search); whether it was put in front.
+bool prepend_to_path_unless_held(Environment& environment, std::string_view folder, char separator);
 
 }  // namespace velmarinx

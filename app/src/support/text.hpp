@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ std::string lower_case(std::string_view text);
 // protocols compare without regard to ASCII case (schemes, host names, file extensions), whatever
 // the locale.
 std::string lower_ascii(std::string_view text);
+
+// `text` read as an unsigned 64-bit decimal number: an optional "+", then one or more digits and
+// nothing else, below 2^64 (leading zeros allowed); none otherwise.
+std::optional<std::uint64_t> read_unsigned_decimal(std::string_view text);
 
 // Pieces of `text` between each `separator`; "" gives one empty piece.
 std::vector<std::string> split(std::string_view text, char separator);

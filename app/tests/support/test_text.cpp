@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +198,31 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplaceEvery,
                                            // Left to right, none overlapping.
                                            Replacement{"Overlapping", "aaa", "aa", "b", "ba"}),
                          testing::ParamLabel());
+
+struct DecimalCase {
+    std::string label;
+    std::string text;
+    std::optional<std::uint64_t> value;
+};
+
+class ReadUnsignedDecimal : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(ReadUnsignedDecimal, TakesAnOptionalPlusThenDigitsBelow2To64) {
+    EXPECT_EQ(read_unsigned_decimal(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadUnsignedDecimal,
+    ::testing::Values(DecimalCase{"Digits", "22631", 22631}, DecimalCase{"Plus", "+7", 7},
+                      DecimalCase{"LeadingZeros", "007", 7}, DecimalCase{"Zero", "0", 0},
+                      DecimalCase{"Largest", "18446744073709551615", UINT64_MAX},
+                      DecimalCase{"LargestWithZeros", "0018446744073709551615", UINT64_MAX},
+                      DecimalCase{"PastLargest", "18446744073709551616", std::nullopt},
+                      DecimalCase{"Empty", "", std::nullopt}, DecimalCase{"PlusAlone", "+", std::nullopt},
+                      DecimalCase{"TwoPlus", "++1", std::nullopt}, DecimalCase{"Minus", "-1", std::nullopt},
+                      DecimalCase{"Space", " 1", std::nullopt}, DecimalCase{"Letter", "1a", std::nullopt},
+                      DecimalCase{"FullWidthDigit", "\xEF\xBC\x91", std::nullopt}),
+    testing::ParamLabel());
 
 TEST(LowerAscii, LowersAsciiLettersAndKeepsEveryOtherByte) {
     EXPECT_EQ(lower_ascii("HTTPS"), "https");

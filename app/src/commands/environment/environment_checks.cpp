@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "commands/environment/mirror.hpp"
+#include "support/text.hpp"
 
 namespace velmarinx {
 namespace {
@@ -19,16 +20,7 @@ EnvironmentCheckResult result(std::string status, std::string detail, SortedJson
 
 // An optional "+" and decimal digits that fit 64 bits; anything else reads as 0.
 std::uint64_t version_piece(std::string_view piece) {
-    if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-    if (piece.empty()) return 0;
-    std::uint64_t value = 0;
-    for (char c : piece) {
-        if (c < '0' || c > '9') return 0;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10) return 0;
-        value = value * 10 + digit;
-    }
-    return value;
+    return read_unsigned_decimal(piece).value_or(0);
 }
 
 // One digit after the point, whatever locale the window toolkit has set.

@@ -234,8 +234,11 @@ class NodeInstall : InstallSteps {
 
     // Node.js's folder and npm's folder for the commands of global packages (on Windows its own
     // folder in the roaming application data, made here so npm finds it) go in front of PATH,
-    // npm's first, and into the user's Path, Node.js's first.
+    // npm's first, and into the user's Path, Node.js's first. npm's folder goes on PATH only when
+    // PATH's text does not hold it yet: where it is Node.js's own folder, it is there already.
     void put_on_paths(const std::string& bin) {
+        const char separator = profile().path_list_separator();
+        prepend_to_path(environment(), bin, separator);
         std::vector<std::string> folders{bin};
         if (auto npm =
                 context_.os.profile->npm_user_folders(environment(), *context_.os.folders).global_commands) {
@@ -245,9 +248,8 @@ class NodeInstall : InstallSteps {
                 fs::create_directories(*npm, ignored);
                 folders.push_back(npm_folder);
             }
+            prepend_to_path_unless_held(environment(), npm_folder, separator);
         }
-        prepend_to_path(environment(), std::vector<std::string>(folders.rbegin(), folders.rend()),
-                        profile().path_list_separator());
         // Not looked at: this process and what it starts find Node.js on the PATH all the same.
         (void)add_to_user_path(context_, folders);
     }

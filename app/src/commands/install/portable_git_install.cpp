@@ -69,7 +69,7 @@ class PortableGitInstall : InstallSteps {
         if (auto swapped = swap_in(*folders); !swapped) return swapped;
 
         const fs::path path_folder = folders->git / path_from_utf8(release.path_folder);
-        prepend_to_path(*context_.os.environment, {utf8_from_path(path_folder)},
+        prepend_to_path(*context_.os.environment, utf8_from_path(path_folder),
                         context_.os.profile->path_list_separator());
         // Run by its full path: another git on the search path would tell nothing about this one.
         if (!program_version(context_, folders->git / path_from_utf8(release.program)))

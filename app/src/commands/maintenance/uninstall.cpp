@@ -120,7 +120,7 @@ class Uninstall {
                 report_.results.push_back("Velmarin package uninstalled.");
                 return;
             case PackageRemoval::Kind::Failed:
-                if (fold_case(removal.error_output).find("not installed") != std::string::npos) {
+                if (lower_case(removal.error_output).find("not installed") != std::string::npos) {
                     report_.results.push_back("Velmarin package uninstalled.");
                     return;
                 }

@@ -127,6 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "Velmarin package uninstalled.\nVelmarin config directory removed.",
                       kVelmarinSteps,
                       {".velmarin"}},
+        // Lower-cased, "INſTALLED" reads "inſtalled" (the long s is a letter of its own, not an s).
+        UninstallCase{"not_installed_only_by_case_folding_is_a_warning",
+                      {true, false, false},
+                      {},
+                      {{"exit", 1}, {"stderr", "npm ERR! velmarin is NOT INſTALLED\n"}},
+                      nullptr,
+                      "Velmarin package uninstall attempted (may have warnings).\n"
+                      "Velmarin config directory removed.\n\nWarnings:\nnpm uninstall velmarin warning: npm "
+                      "ERR! velmarin is NOT INſTALLED",
+                      kVelmarinSteps,
+                      {".velmarin"}},
         UninstallCase{"another_npm_failure_is_a_warning",
                       {true, false, false},
                       {},

@@ -215,7 +215,7 @@ TEST_F(StoredPaths, ConcurrentEditsAndRefreshesLoseNoUpdate) {
         threads.emplace_back([this, i] {
             EXPECT_TRUE(add_to_user_path(context, {"/folder" + std::to_string(i)}));
             refresh_path_from_stored_paths(context);
-            prepend_to_path(*context.os.environment, {"/installed" + std::to_string(i)}, ':');
+            prepend_to_path(*context.os.environment, "/installed" + std::to_string(i), ':');
         });
     }
     for (auto& thread : threads)

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/files.hpp"
 #include "platform/windows/fresh_file.hpp"
@@ -8,6 +9,20 @@
 #include "platform/windows/wide_text.hpp"
 
 namespace velmarinx {
+namespace {
+
+// Writes all of `bytes` (WriteFile takes at most a DWORD's worth at once); 0, else the error.
+DWORD write_all(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), piece, &written, nullptr)) return GetLastError();
+        bytes.remove_prefix(written);
+    }
+    return 0;
+}
+
+}  // namespace
 
 Result<std::optional<std::string>> read_regular_file(const std::filesystem::path& file, std::size_t max_bytes,
                                                      LinkAtName link) {
@@ -55,13 +70,7 @@ Result<void> write_whole_file(const std::filesystem::path& file, std::string_vie
     windows::UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return Failure{windows::last_error_text()};
-    while (!content.empty()) {
-        DWORD piece = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(handle.get(), content.data(), piece, &written, nullptr))
-            return Failure{windows::last_error_text()};
-        content.remove_prefix(written);
-    }
+    if (DWORD error = write_all(handle.get(), content)) return Failure{windows::system_error_text(error)};
     if (!CloseHandle(handle.release())) return Failure{windows::last_error_text()};
     return {};
 }
@@ -74,13 +83,7 @@ Result<void> write_fresh_file(const std::filesystem::path& file, std::string_vie
         DeleteFileW(file.c_str());
         return Failure{windows::system_error_text(error)};
     };
-    while (!content.empty()) {
-        DWORD piece = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(opened.value().get(), content.data(), piece, &written, nullptr))
-            return failed(GetLastError());
-        content.remove_prefix(written);
-    }
+    if (DWORD error = write_all(opened.value().get(), content)) return failed(error);
     if (!CloseHandle(opened.value().release())) return failed(GetLastError());
     return {};
 }
@@ -101,12 +104,7 @@ Result<void> copy_to_fresh_file(const std::filesystem::path& source, const std::
         DWORD read = 0;
         if (!ReadFile(from.get(), buffer, sizeof buffer, &read, nullptr)) return failed(GetLastError());
         if (read == 0) break;
-        for (DWORD done = 0; done < read;) {
-            DWORD written = 0;
-            if (!WriteFile(to.value().get(), buffer + done, read - done, &written, nullptr))
-                return failed(GetLastError());
-            done += written;
-        }
+        if (DWORD error = write_all(to.value().get(), std::string_view(buffer, read))) return failed(error);
     }
     if (!CloseHandle(to.value().release())) return failed(GetLastError());
     return {};
